@@ -1,0 +1,31 @@
+# The commands a newcomer needs: `make run` and `make test`.
+BUILD := build
+JOBS ?= $(shell nproc)
+
+.PHONY: setup configure build test run bench clean web
+
+setup:
+	@scripts/setup.sh
+
+configure: setup
+	@cmake --preset default >/dev/null
+
+web: setup
+	@if [ -f web/package.json ]; then cd web && npm run --silent build; fi
+
+build: configure web
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@ctest --preset default
+	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
+
+run: build
+	@if [ -x $(BUILD)/bin/tidemark ]; then $(BUILD)/bin/tidemark; \
+	else echo "Everything is built; the program's window is not part of this build yet."; fi
+
+bench: build
+	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf $(BUILD)
