@@ -158,6 +158,27 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Gathers the columns of one row into a record, keeping the first error:
+//   FirstError take; r.id = take(row.integer(0)); r.name = take(row.text(1));
+//   return take.result(std::move(r));
+class FirstError {
+public:
+    template <typename T>
+    T operator()(DbResult<T> value) {
+        if (value) return std::move(*value);
+        if (!error_) error_ = std::move(value.error());
+        return T{};
+    }
+    template <typename T>
+    DbResult<T> result(T record) {
+        if (error_) return std::unexpected(std::move(*error_));
+        return record;
+    }
+
+private:
+    std::optional<std::string> error_;
+};
+
 // Steps through every row of `stmt` and turns each into a record with
 // `read` (const Statement& -> DbResult<T>). The first row that cannot be read
 // ends the query with its error; no partial list is returned.
