@@ -50,6 +50,15 @@ int64_t current_offset() { return local_offset.load(std::memory_order_relaxed); 
 
 }  // namespace
 
+BytePairs::BytePairs(std::string_view text) {
+    for (size_t i = 1; i < text.size(); ++i) {
+        // 67 is odd, so the first byte alone never collides with itself.
+        const unsigned slot = (static_cast<unsigned char>(text[i - 1]) * 67u +
+                               static_cast<unsigned char>(text[i])) & 255u;
+        bits_[slot >> 6] |= uint64_t{1} << (slot & 63);
+    }
+}
+
 uint8_t field_strength(RuleKind kind) {
     switch (kind) {
         case RuleKind::Location: return 3;
@@ -63,6 +72,8 @@ uint8_t field_strength(RuleKind kind) {
 PreparedStretch::PreparedStretch(const MatchStretch& stretch)
     : program_(to_lower_full(stretch.program)),
       title_(to_lower_full(stretch.title)),
+      program_pairs_(program_),
+      title_pairs_(title_),
       start_(stretch.start),
       private_(stretch.is_private),
       is_meeting_(stretch.program == "Calendar") {
@@ -75,6 +86,7 @@ PreparedStretch::PreparedStretch(const MatchStretch& stretch)
     }
     has_location_ = true;
     location_ = to_lower_full(place);
+    location_pairs_ = BytePairs(location_);
     std::string_view lower = location_;
     size_t scheme_end = lower.rfind("://");
     size_t at = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
@@ -89,18 +101,28 @@ LocalMoment local_moment(int64_t start, int64_t offset) {
 }
 
 PreparedCond::PreparedCond(RuleKind field, MatchOp op, std::string_view text)
-    : field_(field), op_(op), needle_(to_lower_full(trim_white(text))) {}
+    : field_(field),
+      op_(op),
+      needle_(to_lower_full(trim_white(text))),
+      needle_pairs_(needle_) {}
+
+bool PreparedCond::holds_in(std::string_view value, const BytePairs& pairs) const {
+    if (op_ == MatchOp::Contains && !pairs.may_contain(needle_pairs_)) return false;
+    return compare(op_, value, needle_);
+}
 
 bool PreparedCond::holds(const PreparedStretch& stretch) const {
     if (needle_.empty()) return false;
     switch (field_) {
-        case RuleKind::TitleKeyword: return compare(op_, stretch.title(), needle_);
-        case RuleKind::Program: return compare(op_, stretch.program(), needle_);
+        case RuleKind::TitleKeyword: return holds_in(stretch.title(), stretch.title_pairs());
+        case RuleKind::Program: return holds_in(stretch.program(), stretch.program_pairs());
         case RuleKind::Meeting:
-            return stretch.is_meeting() && compare(op_, stretch.title(), needle_);
+            return stretch.is_meeting() && holds_in(stretch.title(), stretch.title_pairs());
         case RuleKind::Location:
-            return stretch.has_location() && (compare(op_, stretch.location(), needle_) ||
-                                              compare(op_, stretch.location_tail(), needle_));
+            // The tail is part of the whole place, so "contains" needs only the whole.
+            return stretch.has_location() &&
+                   (holds_in(stretch.location(), stretch.location_pairs()) ||
+                    (op_ != MatchOp::Contains && compare(op_, stretch.location_tail(), needle_)));
     }
     return false;
 }

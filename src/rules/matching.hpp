@@ -18,6 +18,7 @@
 // construction and may be shared between threads.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -65,6 +66,24 @@ struct RuleRank {
 // Field strengths: meeting 4, location 3, titleKeyword 2, program 1.
 uint8_t field_strength(RuleKind kind);
 
+// The byte pairs that occur in a text, hashed into 256 bits. A needle with a
+// pair its haystack lacks cannot occur in it: this settles most failing
+// "contains" tests without a search.
+class BytePairs {
+public:
+    BytePairs() = default;
+    explicit BytePairs(std::string_view text);
+    bool may_contain(const BytePairs& needle) const {
+        for (size_t i = 0; i < bits_.size(); ++i) {
+            if ((needle.bits_[i] & ~bits_[i]) != 0) return false;
+        }
+        return true;
+    }
+
+private:
+    std::array<uint64_t, 4> bits_{};
+};
+
 // A stretch's fields lower-cased once, its place split into the two texts a
 // location condition tries, and its client hint.
 class PreparedStretch {
@@ -78,6 +97,9 @@ public:
 
     std::string_view program() const { return program_; }
     std::string_view title() const { return title_; }
+    const BytePairs& program_pairs() const { return program_pairs_; }
+    const BytePairs& title_pairs() const { return title_pairs_; }
+    const BytePairs& location_pairs() const { return location_pairs_; }
     // False when there is no place or it is a client hint (never a place).
     bool has_location() const { return has_location_; }
     // The whole place, lower-cased.
@@ -93,6 +115,7 @@ private:
     std::string program_;
     std::string title_;
     std::string location_;
+    BytePairs program_pairs_, title_pairs_, location_pairs_;
     size_t tail_at_ = 0;
     std::optional<int64_t> hint_;
     int64_t start_ = 0;
@@ -117,9 +140,12 @@ public:
     bool holds(const PreparedStretch& stretch) const;
 
 private:
+    bool holds_in(std::string_view value, const BytePairs& pairs) const;
+
     RuleKind field_;
     MatchOp op_;
     std::string needle_;  // empty: never holds
+    BytePairs needle_pairs_;
 };
 
 // One rule ready to test: needles prepared, days as a bit set.
