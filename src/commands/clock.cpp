@@ -15,10 +15,10 @@ int64_t system_now() {
     return secs < 0 ? 0 : static_cast<int64_t>(secs);
 }
 
-int64_t system_utc_offset() {
-    std::time_t t = std::time(nullptr);
+int64_t system_utc_offset(int64_t t) {
+    auto when = static_cast<std::time_t>(t);
     std::tm local{};
-    if (!localtime_r(&t, &local)) return 0;
+    if (!localtime_r(&when, &local)) return 0;
     return local.tm_gmtoff;
 }
 
@@ -31,8 +31,8 @@ int64_t now_secs(const CommandClock& clock) {
     return t < 0 ? 0 : t;
 }
 
-int64_t refresh_utc_offset(const CommandClock& clock) {
-    int64_t offset = clock.utc_offset();
+int64_t refresh_utc_offset(const CommandClock& clock, int64_t t) {
+    int64_t offset = clock.utc_offset(t);
     local_offset.store(offset);
     return offset;
 }
@@ -40,7 +40,7 @@ int64_t refresh_utc_offset(const CommandClock& clock) {
 Today take_today(const CommandClock& clock) {
     Today today;
     today.now = now_secs(clock);
-    today.offset = refresh_utc_offset(clock);
+    today.offset = refresh_utc_offset(clock, today.now);
     today.day_start = local_day_start(today.now, today.offset);
     return today;
 }

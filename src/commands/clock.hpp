@@ -17,8 +17,9 @@ namespace tidemark {
 struct CommandClock {
     // The current time in Unix seconds, 0 before 1970.
     std::function<int64_t()> now;
-    // The local UTC offset in seconds east of UTC, read from the system.
-    std::function<int64_t()> utc_offset;
+    // The local UTC offset in force at a time, seconds east of UTC, read
+    // from the system.
+    std::function<int64_t(int64_t t)> utc_offset;
 };
 
 // The system clock and the system's time zone.
@@ -33,7 +34,8 @@ struct Today {
 };
 
 int64_t now_secs(const CommandClock& clock);
-int64_t refresh_utc_offset(const CommandClock& clock);
+// The offset in force at `t`, read afresh and stored in `local_offset`.
+int64_t refresh_utc_offset(const CommandClock& clock, int64_t t);
 Today take_today(const CommandClock& clock);
 
 }  // namespace tidemark

@@ -39,7 +39,9 @@ CommandClock script_clock(std::shared_ptr<ScriptClock> fixed) {
     CommandClock system = system_command_clock();
     return {
         [fixed, system] { return fixed->now_fixed ? fixed->now.load() : system.now(); },
-        [fixed, system] { return fixed->offset_fixed ? fixed->offset.load() : system.utc_offset(); },
+        [fixed, system](int64_t t) {
+            return fixed->offset_fixed ? fixed->offset.load() : system.utc_offset(t);
+        },
     };
 }
 
