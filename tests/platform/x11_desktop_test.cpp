@@ -19,7 +19,7 @@ using testing::Xvfb;
 
 // A real X server and a window from a known program, active on it.
 class X11 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::optional<Xvfb> x = Xvfb::start();
         ASSERT_TRUE(x) << "Xvfb did not start";
@@ -79,8 +79,7 @@ TEST_F(X11, IdleTimeGrowsWhileNothingIsTyped) {
     uint32_t idle2 = second->now_ms - second->last_input_ms;
     EXPECT_GE(idle2, idle1 + 250);
     auto drift = static_cast<int32_t>(second->last_input_ms - first->last_input_ms);
-    EXPECT_LT(std::abs(drift), 100)
-        << "the last input stays where it was";
+    EXPECT_LT(std::abs(drift), 100) << "the last input stays where it was";
 }
 
 TEST_F(X11, VanishedWindowAndLostServerGiveNothing) {

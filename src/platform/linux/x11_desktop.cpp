@@ -61,7 +61,8 @@ std::u16string latin1_to_utf16(std::string_view text) {
 uint32_t monotonic_ms() {
     struct timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);  // wraps like the tick counter it stands for
 }
 
@@ -150,8 +151,8 @@ std::u16string X11Desktop::window_title(WindowId window) {
     std::u16string title;
     if (auto name = c->property(w, c->ewmh._NET_WM_NAME, c->ewmh.UTF8_STRING, kMaxTitleWords)) {
         title = utf8_to_utf16(name->first);
-    } else if (auto legacy = c->property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY,
-                                         kMaxTitleWords)) {
+    } else if (auto legacy =
+                   c->property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kMaxTitleWords)) {
         // WM_NAME of type STRING is Latin-1; clients that set it as
         // UTF8_STRING (or anything else) are read as UTF-8.
         title = legacy->second == XCB_ATOM_STRING ? latin1_to_utf16(legacy->first)
