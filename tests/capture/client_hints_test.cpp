@@ -200,7 +200,7 @@ TEST(ClientHint, FolderFromEnvironment) {
     EXPECT_EQ(folder(env), fs::path("/l/Marrowfen/tidemark-hints"));
     env.erase("LOCALAPPDATA");
     EXPECT_EQ(folder(env), fs::path("/x/Marrowfen/tidemark-hints"));
-    env.erase("XDG_DATA_HOME");
+    env["XDG_DATA_HOME"] = "relative/data";
     EXPECT_EQ(folder(env), fs::path("/home/u/.local/share/Marrowfen/tidemark-hints"));
     env.erase("HOME");
     EXPECT_EQ(folder(env), std::nullopt);
