@@ -11,7 +11,8 @@
 //
 // A LocationLookup belongs to one thread, like the automation objects under
 // it: the tick thread owns one for the life of the program. It is not
-// thread-safe and keeps its cache and automation object until destroyed.
+// thread-safe and keeps its cache and automation object until destroyed;
+// the automation and shell objects it is given must outlive it.
 #pragma once
 
 #include <optional>
