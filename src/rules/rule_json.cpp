@@ -215,6 +215,8 @@ Checked read_spec_entries(Spec& spec, const J& object) {
 // even when its key was given before.
 class KeepEveryEntry {
 public:
+    static constexpr size_t kMaxDepth = 128;
+
     using number_integer_t = OrderedJson::number_integer_t;
     using number_unsigned_t = OrderedJson::number_unsigned_t;
     using number_float_t = OrderedJson::number_float_t;
@@ -271,6 +273,12 @@ private:
         return true;
     }
     bool open(OrderedJson container) {
+        // Settings nest four levels deep at most; a cap keeps the copies a
+        // growing object makes of its entries from recursing without bound.
+        if (stack_.size() >= kMaxDepth) {
+            error_ = "values nest deeper than " + std::to_string(kMaxDepth) + " levels";
+            return false;
+        }
         stack_.push_back(place(std::move(container)));
         return true;
     }

@@ -187,6 +187,13 @@ TEST(RuleJson, SpecTextReadingCases) {
         auto s = read_spec_json(c.text);
         EXPECT_EQ(s.has_value(), c.ok) << c.text << " -> " << (s ? "read" : s.error());
     }
+    // Deep nesting is refused rather than allowed to exhaust the stack.
+    auto nested = [](size_t depth) {
+        return R"({"x":)" + std::string(depth, '[') + std::string(depth, ']') + R"(,"name":"n"})";
+    };
+    EXPECT_EQ(read_spec_json(nested(100))->name, "n");
+    EXPECT_FALSE(read_spec_json(nested(1000000)));
+
     EXPECT_EQ(read_spec_json("{}"), Spec{});
     EXPECT_EQ(read_spec_json("[]"), Spec{});
     EXPECT_EQ(read_spec_json(R"(["only a name"])")->name, "only a name");
