@@ -27,12 +27,23 @@
 #include <vector>
 
 #include "rules/rule.hpp"
+#include "store/records.hpp"
 
 namespace tidemark {
 
 // A stretch of activity as matching sees it. The views must outlive the call
 // (or the `PreparedStretch` built from them, which copies what it needs).
+// Stretches being stored and stored rows convert to it without copying.
 struct MatchStretch {
+    MatchStretch() = default;
+    MatchStretch(std::string_view program, std::string_view title,
+                 std::optional<std::string_view> place, int64_t start, bool is_private)
+        : program(program), title(title), place(place), start(start), is_private(is_private) {}
+    MatchStretch(const FinishedSession& s)  // NOLINT(google-explicit-constructor)
+        : MatchStretch(s.program, s.title, s.place, s.start, s.is_private) {}
+    MatchStretch(const ActivitySample& s)  // NOLINT(google-explicit-constructor)
+        : MatchStretch(s.program, s.title, s.path_or_url, s.start, s.is_private) {}
+
     std::string_view program;
     std::string_view title;
     std::optional<std::string_view> place;  // a location key, or "hint:" and a client id

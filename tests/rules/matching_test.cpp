@@ -305,3 +305,18 @@ TEST(Matching, LabelsNameRulesInWords) {
     other.spec.name = "  Daily code \n";
     EXPECT_EQ(rule_label(other), "Daily code");
 }
+
+TEST(Matching, StoredAndFinishedStretchesMatchDirectly) {
+    const std::vector<Rule> rules = {make_rule(1, RuleKind::Location, "example.com")};
+    FinishedSession session{"chrome", "Docs", "https://www.example.com", kMonday, kMonday + 60, false};
+    EXPECT_EQ(best_rule(rules, session), RuleMatch::rule(100, 1));
+    session.is_private = true;
+    EXPECT_EQ(best_rule(rules, session), RuleMatch::none());
+
+    ActivitySample sample;
+    sample.program = "chrome";
+    sample.path_or_url = "hint:8";
+    EXPECT_EQ(rule_client_for(rules, sample), 8);
+    sample.path_or_url = "https://example.com";
+    EXPECT_TRUE(rule_matches(rules[0], sample));
+}
