@@ -31,8 +31,7 @@ DbResult<std::vector<Rule>> load_rules(Store& store);
 // of that kind whose pattern equals it ignoring ASCII case gets the client and
 // one more hit (its own pattern and case stay); without one, a new plain rule
 // with hits 1 is inserted. Rules with settings are never changed by learning.
-DbResult<void> learn_rule(Store& store, RuleKind kind, std::string_view pattern,
-                          int64_t client_id);
+DbResult<void> learn_rule(Store& store, RuleKind kind, std::string_view pattern, int64_t client_id);
 
 // The first plain rule of `rules` (in their order) of `kind` whose pattern
 // equals `pattern` ignoring the case of ASCII letters.

@@ -1,16 +1,17 @@
+#include "rules/rule_rows.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "rules/rule_json.hpp"
-#include "rules/rule_rows.hpp"
 
 using namespace tidemark;
 
 namespace {
 
 class RuleRows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (std::filesystem::temp_directory_path() / "rule_rows_XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -27,8 +28,8 @@ protected:
     Store& store() { return *store_; }
 
     // A row written as another version or a hand edit might have left it.
-    void insert_raw(std::string_view kind, std::string_view pattern, std::optional<std::string> spec,
-                    int64_t client = 1) {
+    void insert_raw(std::string_view kind, std::string_view pattern,
+                    std::optional<std::string> spec, int64_t client = 1) {
         auto done = store().db().execute(
             "INSERT INTO rule (kind,pattern,client_id,hits,spec) VALUES (?1,?2,?3,0,?4)", kind,
             pattern, client, spec);
@@ -143,8 +144,8 @@ TEST_F(RuleRows, LearningUpdatesOnlyPlainRulesIgnoringAsciiCase) {
     auto rules = loaded();
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0].hits, 1);
-    auto raw_spec = store().db().select_one(
-        "SELECT spec IS NULL FROM rule", [](const Statement& row) { return row.integer(0); });
+    auto raw_spec = store().db().select_one("SELECT spec IS NULL FROM rule",
+                                            [](const Statement& row) { return row.integer(0); });
     EXPECT_EQ(raw_spec, 1);
 
     // ASCII case differs: the same rule, new client, one more hit, its own case kept.
