@@ -21,6 +21,8 @@ test: build
 	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
 
 run: build
+	@if [ -x $(BUILD)/bin/tidemark ] && [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		echo "There is no display here: run it as 'xvfb-run -a make run'."; exit 1; fi
 	@if [ -x $(BUILD)/bin/tidemark ]; then $(BUILD)/bin/tidemark; \
 	else echo "Everything is built; the program's window is not part of this build yet."; fi
 

@@ -23,7 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "online/store_records.hpp"
+#include "store/records.hpp"
 
 namespace tidemark {
 

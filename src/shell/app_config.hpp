@@ -1,0 +1,24 @@
+// The configuration built into the program: identity, the one window and
+// the scheme its page is served from. Constants only; safe from any thread.
+#pragma once
+
+namespace tidemark::shell {
+
+inline constexpr const char* kProductName = "Marrowfen Tidemark";
+inline constexpr const char* kVersion = "0.2.1";
+inline constexpr const char* kIdentifier = "com.marrowfen.tidemark";
+
+inline constexpr int kWindowWidth = 1040;
+inline constexpr int kWindowHeight = 760;
+inline constexpr int kWindowMinWidth = 720;
+inline constexpr int kWindowMinHeight = 560;
+
+// The page is served as tidemark://app/...; only that origin gets the bridge.
+inline constexpr const char* kPageScheme = "tidemark";
+inline constexpr const char* kPageHost = "app";
+inline constexpr const char* kPageEntry = "tidemark://app/index.html";
+
+// Exit code of a start that failed.
+inline constexpr int kStartFailed = 101;
+
+}  // namespace tidemark::shell

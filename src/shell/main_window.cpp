@@ -1,0 +1,77 @@
+#include "shell/main_window.hpp"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include "shell/app_config.hpp"
+#include "shell/command_bridge.hpp"
+#include "shell/page_scheme.hpp"
+#include "shell/web_page.hpp"
+
+namespace tidemark::shell {
+namespace {
+
+QString read_resource(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// qwebchannel.js and the script that defines window.tidemark, run before
+// any of the page's own scripts.
+QWebEngineScript bridge_script() {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("tidemark-bridge"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+                         QStringLiteral("\n") +
+                         read_resource(QStringLiteral(":/bridge/bridge.js")));
+    return script;
+}
+
+}  // namespace
+
+QWebEngineProfile* make_page_profile(const QString& storage_folder, QObject* parent) {
+    auto* profile = new QWebEngineProfile(QStringLiteral("tidemark"), parent);
+    profile->setPersistentStoragePath(storage_folder);
+    profile->setCachePath(storage_folder + QStringLiteral("/cache"));
+    profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
+    return profile;
+}
+
+MainWindow::MainWindow(QWebEngineProfile* profile, std::shared_ptr<CommandRunner> runner) {
+    setWindowTitle(QString::fromUtf8(kProductName));
+    resize(kWindowWidth, kWindowHeight);
+    setMinimumSize(kWindowMinWidth, kWindowMinHeight);
+
+    auto* page = new WebPage(profile, this);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("tidemark"), new CommandBridge(std::move(runner), channel));
+    page->setWebChannel(channel);
+    page->scripts().insert(bridge_script());
+    setPage(page);
+    page->load(QUrl(QString::fromUtf8(kPageEntry)));
+}
+
+void MainWindow::show_main_window() {
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+}
+
+}  // namespace tidemark::shell

@@ -1,0 +1,51 @@
+// The running program's desktop side: the start-up work and what it builds.
+//
+// `ShellApp::start` runs once on the user-interface thread after the
+// QApplication exists: it finds and creates the data folder, claims the one
+// running copy, builds the window, its page and the tray, and decides
+// whether the window is shown. The object it returns owns all of that for
+// the rest of the program's life. User-interface thread only.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QObject>
+
+class QWebEngineProfile;
+
+namespace tidemark::shell {
+
+class MainWindow;
+class Notifications;
+class SingleInstance;
+class Tray;
+
+// True when one of the arguments is exactly "--hidden", byte for byte.
+bool has_hidden_flag(int argc, char** argv);
+
+class ShellApp final : public QObject {
+    Q_OBJECT
+public:
+    ~ShellApp() override;
+
+    // The started program; null when another copy already runs (it has been
+    // asked to show its window); or the sentence saying why the start failed.
+    static std::expected<std::unique_ptr<ShellApp>, std::string> start(bool hidden);
+
+private:
+    ShellApp() = default;
+    void on_tray_choice(std::string_view id);
+
+    std::filesystem::path data_folder_;
+    std::unique_ptr<SingleInstance> instance_;
+    QWebEngineProfile* profile_ = nullptr;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<Notifications> notifications_;
+};
+
+}  // namespace tidemark::shell

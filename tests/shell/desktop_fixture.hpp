@@ -1,0 +1,83 @@
+// Runs the real program on a virtual display of its own and looks at its
+// windows from outside, as a user would see them. Each fixture starts its
+// own Xvfb (which picks a free display), works in its own temporary folder
+// and ends every process it started.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace tidemark::testing {
+
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    const std::string& name() const { return name_; }
+
+    enum class Shown { Missing, Hidden, Visible };
+    // The state of the top-level window with this title owned by process `pid`.
+    Shown window(pid_t pid, const std::string& title);
+    // Asks that window to close, as the title bar's close button does.
+    bool close_window(pid_t pid, const std::string& title);
+
+private:
+    std::optional<xcb_window_t> find(pid_t pid, const std::string& title);
+    xcb_atom_t atom(const char* name);
+
+    pid_t server_ = -1;
+    std::string name_;
+    xcb_connection_t* conn_ = nullptr;
+};
+
+// One run of build/bin/tidemark with its own environment.
+class Program {
+public:
+    Program(const std::filesystem::path& home, const std::string& display,
+            std::vector<std::string> args = {},
+            std::map<std::string, std::string> extra_env = {});
+    ~Program();
+    pid_t pid() const { return pid_; }
+    // The exit code, or nothing when it still runs after `limit`.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit);
+    void signal(int sig);
+    std::string stderr_text() const;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    std::filesystem::path err_file_;
+};
+
+// Polls `check` every 100 ms until it holds or `limit` passes.
+template <typename F>
+bool eventually(F check, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (check()) return true;
+        struct timespec ts{0, 100'000'000};
+        nanosleep(&ts, nullptr);
+    }
+    return check();
+}
+
+// A fresh temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace tidemark::testing
