@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback.hpp"
 #include "online/api.hpp"
 #include "online/url.hpp"
 
@@ -58,8 +59,7 @@ private:
 }  // namespace
 
 TEST(FakeServerProgram, PrintsItsAddressTakesScriptsAndListsRequests) {
-    setenv("NO_PROXY", "127.0.0.1", 1);
-    setenv("no_proxy", "127.0.0.1", 1);
+    bypass_proxies_for_loopback();
     FakeServerProcess server;
     ASSERT_TRUE(server.first_line().starts_with("http://127.0.0.1:")) << server.first_line();
     std::string base = server.first_line();

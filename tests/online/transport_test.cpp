@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_server/fake_server.hpp"
+#include "loopback.hpp"
 #include "online/api.hpp"
 #include "online/feedback.hpp"
 #include "online/url.hpp"
@@ -16,9 +17,7 @@ namespace {
 class Transport : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A proxy set in the environment must not swallow loopback requests.
-        setenv("NO_PROXY", "127.0.0.1", 1);
-        setenv("no_proxy", "127.0.0.1", 1);
+        bypass_proxies_for_loopback();
     }
 
     ServerApi api(std::string_view base, std::chrono::milliseconds timeout = kServerTimeout) {
@@ -157,13 +156,7 @@ TEST_F(Transport, SlowOrMissingServerIsATransportFailureNotAHang) {
     ASSERT_FALSE(reply.has_value());
     EXPECT_NE(reply.error().find("imed out"), std::string::npos) << reply.error();
 
-    // Nothing listens on a port the fake server held and gave back.
-    std::string gone;
-    {
-        FakeServer other;
-        gone = other.base();
-    }
-    auto refused = api(gone).send({"/api/v1/x", {}, {}, {}, "GET"});
+    auto refused = api(unreachable_base()).send({"/api/v1/x", {}, {}, {}, "GET"});
     ASSERT_FALSE(refused.has_value());
     EXPECT_FALSE(refused.error().empty());
 }
