@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/api_reply.hpp"
+
 namespace tidemark {
 
 // One request as a flow describes it.
@@ -39,17 +41,6 @@ struct ApiRequest {
     // "GET", "PUT" or "DELETE" exactly; any other text sends a POST.
     std::string method = "POST";
 };
-
-// An HTTP answer. The body is JSON null when it was empty, could not be
-// read to the end or is not JSON; the status is kept in every case.
-struct ApiAnswer {
-    uint16_t status = 0;
-    nlohmann::json body;
-};
-
-// An answer, or the HTTP client's text for why none came (no connection,
-// name resolution, TLS, the timeout).
-using ApiReply = std::expected<ApiAnswer, std::string>;
 
 // Sends requests to the business server.
 class ApiTransport {

@@ -1,5 +1,7 @@
 #include "online/sign_in.hpp"
 
+#include <algorithm>
+
 #include "base/text.hpp"
 #include "online/url.hpp"
 
@@ -17,6 +19,51 @@ std::expected<void, std::string> request_sign_in_code(ApiTransport& api, std::st
         return std::unexpected(server_error_text(
             reply->body, "Could not send the code. Check the email address and try again."));
     return {};
+}
+
+std::expected<SessionInfo, std::string> verify_sign_in_code(OnlineEngine& engine, ApiTransport& api,
+                                                            TokenProtection& protection,
+                                                            std::string_view email,
+                                                            std::string_view code) {
+    ApiRequest request;
+    request.path = app_path("/auth/verify");
+    request.body = nlohmann::json{{"code", std::string(trim_white(code))},
+                                  {"email", std::string(trim_white(email))}};
+    auto reply = api.send(request);
+    if (!reply) return std::unexpected(reply.error());
+    if (reply->status != 200)
+        return std::unexpected(
+            server_error_text(reply->body, "That code did not work. Check it and try again."));
+    return store_sign_in(engine, protection, email, reply->body);
+}
+
+std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine, TokenProtection& protection,
+                                                      std::string_view email,
+                                                      const nlohmann::json& body) {
+    auto granted = read_sign_in_reply(body);
+    if (!granted) return std::unexpected(granted.error());
+    auto sealed = protect_secret(protection, granted->token);
+    if (!sealed) return std::unexpected(sealed.error());
+    if (auto saved = engine.save_session(*sealed, email, granted->orgs, granted->org_id); !saved)
+        return std::unexpected(saved.error());
+    auto info = engine.session_info();
+    if (!info) return std::unexpected(info.error());
+    if (!*info) return std::unexpected("Could not save the sign-in");
+    return std::move(**info);
+}
+
+std::expected<SessionInfo, std::string> switch_business(OnlineEngine& engine, std::string_view org_id) {
+    auto info = engine.session_info();
+    if (!info) return std::unexpected(info.error());
+    if (!*info) return std::unexpected("Sign in first");
+    const auto& orgs = (*info)->orgs;
+    if (std::none_of(orgs.begin(), orgs.end(), [&](const Org& o) { return o.id == org_id; }))
+        return std::unexpected("You are not part of that business");
+    if (auto set = engine.set_session_org(org_id); !set) return std::unexpected(set.error());
+    auto after = engine.session_info();
+    if (!after) return std::unexpected(after.error());
+    if (!*after) return std::unexpected("Sign in first");
+    return std::move(**after);
 }
 
 std::optional<Org> read_org(const nlohmann::json& value) {

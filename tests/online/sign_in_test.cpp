@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_server/fake_server.hpp"
+#include "fake_online_engine.hpp"
 #include "loopback.hpp"
 #include "online/sign_in.hpp"
 
@@ -100,4 +101,59 @@ TEST(SignInReply, SessionInfoKeepsItsKeyOrderAndNullName) {
     info.orgs = {{"o1", "One \"1\""}};
     EXPECT_EQ(session_info_json(info),
               "{\"email\":\"a@b.c\",\"orgId\":\"gone\",\"orgName\":null,\"orgs\":[{\"id\":\"o1\",\"name\":\"One \\\"1\\\"\"}]}");
+}
+
+namespace {
+
+class SignInFlow : public SignInCode {
+protected:
+    FakeOnlineEngine engine;
+};
+
+}  // namespace
+
+TEST_F(SignInFlow, CodeCheckStoresTheSessionWithItsTokenProtected) {
+    auto info = verify_sign_in_code(engine, api, engine.protection, " a@b.c ", " 123456\n");
+    ASSERT_TRUE(info.has_value()) << info.error();
+    EXPECT_EQ(server.requests().back().body, R"({"code":"123456","email":"a@b.c"})");
+    EXPECT_EQ(info->email, "a@b.c");
+    EXPECT_EQ(info->org_id, "org-1");
+    EXPECT_EQ(info->orgs.size(), 2u);
+    ASSERT_TRUE(engine.session_token.has_value());
+    EXPECT_EQ(engine.session_token->find("fake-token"), std::string::npos);
+    EXPECT_EQ(unprotect_secret(engine.protection, *engine.session_token), "fake-token-1");
+}
+
+TEST_F(SignInFlow, RefusedCodesAndUnstorableAnswersStoreNothing) {
+    FakeReply r;
+    r.status = 401;
+    r.body = R"({"error":"That code has expired."})";
+    server.script("/api/v1/tidemark-app/auth/verify", r);
+    EXPECT_EQ(verify_sign_in_code(engine, api, engine.protection, "a@b.c", "1").error(),
+              "That code has expired.");
+    r.status = 429;
+    r.body = "";
+    server.script("/api/v1/tidemark-app/auth/verify", r);
+    EXPECT_EQ(verify_sign_in_code(engine, api, engine.protection, "a@b.c", "1").error(),
+              "That code did not work. Check it and try again.");
+    EXPECT_FALSE(engine.session_token.has_value());
+
+    const nlohmann::json granted = {{"token", "t"}, {"orgs", {{{"id", "o1"}, {"name", "One"}}}}};
+    engine.protection.fail_protect_with = "The system refused.";
+    EXPECT_EQ(store_sign_in(engine, engine.protection, "a@b.c", granted).error(), "The system refused.");
+    EXPECT_FALSE(engine.session_token.has_value());
+    engine.protection.fail_protect_with.reset();
+    engine.fail_with = "disk I/O error";
+    EXPECT_EQ(store_sign_in(engine, engine.protection, "a@b.c", granted).error(), "disk I/O error");
+}
+
+TEST_F(SignInFlow, SwitchingBusinessOnlyToOneOfTheUsers) {
+    EXPECT_EQ(switch_business(engine, "o1").error(), "Sign in first");
+    engine.sign_in("t", "o1");
+    engine.orgs.push_back({"o2", "Two"});
+    EXPECT_EQ(switch_business(engine, "O2").error(), "You are not part of that business");
+    auto info = switch_business(engine, "o2");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->org_id, "o2");
+    EXPECT_EQ(info->org_name, "Two");
 }
