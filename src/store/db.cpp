@@ -80,6 +80,11 @@ DbResult<bool> Statement::step() {
     return std::unexpected(std::string(sqlite3_errmsg(db_)));
 }
 
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    bind_error_.clear();
+}
+
 std::string Statement::type_error(int col, std::string_view wanted) const {
     const char* name = sqlite3_column_name(stmt_, col);
     std::string text = "Column ";

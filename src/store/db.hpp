@@ -76,6 +76,10 @@ public:
     // read, false when the statement has finished.
     DbResult<bool> step();
 
+    // Makes the statement ready to run again; its bound values stay until
+    // bound anew.
+    void reset();
+
     // Strict readers of the current row's column `col` (numbered from 0).
     DbResult<int64_t> integer(int col) const;
     DbResult<std::optional<int64_t>> opt_integer(int col) const;

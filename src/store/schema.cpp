@@ -1,6 +1,7 @@
 // Opening the database file, creating its tables and upgrading older files.
 #include <sqlite3.h>
 
+#include "store/search.hpp"
 #include "store/store.hpp"
 
 namespace tidemark {
@@ -98,6 +99,9 @@ DbResult<Store> open_store(const std::string& path) {
     if (!db) return std::unexpected(std::move(db.error()));
     sqlite3_extended_result_codes(db->handle(), 1);
     sqlite3_busy_timeout(db->handle(), 5000);
+    if (auto registered = register_search_function(*db); !registered) {
+        return std::unexpected(std::move(registered.error()));
+    }
     Store store(std::move(*db));
     // On failure `store` goes out of scope here, which closes the connection.
     if (auto migrated = store.migrate_schema(); !migrated) {

@@ -67,8 +67,20 @@ TEST_F(SearchTest, PrivateAndBinnedRowsAreNeverFound) {
     EXPECT_EQ(found("secret"), Hits{});
 }
 
-TEST(SearchParts, LikePatternsAndHitJson) {
-    EXPECT_EQ(escape_like("a\\b%c_d"), "%a\\\\b\\%c\\_d%");
+// A large table is read newest rows first along the index, then older rows
+// in table order: the hits come out as one newest-first list either way,
+// and a window that spans the two parts still merges.
+TEST_F(SearchTest, LargeTablesGiveTheSameNewestFirstHits) {
+    exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<20049) "
+         "INSERT INTO activity_sample (start,end,program,title,private) "
+         "SELECT i*10, i*10+10, 'code', CASE WHEN i IN (3,5,48,49,20040) THEN 'needle' ELSE 'filler' END, "
+         "i=3 FROM n");
+    EXPECT_EQ(found("NEEDLE"), (Hits{"200400-200410 needle", "480-500 needle", "50-60 needle"}));
+    // Two hits wanted: at most 40 rows are read, all of one window.
+    EXPECT_EQ(found("filler", 2), (Hits{"200090-200500 filler"}));
+}
+
+TEST(SearchParts, HitJson) {
     JsonWriter out;
     write_search_hit(out, {10, 20, "code", "main.cpp", std::nullopt, 4, std::nullopt});
     EXPECT_EQ(out.str(),
