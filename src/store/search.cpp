@@ -46,13 +46,19 @@ bool ascii_equal_folded(char stored, char wanted) {
 }
 
 // Whether `word` (lower-case in ASCII) occurs in `text`, ASCII letters of the
-// text compared without case and every other byte exactly.
+// text compared without case and every other byte exactly. Most rows hold no
+// word at all, so the scan for the first byte is kept to one test per byte:
+// setting bit 0x20 maps exactly 'A'-'Z' onto 'a'-'z' among the bytes that
+// can equal a lower-case letter after it.
 bool contains_folded(std::string_view text, std::string_view word) {
     if (word.empty()) return true;
     if (word.size() > text.size()) return false;
+    const char first = word[0];
+    const bool letter = first >= 'a' && first <= 'z';
     const size_t last = text.size() - word.size();
     for (size_t i = 0; i <= last; ++i) {
-        if (!ascii_equal_folded(text[i], word[0])) continue;
+        const char c = text[i];
+        if (letter ? static_cast<char>(c | 0x20) != first : c != first) continue;
         size_t k = 1;
         while (k < word.size() && ascii_equal_folded(text[i + k], word[k])) ++k;
         if (k == word.size()) return true;
