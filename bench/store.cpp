@@ -14,7 +14,7 @@ namespace tidemark::bench {
 namespace {
 
 class YearStore {
-public:
+  public:
     static Store& get() {
         static YearStore instance;
         return *instance.store_;
@@ -25,11 +25,12 @@ public:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-private:
+  private:
     YearStore() {
         auto cached = year_db(bench_cache_dir());
         if (!cached) fail(cached.error());
-        std::string pattern = (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) fail("cannot create a temporary folder");
         dir_ = pattern;
         const auto copy = dir_ / "tidemark.db";
@@ -75,14 +76,17 @@ void BM_search(benchmark::State& state, std::string_view text) {
     state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK_CAPTURE(BM_search, rare_word, kRareWord)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_search, common_word, std::string_view("invoice"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_search, missing_word, std::string_view("nowhere-to-be-found"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_search, common_word, std::string_view("invoice"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_search, missing_word, std::string_view("nowhere-to-be-found"))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_insert_sample(benchmark::State& state) {
     Store& store = YearStore::get();
     int64_t t = year_day_start(kYearDays) + kWorkdayStartSecs;
     for (auto _ : state) {
-        auto done = store.insert_sample({"code", "main.cpp - tidemark", std::nullopt, t, t + 15, false});
+        auto done =
+            store.insert_sample({"code", "main.cpp - tidemark", std::nullopt, t, t + 15, false});
         if (!done) state.SkipWithError(done.error().c_str());
         t += 15;
     }

@@ -90,19 +90,19 @@ constexpr std::array<Program, 8> kPrograms{{
 }};
 
 constexpr std::array<std::string_view, 12> kSubjects{
-    "quarterly report", "invoice", "budget review", "release notes", "onboarding plan",
-    "design review",    "tax return", "contract draft", "sprint board", "customer call",
-    "roadmap",          "expense claim"};
+    "quarterly report", "invoice",       "budget review", "release notes",
+    "onboarding plan",  "design review", "tax return",    "contract draft",
+    "sprint board",     "customer call", "roadmap",       "expense claim"};
 constexpr std::array<std::string_view, 10> kCompanies{
-    "Acme",   "Brightwater", "Cobalt Labs",  "Fernhill", "Gale & Co",
-    "Harbor Print", "Juniper Legal", "Kestrel", "Lumen Dental", "Oakridge"};
+    "Acme",         "Brightwater",   "Cobalt Labs", "Fernhill",     "Gale & Co",
+    "Harbor Print", "Juniper Legal", "Kestrel",     "Lumen Dental", "Oakridge"};
 constexpr std::array<std::string_view, 8> kSites{
-    "docs.example.com/document", "mail.example.com/inbox", "github.example.org/pulls",
+    "docs.example.com/document", "mail.example.com/inbox",    "github.example.org/pulls",
     "wiki.example.net/page",     "calendar.example.com/week", "crm.example.com/accounts",
     "news.example.org/article",  "shop.example.com/cart"};
 constexpr std::array<std::string_view, 6> kFolders{
-    "C:\\Users\\me\\Documents", "C:\\Users\\me\\Downloads", "D:\\Clients",
-    "C:\\Projects",              "\\\\server\\share\\Finance", "C:\\Users\\me\\Desktop"};
+    "C:\\Users\\me\\Documents",   "C:\\Users\\me\\Downloads", "D:\\Clients", "C:\\Projects",
+    "\\\\server\\share\\Finance", "C:\\Users\\me\\Desktop"};
 
 inline const Program& pick_program(Random& random) {
     int roll = random.below(100);
@@ -149,20 +149,23 @@ inline DbResult<void> fill_year(Store& store) {
                 const int64_t length = 5 + random.below(23);
                 std::optional<std::string> place;
                 if (program.place == Program::Place::Web) {
-                    place = std::string(pick(random, kSites)) + "/" + std::to_string(random.below(40));
+                    place =
+                        std::string(pick(random, kSites)) + "/" + std::to_string(random.below(40));
                 } else if (program.place == Program::Place::Folder) {
                     place = std::string(pick(random, kFolders));
                 }
                 std::optional<int64_t> client;
-                if (random.chance(40)) client = clients[static_cast<size_t>(random.below(int(clients.size())))];
+                if (random.chance(40))
+                    client = clients[static_cast<size_t>(random.below(int(clients.size())))];
                 const bool confirmed = client && day_start < last_day - 7 * 86400;
                 std::optional<std::string> note;
                 if (random.chance(1)) note = "talked about " + std::string(pick(random, kSubjects));
                 std::optional<int64_t> deleted_at;
                 if (random.chance(1) && !confirmed) deleted_at = t + 3600;
                 insert->reset();
-                insert->bind_all(t, t + length, program.name, make_title(random, program, serial), place,
-                                 random.chance(1) ? 1 : 0, client, confirmed ? 1 : 0, note, deleted_at);
+                insert->bind_all(t, t + length, program.name, make_title(random, program, serial),
+                                 place, random.chance(1) ? 1 : 0, client, confirmed ? 1 : 0, note,
+                                 deleted_at);
                 auto done = insert->step();
                 if (!done) return std::unexpected(done.error());
                 t += length + (random.chance(3) ? random.below(300) : 0);

@@ -65,10 +65,11 @@ DbResult<void> Store::insert_sample(const FinishedSession& session) {
 }
 
 DbResult<std::vector<ActivitySample>> Store::samples_between(int64_t from, int64_t to) {
-    return db_.select_rows(std::string("SELECT ") + kSampleColumns +
-                               " FROM activity_sample WHERE start>=?1 AND start<?2 AND deleted_at IS "
-                               "NULL ORDER BY start",
-                           read_sample, from, to);
+    return db_.select_rows(
+        std::string("SELECT ") + kSampleColumns +
+            " FROM activity_sample WHERE start>=?1 AND start<?2 AND deleted_at IS "
+            "NULL ORDER BY start",
+        read_sample, from, to);
 }
 
 DbResult<std::vector<DeletedSample>> Store::deleted_samples() {
@@ -88,9 +89,11 @@ DbResult<void> Store::split_sample_at(int64_t t) {
         if (!ids) return std::unexpected(std::move(ids.error()));
         for (const int64_t id : *ids) {
             auto copied = db_.execute(
-                "INSERT INTO activity_sample (start,end,program,title,path_or_url,private,client_id,"
+                "INSERT INTO activity_sample "
+                "(start,end,program,title,path_or_url,private,client_id,"
                 "confirmed,project_id,note,activity_type,deleted_at) "
-                "SELECT ?2,end,program,title,path_or_url,private,client_id,confirmed,project_id,note,"
+                "SELECT "
+                "?2,end,program,title,path_or_url,private,client_id,confirmed,project_id,note,"
                 "activity_type,deleted_at FROM activity_sample WHERE id=?1",
                 id, t);
             if (!copied) return copied;
@@ -128,7 +131,8 @@ DbResult<FillResult> Store::assign_range_with_fill(int64_t from, int64_t to, int
                                                    const std::optional<std::string>& project_id,
                                                    std::string_view note,
                                                    std::string_view activity_type,
-                                                   std::string_view program, std::string_view title) {
+                                                   std::string_view program,
+                                                   std::string_view title) {
     return transaction([&]() -> DbResult<FillResult> {
         if (auto cut = split_sample_at(from); !cut) return std::unexpected(std::move(cut.error()));
         if (auto cut = split_sample_at(to); !cut) return std::unexpected(std::move(cut.error()));
@@ -161,10 +165,12 @@ DbResult<FillResult> Store::assign_range_with_fill(int64_t from, int64_t to, int
 
         for (const auto& [gap_start, gap_end] : gaps) {
             auto inserted = db_.execute(
-                "INSERT INTO activity_sample (start,end,program,title,path_or_url,private,client_id,"
+                "INSERT INTO activity_sample "
+                "(start,end,program,title,path_or_url,private,client_id,"
                 "confirmed,project_id,note,activity_type)\n"
                 "VALUES (?1,?2,?3,?4,NULL,0,?5,0,?6,?7,?8)",
-                gap_start, gap_end, program, title, client_id, project_id, stored_note, stored_type);
+                gap_start, gap_end, program, title, client_id, project_id, stored_note,
+                stored_type);
             if (!inserted) return std::unexpected(std::move(inserted.error()));
             result.assigned_secs += gap_end - gap_start;
         }

@@ -41,7 +41,7 @@ inline constexpr std::string_view kNoRowsError = "Query returned no rows";
 using Blob = std::vector<uint8_t>;
 
 class Statement {
-public:
+  public:
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -56,7 +56,9 @@ public:
     }
     Statement& bind(int index, std::string_view text);
     Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
-    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const std::string& text) {
+        return bind(index, std::string_view(text));
+    }
     Statement& bind(int index, const Blob& bytes);
     Statement& bind(int index, std::nullopt_t);
     template <typename T>
@@ -89,7 +91,7 @@ public:
     DbResult<std::optional<std::string>> opt_text(int col) const;
     DbResult<Blob> blob(int col) const;
 
-private:
+  private:
     friend class Db;
     Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
     Statement& bind_int64(int index, int64_t value);
@@ -102,7 +104,7 @@ private:
 };
 
 class Db {
-public:
+  public:
     // Opens the database file at `path` with SQLite's open `flags`. On
     // failure the half-opened connection is closed and its message returned.
     static DbResult<Db> open(const std::string& path, int flags);
@@ -157,7 +159,7 @@ public:
 
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     explicit Db(sqlite3* db) : db_(db) {}
     sqlite3* db_ = nullptr;
 };
@@ -166,7 +168,7 @@ private:
 //   FirstError take; r.id = take(row.integer(0)); r.name = take(row.text(1));
 //   return take.result(std::move(r));
 class FirstError {
-public:
+  public:
     template <typename T>
     T operator()(DbResult<T> value) {
         if (value) return std::move(*value);
@@ -179,7 +181,7 @@ public:
         return record;
     }
 
-private:
+  private:
     std::optional<std::string> error_;
 };
 

@@ -79,8 +79,8 @@ void activity_text_has_all(sqlite3_context* context, int argc, sqlite3_value** a
         sqlite3_result_int(context, 0);
         return;
     }
-    const std::string_view fields[4] = {value_text(argv[0]), value_text(argv[1]), value_text(argv[2]),
-                                        value_text(argv[3])};
+    const std::string_view fields[4] = {value_text(argv[0]), value_text(argv[1]),
+                                        value_text(argv[2]), value_text(argv[3])};
     for (int i = 4; i < argc; ++i) {
         const std::string_view word = value_text(argv[i]);
         bool found = false;
@@ -120,7 +120,7 @@ DbResult<SearchHit> read_hit(const Statement& row) {
 
 // Merges rows arriving newest first into hits, and says when there are enough.
 class HitMerger {
-public:
+  public:
     explicit HitMerger(int64_t wanted) : wanted_(wanted) {}
 
     // Adds one row; false once the list holds the hits wanted.
@@ -135,7 +135,7 @@ public:
     bool full() const { return static_cast<int64_t>(hits_.size()) >= wanted_; }
     std::vector<SearchHit> take() { return std::move(hits_); }
 
-private:
+  private:
     static bool joins(const SearchHit& hit, const SearchHit& row) {
         return row.program == hit.program && row.title == hit.title && row.place == hit.place &&
                row.client_id == hit.client_id && row.end >= hit.start - kMergeGapSecs;
@@ -147,9 +147,10 @@ private:
 }  // namespace
 
 DbResult<void> register_search_function(Db& db) {
-    const int rc = sqlite3_create_function_v2(db.handle(), "activity_text_has_all", -1,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                              nullptr, activity_text_has_all, nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_create_function_v2(db.handle(), "activity_text_has_all", -1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   activity_text_has_all, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return std::unexpected(db.error_text());
     return {};
 }
@@ -190,16 +191,18 @@ DbResult<std::vector<SearchHit>> Store::search_samples(std::string_view text, in
 
     // The start that divides the newest rows from the older ones; none when
     // the table is small enough to read along the index throughout.
-    auto divide = db_.select_opt("SELECT start FROM activity_sample ORDER BY start DESC LIMIT 1 OFFSET ?1",
-                                 [](const Statement& row) { return row.integer(0); }, kIndexedRows);
+    auto divide = db_.select_opt(
+        "SELECT start FROM activity_sample ORDER BY start DESC LIMIT 1 OFFSET ?1",
+        [](const Statement& row) { return row.integer(0); }, kIndexedRows);
     if (!divide) return std::unexpected(std::move(divide.error()));
     const int64_t newest_from = divide->value_or(std::numeric_limits<int64_t>::min());
 
     HitMerger hits(wanted);
     int64_t rows_read = 0;
-    auto newest = db_.prepare(std::string("SELECT ") + kHitColumns +
-                              " FROM activity_sample WHERE start>=?1 AND deleted_at IS NULL AND private=0 AND " +
-                              match_clause(words.size(), 3) + " ORDER BY start DESC LIMIT ?2");
+    auto newest = db_.prepare(
+        std::string("SELECT ") + kHitColumns +
+        " FROM activity_sample WHERE start>=?1 AND deleted_at IS NULL AND private=0 AND " +
+        match_clause(words.size(), 3) + " ORDER BY start DESC LIMIT ?2");
     if (!newest) return std::unexpected(std::move(newest.error()));
     newest->bind(1, newest_from).bind(2, max_rows);
     bind_words(*newest, 3);
@@ -225,7 +228,8 @@ DbResult<std::vector<SearchHit>> Store::search_samples(std::string_view text, in
     auto ids = read_rows(*older, [](const Statement& row) { return row.integer(0); });
     if (!ids) return std::unexpected(std::move(ids.error()));
 
-    auto by_id = db_.prepare(std::string("SELECT ") + kHitColumns + " FROM activity_sample WHERE id=?1");
+    auto by_id =
+        db_.prepare(std::string("SELECT ") + kHitColumns + " FROM activity_sample WHERE id=?1");
     if (!by_id) return std::unexpected(std::move(by_id.error()));
     for (const int64_t id : *ids) {
         by_id->reset();
