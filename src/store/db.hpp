@@ -4,7 +4,7 @@
 // `Statement` one prepared statement, each finalised or closed when it goes
 // out of scope. Values reach SQL only as numbered parameters (?1, ?2, ...);
 // text is made valid UTF-8 as it is bound (ill-formed bytes become U+FFFD), so
-// nothing written through this layer can make a later strict read fail.
+// no text written through this layer can make a later strict read fail.
 // Column readers are strict: a value of another storage class than the one
 // asked for, a NULL where a value is required, or text that is not valid
 // UTF-8 is an error, never a silently converted value.
