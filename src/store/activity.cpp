@@ -107,11 +107,18 @@ DbResult<void> Store::split_sample_at(int64_t t) {
     });
 }
 
+// After this the rows that start in [from, to) cover exactly its time.
+DbResult<void> Store::split_range_edges(int64_t from, int64_t to) {
+    if (auto cut = split_sample_at(from); !cut) return cut;
+    return split_sample_at(to);
+}
+
 DbResult<int64_t> Store::assign_range(int64_t from, int64_t to, std::optional<int64_t> client_id,
                                       const std::optional<std::string>& project_id) {
     return transaction([&]() -> DbResult<int64_t> {
-        if (auto cut = split_sample_at(from); !cut) return std::unexpected(std::move(cut.error()));
-        if (auto cut = split_sample_at(to); !cut) return std::unexpected(std::move(cut.error()));
+        if (auto cut = split_range_edges(from, to); !cut) {
+            return std::unexpected(std::move(cut.error()));
+        }
         return db_.run(
             "UPDATE activity_sample SET client_id=?3, project_id=?4, confirmed=0 "
             "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL",
@@ -121,8 +128,9 @@ DbResult<int64_t> Store::assign_range(int64_t from, int64_t to, std::optional<in
 
 DbResult<int64_t> Store::soft_delete_range(int64_t from, int64_t to, int64_t deleted_at) {
     return transaction([&]() -> DbResult<int64_t> {
-        if (auto cut = split_sample_at(from); !cut) return std::unexpected(std::move(cut.error()));
-        if (auto cut = split_sample_at(to); !cut) return std::unexpected(std::move(cut.error()));
+        if (auto cut = split_range_edges(from, to); !cut) {
+            return std::unexpected(std::move(cut.error()));
+        }
         return db_.run(
             "UPDATE activity_sample SET deleted_at=?3 "
             "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL AND confirmed=0",
@@ -137,8 +145,9 @@ DbResult<FillResult> Store::assign_range_with_fill(int64_t from, int64_t to, int
                                                    std::string_view program,
                                                    std::string_view title) {
     return transaction([&]() -> DbResult<FillResult> {
-        if (auto cut = split_sample_at(from); !cut) return std::unexpected(std::move(cut.error()));
-        if (auto cut = split_sample_at(to); !cut) return std::unexpected(std::move(cut.error()));
+        if (auto cut = split_range_edges(from, to); !cut) {
+            return std::unexpected(std::move(cut.error()));
+        }
         const auto stored_note = trimmed_or_null(note);
         const auto stored_type = trimmed_or_null(activity_type);
         auto rows = samples_between(from, to);

@@ -145,6 +145,7 @@ class Store {
     DbResult<void> migrate_schema();
     DbResult<void> rebuild_rule_table();
     DbResult<void> seed_non_billable_clients();
+    DbResult<void> split_range_edges(int64_t from, int64_t to);
     DbResult<void> begin(bool outermost);
     DbResult<void> commit(bool outermost);
     void rollback(bool outermost);
