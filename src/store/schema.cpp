@@ -99,6 +99,12 @@ DbResult<Store> open_store(const std::string& path) {
     if (!db) return std::unexpected(std::move(db.error()));
     sqlite3_extended_result_codes(db->handle(), 1);
     sqlite3_busy_timeout(db->handle(), 5000);
+    // A write-ahead log with normal syncing makes each stored stretch a cheap
+    // append instead of two disk flushes; the file stays consistent after a
+    // crash, and at worst the last few seconds of tracking are lost.
+    if (auto journal = db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"); !journal) {
+        return std::unexpected(std::move(journal.error()));
+    }
     if (auto registered = register_search_function(*db); !registered) {
         return std::unexpected(std::move(registered.error()));
     }
