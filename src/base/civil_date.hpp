@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/time.hpp"
 
@@ -31,5 +32,15 @@ constexpr CivilDate civil_from_days(int64_t days) {
     const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     return {year, month, day};
 }
+
+// "YYYY-MM-DD", the year with at least four digits.
+std::string date_text(const CivilDate& date);
+
+// The local date, "YYYY-MM-DD", of the day that starts at the local midnight
+// `day_start`. `offset` is the local UTC offset (seconds east) at the time
+// of asking, which may differ by a daylight-saving step from the one in
+// force at that midnight: the date is taken at the day's noon, which lies
+// on the right date under either offset.
+std::string day_date_text(int64_t day_start, int64_t offset);
 
 }  // namespace tidemark

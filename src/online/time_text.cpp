@@ -6,17 +6,6 @@
 #include "base/time.hpp"
 
 namespace tidemark {
-namespace {
-
-std::string date_text(const CivilDate& d) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d", static_cast<long long>(d.year), d.month,
-                  d.day);
-    return buf;
-}
-
-}  // namespace
-
 std::string format_utc_iso(int64_t secs) {
     const int64_t days = floor_div(secs, kSecondsPerDay);
     const int64_t sod = floor_mod(secs, kSecondsPerDay);
@@ -24,11 +13,6 @@ std::string format_utc_iso(int64_t secs) {
     std::snprintf(buf, sizeof buf, "T%02d:%02d:%02dZ", static_cast<int>(sod / 3600),
                   static_cast<int>(sod / 60 % 60), static_cast<int>(sod % 60));
     return date_text(civil_from_days(days)) + buf;
-}
-
-std::string day_date_text(int64_t day_start, int64_t offset) {
-    const int64_t noon = saturating_add(saturating_add(day_start, offset), kSecondsPerDay / 2);
-    return date_text(civil_from_days(floor_div(noon, kSecondsPerDay)));
 }
 
 std::string minute_text(int64_t minute) {
