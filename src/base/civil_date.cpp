@@ -6,8 +6,8 @@ namespace tidemark {
 
 std::string date_text(const CivilDate& date) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d", static_cast<long long>(date.year), date.month,
-                  date.day);
+    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d", static_cast<long long>(date.year),
+                  date.month, date.day);
     return buf;
 }
 

@@ -1,10 +1,10 @@
 #include "online/api.hpp"
 
+#include <curl/curl.h>
+
 #include <array>
 #include <cstdlib>
 #include <mutex>
-
-#include <curl/curl.h>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
@@ -86,11 +86,13 @@ std::expected<ServerApi, std::string> build_server_api(std::string_view base,
     impl->timeout = timeout;
     impl->share = curl_share_init();
     if (!impl->share) return std::unexpected("http client");
-    bool ok = curl_share_setopt(impl->share, CURLSHOPT_LOCKFUNC, &ServerApi::Impl::lock) == CURLSHE_OK &&
-              curl_share_setopt(impl->share, CURLSHOPT_UNLOCKFUNC, &ServerApi::Impl::unlock) == CURLSHE_OK &&
-              curl_share_setopt(impl->share, CURLSHOPT_USERDATA, impl.get()) == CURLSHE_OK &&
-              curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
-              curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+    bool ok =
+        curl_share_setopt(impl->share, CURLSHOPT_LOCKFUNC, &ServerApi::Impl::lock) == CURLSHE_OK &&
+        curl_share_setopt(impl->share, CURLSHOPT_UNLOCKFUNC, &ServerApi::Impl::unlock) ==
+            CURLSHE_OK &&
+        curl_share_setopt(impl->share, CURLSHOPT_USERDATA, impl.get()) == CURLSHE_OK &&
+        curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+        curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
     if (!ok) return std::unexpected("http client");
     return ServerApi(std::move(impl));
 }
@@ -158,7 +160,9 @@ std::string server_base_url() {
     return without_trailing_slashes(TIDEMARK_DEFAULT_API);
 }
 
-std::expected<ServerApi, std::string> new_server_api() { return build_server_api(server_base_url()); }
+std::expected<ServerApi, std::string> new_server_api() {
+    return build_server_api(server_base_url());
+}
 
 std::string server_error_text(const nlohmann::json& body, std::string_view fallback) {
     if (body.is_object()) {

@@ -16,11 +16,10 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/api_reply.hpp"
 
@@ -44,7 +43,7 @@ struct ApiRequest {
 
 // Sends requests to the business server.
 class ApiTransport {
-public:
+  public:
     virtual ~ApiTransport() = default;
     virtual ApiReply send(const ApiRequest& request) = 0;
 };
@@ -52,7 +51,7 @@ public:
 inline constexpr std::chrono::milliseconds kServerTimeout{30'000};
 
 class ServerApi final : public ApiTransport {
-public:
+  public:
     ~ServerApi() override;
     ServerApi(ServerApi&&) noexcept;
     ServerApi& operator=(ServerApi&&) noexcept;
@@ -61,12 +60,12 @@ public:
     const std::string& base() const;
     ApiReply send(const ApiRequest& request) override;
 
-private:
+  private:
     struct Impl;
     explicit ServerApi(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
     friend std::expected<ServerApi, std::string> build_server_api(std::string_view,
-                                                                   std::chrono::milliseconds);
+                                                                  std::chrono::milliseconds);
 };
 
 // A `ServerApi` for `base` with every trailing "/" removed, whose requests

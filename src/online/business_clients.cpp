@@ -32,7 +32,8 @@ std::expected<void, std::string> refresh_clients(OnlineEngine& engine, ApiTransp
     if (!reply) return std::unexpected(reply.error());
     if (reply->status == 200) {
         nlohmann::json list;
-        if (reply->body.is_object() && reply->body.contains("clients")) list = reply->body["clients"];
+        if (reply->body.is_object() && reply->body.contains("clients"))
+            list = reply->body["clients"];
         return engine.save_server_clients((*session)->org_id, read_server_clients(list));
     }
     if (reply->status == 401) return std::unexpected(signed_out(engine, "Please sign in again."));
@@ -59,12 +60,14 @@ std::expected<Client, std::string> create_server_client(OnlineEngine& engine, Ap
     request.body = nlohmann::json{{"name", std::string(trimmed)}, {"orgId", org_id}};
     auto reply = api.send(request);
     if (!reply)
-        return std::unexpected("Could not reach Marrowfen. Check your connection and press Create again.");
+        return std::unexpected(
+            "Could not reach Marrowfen. Check your connection and press Create again.");
     const uint16_t status = reply->status;
     if (status == 200 || status == 201) {
         auto created = read_created_client(reply->body);
         if (!created)
-            return std::unexpected("Marrowfen did not send the new client back. Check the list and try again.");
+            return std::unexpected(
+                "Marrowfen did not send the new client back. Check the list and try again.");
         if (auto saved = engine.save_server_client(org_id, *created); !saved)
             return std::unexpected(saved.error());
         auto clients = engine.clients();
@@ -77,14 +80,16 @@ std::expected<Client, std::string> create_server_client(OnlineEngine& engine, Ap
             signed_out(engine, "Please sign in again (Business tab), then add the client."));
     if (status == 404)
         return std::unexpected(
-            "Adding a client from here is not available yet. Add it in Marrowfen and it will appear here.");
+            "Adding a client from here is not available yet. Add it in Marrowfen and it will "
+            "appear here.");
     if (status == 429 || (status >= 500 && status <= 599))
         return std::unexpected("Marrowfen is busy right now. Press Create again in a minute.");
     return std::unexpected(server_error_text(reply->body, "Could not add that client."));
 }
 
 std::expected<void, std::string> post_feedback(OnlineEngine& engine, ApiTransport& api,
-                                               std::string_view idempotency_key, std::string_view note,
+                                               std::string_view idempotency_key,
+                                               std::string_view note,
                                                std::string_view app_version) {
     const std::string_view trimmed = trim_white(note);
     if (trimmed.empty()) return std::unexpected("Write a few words first.");
@@ -93,7 +98,8 @@ std::expected<void, std::string> post_feedback(OnlineEngine& engine, ApiTranspor
     auto session = engine.session();
     if (!session) return std::unexpected(session.error());
     if (!*session)
-        return std::unexpected("Connect to your business first (Business tab), then send your note.");
+        return std::unexpected(
+            "Connect to your business first (Business tab), then send your note.");
 
     ApiRequest request;
     request.path = app_path("/feedback");
@@ -102,7 +108,8 @@ std::expected<void, std::string> post_feedback(OnlineEngine& engine, ApiTranspor
     request.body = feedback_body((*session)->org_id, trimmed, app_version);
     auto reply = api.send(request);
     if (!reply)
-        return std::unexpected("Could not reach Marrowfen. Check your connection and press Send again.");
+        return std::unexpected(
+            "Could not reach Marrowfen. Check your connection and press Send again.");
     const uint16_t status = reply->status;
     if (status >= 200 && status <= 299) {
         const nlohmann::json& body = reply->body;
@@ -113,9 +120,11 @@ std::expected<void, std::string> post_feedback(OnlineEngine& engine, ApiTranspor
         return {};
     }
     if (status == 401)
-        return std::unexpected(signed_out(engine, "Please sign in again (Business tab), then send your note."));
+        return std::unexpected(
+            signed_out(engine, "Please sign in again (Business tab), then send your note."));
     if (status == 404) return std::unexpected("Feedback is not available yet. It is coming soon.");
-    if (status == 429 || status >= 500) return std::unexpected("Marrowfen is busy right now. Press Send again in a minute.");
+    if (status == 429 || status >= 500)
+        return std::unexpected("Marrowfen is busy right now. Press Send again in a minute.");
     return std::unexpected(server_error_text(reply->body, "Could not send your note."));
 }
 

@@ -32,7 +32,7 @@ std::expected<Client, std::string> create_server_client(OnlineEngine& engine, Ap
 // Sends `note` (trimmed, 1 to 2000 characters) with the program's version
 // under `idempotency_key`; needs a sign-in.
 std::expected<void, std::string> post_feedback(OnlineEngine& engine, ApiTransport& api,
-                                               std::string_view idempotency_key, std::string_view note,
-                                               std::string_view app_version);
+                                               std::string_view idempotency_key,
+                                               std::string_view note, std::string_view app_version);
 
 }  // namespace tidemark

@@ -107,13 +107,14 @@ Lines timed_lines(const std::vector<Segment>& merged, int64_t day_start) {
     Lines out;
     int64_t last = 0;
     for (const Segment& seg : merged) {
-        const int64_t start_min = std::max(rounded_minutes(saturating_sub(seg.start, day_start)), last);
-        const int64_t end_min =
-            std::clamp(rounded_minutes(saturating_sub(seg.end, day_start)), int64_t{0}, kLastMinute);
+        const int64_t start_min =
+            std::max(rounded_minutes(saturating_sub(seg.start, day_start)), last);
+        const int64_t end_min = std::clamp(rounded_minutes(saturating_sub(seg.end, day_start)),
+                                           int64_t{0}, kLastMinute);
         if (end_min <= start_min) continue;
         const int64_t minutes = end_min - start_min;
-        out.entries.push_back(
-            write_day_entry(seg.key, seg.job, minutes, seg.note, seg.kind, std::pair{start_min, end_min}));
+        out.entries.push_back(write_day_entry(seg.key, seg.job, minutes, seg.note, seg.kind,
+                                              std::pair{start_min, end_min}));
         out.assigned += minutes;
         last = end_min;
     }
@@ -140,10 +141,12 @@ std::expected<Lines, std::string> grouped_lines(const std::vector<Segment>& sort
     for (const auto& [id, g] : groups) {
         const int64_t minutes = rounded_minutes(g.secs);
         if (minutes <= 0) continue;
-        out.entries.push_back(write_day_entry(id.first, id.second, minutes, g.note, g.kind, std::nullopt));
+        out.entries.push_back(
+            write_day_entry(id.first, id.second, minutes, g.note, g.kind, std::nullopt));
         out.assigned = saturating_add(out.assigned, minutes);
     }
-    if (out.entries.size() > kMaxLines) return std::unexpected("Too many separate lines for one day");
+    if (out.entries.size() > kMaxLines)
+        return std::unexpected("Too many separate lines for one day");
     return out;
 }
 

@@ -6,8 +6,8 @@
 
 namespace tidemark {
 
-std::optional<DayAttempt> plan_day_send(const nlohmann::json& payload, const std::optional<DaySync>& row,
-                                        bool force) {
+std::optional<DayAttempt> plan_day_send(const nlohmann::json& payload,
+                                        const std::optional<DaySync>& row, bool force) {
     DayAttempt attempt{payload_hash(payload), ""};
     const bool same_payload = row && row->hash == attempt.hash;
     if (row && row->sent_hash == attempt.hash) return std::nullopt;
@@ -16,7 +16,8 @@ std::optional<DayAttempt> plan_day_send(const nlohmann::json& payload, const std
     return attempt;
 }
 
-ApiRequest day_request(const nlohmann::json& payload, const DayAttempt& attempt, std::string_view token) {
+ApiRequest day_request(const nlohmann::json& payload, const DayAttempt& attempt,
+                       std::string_view token) {
     ApiRequest request;
     request.path = app_path("/days");
     request.token = std::string(token);

@@ -5,11 +5,10 @@
 // safe from any thread.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "online/api.hpp"
 #include "store/records.hpp"
@@ -27,10 +26,11 @@ struct DayAttempt {
 // with `force`), or it was refused for good and `force` is off. Retrying
 // the same payload reuses the stored key; otherwise the key is a new random
 // UUID version 4.
-std::optional<DayAttempt> plan_day_send(const nlohmann::json& payload, const std::optional<DaySync>& row,
-                                        bool force);
+std::optional<DayAttempt> plan_day_send(const nlohmann::json& payload,
+                                        const std::optional<DaySync>& row, bool force);
 
 // POST of `payload` to the days path with the session token and the attempt's key.
-ApiRequest day_request(const nlohmann::json& payload, const DayAttempt& attempt, std::string_view token);
+ApiRequest day_request(const nlohmann::json& payload, const DayAttempt& attempt,
+                       std::string_view token);
 
 }  // namespace tidemark

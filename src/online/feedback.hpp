@@ -1,9 +1,8 @@
 // The body of a feedback note for the business server. Pure, safe from any thread.
 #pragma once
 
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace tidemark {
 

@@ -24,7 +24,8 @@ std::optional<Client> find_org_client(const std::vector<Client>& clients, int64_
     return std::nullopt;
 }
 
-std::optional<int64_t> live_send_since(const LiveStored& stored, const LiveTarget& target, int64_t now) {
+std::optional<int64_t> live_send_since(const LiveStored& stored, const LiveTarget& target,
+                                       int64_t now) {
     const bool changed = stored.state != target.state || stored.client_id != target.client_id;
     // Compared as "stored time after a bound" so that any stored number is safe.
     if (!changed && stored.sent_at > saturating_add(now, -kResendAfterSecs)) return std::nullopt;
@@ -33,9 +34,8 @@ std::optional<int64_t> live_send_since(const LiveStored& stored, const LiveTarge
 }
 
 nlohmann::json live_update_body(std::string_view org_id, const LiveTarget& target, int64_t since) {
-    nlohmann::json body = {{"orgId", std::string(org_id)},
-                           {"since", format_utc_iso(since)},
-                           {"state", target.state}};
+    nlohmann::json body = {
+        {"orgId", std::string(org_id)}, {"since", format_utc_iso(since)}, {"state", target.state}};
     if (target.state == kLiveWorking) body["clientId"] = target.client_id;
     return body;
 }

@@ -9,12 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/json.hpp"
 #include "store/records.hpp"
@@ -61,7 +60,8 @@ std::optional<Client> find_org_client(const std::vector<Client>& clients, int64_
 
 // The since time to send `target` with at `now`, or nothing when nothing
 // should go out now (see the timing rule above).
-std::optional<int64_t> live_send_since(const LiveStored& stored, const LiveTarget& target, int64_t now);
+std::optional<int64_t> live_send_since(const LiveStored& stored, const LiveTarget& target,
+                                       int64_t now);
 
 // {"clientId" (working only), "orgId", "since" (UTC text), "state"}.
 nlohmann::json live_update_body(std::string_view org_id, const LiveTarget& target, int64_t since);

@@ -22,7 +22,7 @@ template <typename T>
 using OnlineResult = std::expected<T, std::string>;
 
 class OnlineEngine {
-public:
+  public:
     virtual ~OnlineEngine() = default;
 
     // The stored sign-in with its token in clear, or none when signed out.
@@ -32,8 +32,9 @@ public:
     // Writes the four sign-in settings in order, stopping at the first
     // failure: the protected token, the e-mail (trimmed), the businesses and
     // the current business.
-    virtual OnlineResult<void> save_session(std::string_view protected_token, std::string_view email,
-                                            const std::vector<Org>& orgs, std::string_view org_id) = 0;
+    virtual OnlineResult<void> save_session(std::string_view protected_token,
+                                            std::string_view email, const std::vector<Org>& orgs,
+                                            std::string_view org_id) = 0;
     virtual OnlineResult<void> set_session_org(std::string_view org_id) = 0;
     // Deletes the session token only: signed out, the rest of the sign-in stays.
     virtual OnlineResult<void> clear_session_token() = 0;
@@ -43,7 +44,8 @@ public:
     // client of the same name, else is added. Others are left alone.
     virtual OnlineResult<void> save_server_clients(std::string_view org_id,
                                                    const std::vector<ServerClient>& clients) = 0;
-    virtual OnlineResult<void> save_server_client(std::string_view org_id, const ServerClient& client) = 0;
+    virtual OnlineResult<void> save_server_client(std::string_view org_id,
+                                                  const ServerClient& client) = 0;
     // The clients the user may choose from (the current business's while signed in).
     virtual OnlineResult<std::vector<Client>> clients() = 0;
     // Adds a local client by name (or answers the stored one of that name).

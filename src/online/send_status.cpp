@@ -6,11 +6,16 @@ namespace tidemark {
 
 std::string_view send_state_text(SendState state) {
     switch (state) {
-        case SendState::NothingToSend: return "nothingToSend";
-        case SendState::NotConnected: return "notConnected";
-        case SendState::Failed: return "failed";
-        case SendState::Sent: return "sent";
-        case SendState::Waiting: return "waiting";
+        case SendState::NothingToSend:
+            return "nothingToSend";
+        case SendState::NotConnected:
+            return "notConnected";
+        case SendState::Failed:
+            return "failed";
+        case SendState::Sent:
+            return "sent";
+        case SendState::Waiting:
+            return "waiting";
     }
     return "waiting";
 }
@@ -33,10 +38,11 @@ SendStatus compute_send_state(const std::optional<SessionInfo>& sign_in, bool ha
     if (!payload) return new_send_status(sign_in, SendState::Waiting, {}, {});
     if (!*payload) return new_send_status(sign_in, SendState::Failed, payload->error(), {});
     const std::string hash = payload_hash(**payload);
-    if (row && row->sent_hash == hash) return new_send_status(sign_in, SendState::Sent, {}, row->sent_at);
+    if (row && row->sent_hash == hash)
+        return new_send_status(sign_in, SendState::Sent, {}, row->sent_at);
     if (row && row->hash == hash && row->error)
-        return new_send_status(sign_in, row->error_permanent ? SendState::Failed : SendState::Waiting,
-                               row->error, {});
+        return new_send_status(
+            sign_in, row->error_permanent ? SendState::Failed : SendState::Waiting, row->error, {});
     return new_send_status(sign_in, SendState::Waiting, {}, {});
 }
 

@@ -3,11 +3,10 @@
 // whole answer. Pure functions, safe from any thread.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "store/records.hpp"
 

@@ -37,7 +37,8 @@ std::expected<SessionInfo, std::string> verify_sign_in_code(OnlineEngine& engine
     return store_sign_in(engine, protection, email, reply->body);
 }
 
-std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine, TokenProtection& protection,
+std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine,
+                                                      TokenProtection& protection,
                                                       std::string_view email,
                                                       const nlohmann::json& body) {
     auto granted = read_sign_in_reply(body);
@@ -52,7 +53,8 @@ std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine, Toke
     return std::move(**info);
 }
 
-std::expected<SessionInfo, std::string> switch_business(OnlineEngine& engine, std::string_view org_id) {
+std::expected<SessionInfo, std::string> switch_business(OnlineEngine& engine,
+                                                        std::string_view org_id) {
     auto info = engine.session_info();
     if (!info) return std::unexpected(info.error());
     if (!*info) return std::unexpected("Sign in first");
@@ -100,7 +102,10 @@ void write_org(JsonWriter& w, const Org& org) {
 }
 
 void write_session_info(JsonWriter& w, const SessionInfo& info) {
-    w.begin_object().field("email", info.email).field("orgId", info.org_id).field("orgName", info.org_name);
+    w.begin_object()
+        .field("email", info.email)
+        .field("orgId", info.org_id)
+        .field("orgName", info.org_name);
     w.key("orgs").begin_array();
     for (const Org& org : info.orgs) write_org(w, org);
     w.end_array().end_object();

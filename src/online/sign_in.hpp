@@ -9,12 +9,11 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/json.hpp"
 #include "engine/session.hpp"
@@ -41,12 +40,14 @@ std::expected<SessionInfo, std::string> verify_sign_in_code(OnlineEngine& engine
 // protected, the businesses and the one to start in; then reads it back.
 // Nothing is stored when the answer cannot be read or the token cannot be
 // protected.
-std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine, TokenProtection& protection,
+std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine,
+                                                      TokenProtection& protection,
                                                       std::string_view email,
                                                       const nlohmann::json& body);
 
 // Makes `org_id`, one of the signed-in user's businesses, the current one.
-std::expected<SessionInfo, std::string> switch_business(OnlineEngine& engine, std::string_view org_id);
+std::expected<SessionInfo, std::string> switch_business(OnlineEngine& engine,
+                                                        std::string_view org_id);
 
 // What a successful code check (or company sign-on) grants.
 struct SignIn {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/civil_date.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tidemark;
 
@@ -12,8 +12,8 @@ TEST(CivilDate, DayDateIsTheLocalDateWhicheverOffsetIsInForceWhenSending) {
     };
     for (const Case& c : std::vector<Case>{
              {1709510400, 0, "2024-03-04"},
-             {1709510400 - 9 * 3600, 9 * 3600, "2024-03-04"},    // east: the previous day in UTC
-             {1709510400 + 5 * 3600, -5 * 3600, "2024-03-04"},   // west
+             {1709510400 - 9 * 3600, 9 * 3600, "2024-03-04"},   // east: the previous day in UTC
+             {1709510400 + 5 * 3600, -5 * 3600, "2024-03-04"},  // west
              {-3600, 3600, "1970-01-01"},
              // A day that began under summer time (+2), sent after the clocks went back (+1).
              {1729900800 - 7200, 3600, "2024-10-26"},

@@ -1,16 +1,17 @@
+#include "online/business_clients.hpp"
+
 #include <gtest/gtest.h>
 
 #include "fake_online_engine.hpp"
 #include "fake_server/fake_server.hpp"
 #include "loopback.hpp"
-#include "online/business_clients.hpp"
 
 using namespace tidemark;
 
 namespace {
 
 class BusinessClients : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { bypass_proxies_for_loopback(); }
     void script(const std::string& route, int status, std::string body = "") {
         FakeReply r;
@@ -48,7 +49,8 @@ TEST_F(BusinessClients, RefreshAsksForTheCurrentBusinessEncodedAndStoresItsClien
     script("/clients", 200, R"({"clients":"none"})");
     EXPECT_TRUE(refresh_clients(engine, api).has_value());
     script("/clients", 502, "<html>");
-    EXPECT_EQ(refresh_clients(engine, api).error(), "Could not get your business's clients just now.");
+    EXPECT_EQ(refresh_clients(engine, api).error(),
+              "Could not get your business's clients just now.");
     script("/clients", 401);
     EXPECT_EQ(refresh_clients(engine, api).error(), "Please sign in again.");
     EXPECT_FALSE(engine.session_token.has_value());
@@ -56,7 +58,8 @@ TEST_F(BusinessClients, RefreshAsksForTheCurrentBusinessEncodedAndStoresItsClien
 }
 
 TEST_F(BusinessClients, CreateChecksTheNameThenAsksTheBusinessUnderTheKey) {
-    EXPECT_EQ(create_server_client(engine, api, "k", "  ").error(), "Type the client's name first.");
+    EXPECT_EQ(create_server_client(engine, api, "k", "  ").error(),
+              "Type the client's name first.");
     EXPECT_EQ(create_server_client(engine, api, "k", repeat("\xC3\xA9", 201)).error(),
               "That name is too long. Please keep it under 200 characters.");
     auto local = create_server_client(engine, api, "k", repeat("\xC3\xA9", 200));
@@ -82,8 +85,11 @@ TEST_F(BusinessClients, CreateChecksTheNameThenAsksTheBusinessUnderTheKey) {
         std::string want;
     };
     for (const Case& c : std::vector<Case>{
-             {200, R"({"ok":true})", "Marrowfen did not send the new client back. Check the list and try again."},
-             {404, "", "Adding a client from here is not available yet. Add it in Marrowfen and it will appear here."},
+             {200, R"({"ok":true})",
+              "Marrowfen did not send the new client back. Check the list and try again."},
+             {404, "",
+              "Adding a client from here is not available yet. Add it in Marrowfen and it will "
+              "appear here."},
              {429, "", "Marrowfen is busy right now. Press Create again in a minute."},
              {503, "", "Marrowfen is busy right now. Press Create again in a minute."},
              {202, "", "Could not add that client."},
@@ -118,7 +124,8 @@ TEST_F(BusinessClients, FeedbackChecksTheNoteAndNamesThePlatform) {
         std::string want;
     };
     for (const Case& c : std::vector<Case>{
-             {200, R"({"status":"unconfigured"})", "Feedback is not switched on yet. Please tell the Marrowfen team directly."},
+             {200, R"({"status":"unconfigured"})",
+              "Feedback is not switched on yet. Please tell the Marrowfen team directly."},
              {404, "", "Feedback is not available yet. It is coming soon."},
              {600, "", "Marrowfen is busy right now. Press Send again in a minute."},
              {400, "", "Could not send your note."},

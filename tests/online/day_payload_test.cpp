@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "online/day_payload.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tidemark;
 
@@ -13,7 +13,8 @@ int64_t at(int h, int m, int s = 0) { return kDay + h * 3600 + m * 60 + s; }
 // 1 and 5 are the business's; 2 is a non-billable pseudo-client; 3 is local
 // only; 4 belongs to another business.
 Client client(int64_t id, std::string name, std::optional<std::string> remote_id = {},
-              std::optional<std::string> org_id = {}, std::optional<std::string> non_billable = {}) {
+              std::optional<std::string> org_id = {},
+              std::optional<std::string> non_billable = {}) {
     Client c;
     c.id = id;
     c.name = std::move(name);
@@ -32,9 +33,9 @@ const std::vector<Client> kClients = {
     client(5, "Bluebird", "cl-2", "org-1"),
 };
 
-ActivitySample stretch(int64_t start, int64_t end, std::optional<int64_t> client, bool confirmed = true,
-                      std::optional<std::string> job = {}, std::optional<std::string> note = {},
-                      std::optional<std::string> kind = {}) {
+ActivitySample stretch(int64_t start, int64_t end, std::optional<int64_t> client,
+                       bool confirmed = true, std::optional<std::string> job = {},
+                       std::optional<std::string> note = {}, std::optional<std::string> kind = {}) {
     ActivitySample s;
     s.start = start;
     s.end = end;
@@ -86,7 +87,11 @@ TEST(DayPayload, MinutesRoundToTheNearestAndStayInsideTheDay) {
         int noted;
     };
     const std::vector<Case> cases = {
-        {"both ends round to one minute", {stretch(at(10, 0, 31), at(10, 0, 59), 1)}, nlohmann::json::array(), 0, 0},
+        {"both ends round to one minute",
+         {stretch(at(10, 0, 31), at(10, 0, 59), 1)},
+         nlohmann::json::array(),
+         0,
+         0},
         {"half minutes round up",
          {stretch(at(10, 0, 29), at(10, 0, 31), 1)},
          {{{"clientId", "cl-1"}, {"end", "10:01"}, {"minutes", 1}, {"start", "10:00"}}},
@@ -101,7 +106,10 @@ TEST(DayPayload, MinutesRoundToTheNearestAndStayInsideTheDay) {
          {stretch(at(10, 0), at(10, 30), 1), stretch(at(10, 10), at(10, 20), 2),
           stretch(at(10, 20), at(10, 40), 5, true, {}, {}, "Design")},
          {{{"clientId", "cl-1"}, {"end", "10:30"}, {"minutes", 30}, {"start", "10:00"}},
-          {{"activityType", "Design"}, {"clientId", "cl-2"}, {"end", "10:40"}, {"minutes", 10},
+          {{"activityType", "Design"},
+           {"clientId", "cl-2"},
+           {"end", "10:40"},
+           {"minutes", 10},
            {"start", "10:30"}}},
          40,
          60},
@@ -150,12 +158,13 @@ TEST(DayPayload, FragmentedDaysAreGroupedPerClientAndJob) {
         std::optional<std::string> note;
         if (i == 2) note = "first";
         if (i == 4) note = "second";
-        samples.push_back(stretch(at(0, 2 * i), at(0, 2 * i + 1), i % 2 == 0 ? 1 : 2, true,
-                                 std::nullopt, note));
+        samples.push_back(
+            stretch(at(0, 2 * i), at(0, 2 * i + 1), i % 2 == 0 ? 1 : 2, true, std::nullopt, note));
     }
     auto p = build(samples);
-    EXPECT_EQ(p["entries"], (nlohmann::json{{{"clientId", "cl-1"}, {"minutes", 101}, {"note", "first"}},
-                                            {{"minutes", 100}, {"nonBillableType", "break"}}}));
+    EXPECT_EQ(p["entries"],
+              (nlohmann::json{{{"clientId", "cl-1"}, {"minutes", 101}, {"note", "first"}},
+                              {{"minutes", 100}, {"nonBillableType", "break"}}}));
     EXPECT_EQ(p["assignedMinutes"], 201);
 
     // Lines that cannot be grouped any further, or that add up past a day.
@@ -176,7 +185,8 @@ TEST(DayPayload, RefusesTimeOfClientsOutsideTheBusiness) {
     EXPECT_EQ(refusal({stretch(at(9, 0), at(10, 0), 3)}), "Local" + foreign);
     EXPECT_EQ(refusal({stretch(at(9, 0), at(10, 0), 4)}), "Elsewhere" + foreign);
     // Unconfirmed time of such clients is not sent, so it is no reason to refuse.
-    auto p = build({stretch(at(9, 0), at(10, 0), 99, false), stretch(at(10, 0), at(11, 0), 3, false)});
+    auto p =
+        build({stretch(at(9, 0), at(10, 0), 99, false), stretch(at(10, 0), at(11, 0), 3, false)});
     EXPECT_TRUE(p["entries"].empty());
     EXPECT_EQ(p["notedMinutes"], 120);
 }

@@ -1,7 +1,8 @@
+#include "online/day_sync.hpp"
+
 #include <gtest/gtest.h>
 
 #include "online/day_payload.hpp"
-#include "online/day_sync.hpp"
 
 using namespace tidemark;
 

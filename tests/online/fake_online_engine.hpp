@@ -12,7 +12,7 @@
 namespace tidemark {
 
 class FakeOnlineEngine final : public OnlineEngine {
-public:
+  public:
     FakeTokenProtection protection;
     std::optional<std::string> session_token;  // protected, as stored
     std::string email, org_id;

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -5,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "loopback.hpp"
 #include "online/api.hpp"
@@ -20,7 +19,7 @@ namespace {
 
 // The fake server as its own process; killed and reaped when the test ends.
 class FakeServerProcess {
-public:
+  public:
     FakeServerProcess() {
         const char* dir = std::getenv("TIDEMARK_BIN_DIR");
         const std::string exe = std::string(dir ? dir : "build/bin") + "/tidemark-fake-server";
@@ -51,7 +50,7 @@ public:
     }
     const std::string& first_line() const { return first_line_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string first_line_;
 };
@@ -67,7 +66,9 @@ TEST(FakeServerProgram, PrintsItsAddressTakesScriptsAndListsRequests) {
     auto api = build_server_api(base);
     ASSERT_TRUE(api.has_value());
 
-    auto scripted = api->send({"/_fake/script", {}, {},
+    auto scripted = api->send({"/_fake/script",
+                               {},
+                               {},
                                nlohmann::json{{"path", "/api/v1/tidemark-app/feedback"},
                                               {"status", 503},
                                               {"body", "<html>busy</html>"},
@@ -76,7 +77,8 @@ TEST(FakeServerProgram, PrintsItsAddressTakesScriptsAndListsRequests) {
     ASSERT_TRUE(scripted.has_value()) << scripted.error();
     EXPECT_EQ(scripted->status, 204);
 
-    const ApiRequest feedback{app_path("/feedback"), "tok", "k-1", nlohmann::json{{"note", "hi"}}, "POST"};
+    const ApiRequest feedback{app_path("/feedback"), "tok", "k-1", nlohmann::json{{"note", "hi"}},
+                              "POST"};
     auto busy = api->send(feedback);
     ASSERT_TRUE(busy.has_value()) << busy.error();
     EXPECT_EQ(busy->status, 503);

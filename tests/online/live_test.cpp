@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "online/live.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tidemark;
 
@@ -24,7 +24,11 @@ TEST(Live, SendsChangesAtOnceRepeatsAfterThreeMinutesAndWaitsAfterAFailure) {
              {"25 s after a failure", {"", "", 0, 0, t}, acme, t + 25, std::nullopt},
              {"30 s after a failure", {"", "", 0, 0, t}, acme, t + 30, t + 30},
              {"unchanged without since", {"idle", "", 0, 0, 0}, {"idle", "", ""}, t, 0},
-             {"stored times far off", {"idle", "", 0, INT64_MIN, INT64_MAX}, {"idle", "", ""}, t, std::nullopt},
+             {"stored times far off",
+              {"idle", "", 0, INT64_MIN, INT64_MAX},
+              {"idle", "", ""},
+              t,
+              std::nullopt},
          }) {
         EXPECT_EQ(live_send_since(c.stored, c.target, c.now), c.want) << c.what;
     }

@@ -1,7 +1,8 @@
+#include "online/send_status.hpp"
+
 #include <gtest/gtest.h>
 
 #include "online/day_payload.hpp"
-#include "online/send_status.hpp"
 
 using namespace tidemark;
 
@@ -32,24 +33,25 @@ TEST(SendStatus, StateFollowsTheSignInThePayloadAndTheStoredRecord) {
         SendStatus got;
         const char* want;
     };
-    for (const Case& c : std::vector<Case>{
-             {"nothing confirmed", compute_send_state(in, false, {}, {}),
-              R"({"signedIn":true,"business":"One","status":"nothingToSend","message":null,"sentAt":null})"},
-             {"signed out", compute_send_state(out, true, {}, {}),
-              R"({"signedIn":false,"business":null,"status":"notConnected","message":null,"sentAt":null})"},
-             {"refused", compute_send_state(in, true, refused, {}),
-              R"({"signedIn":true,"business":"One","status":"failed","message":"Too many separate lines for one day","sentAt":null})"},
-             {"never tried", compute_send_state(in, true, built, {}),
-              R"({"signedIn":true,"business":"One","status":"waiting","message":null,"sentAt":null})"},
-             {"accepted", compute_send_state(in, true, built, row("old", hash, "x", true)),
-              R"({"signedIn":true,"business":"One","status":"sent","message":null,"sentAt":1700000000})"},
-             {"refused for good", compute_send_state(in, true, built, row(hash, {}, "No.", true)),
-              R"({"signedIn":true,"business":"One","status":"failed","message":"No.","sentAt":null})"},
-             {"refused for now", compute_send_state(in, true, built, row(hash, {}, "Busy.", false)),
-              R"({"signedIn":true,"business":"One","status":"waiting","message":"Busy.","sentAt":null})"},
-             {"changed since", compute_send_state(in, true, built, row("old", "old", "No.", true)),
-              R"({"signedIn":true,"business":"One","status":"waiting","message":null,"sentAt":null})"},
-         }) {
+    for (
+        const Case& c : std::vector<Case>{
+            {"nothing confirmed", compute_send_state(in, false, {}, {}),
+             R"({"signedIn":true,"business":"One","status":"nothingToSend","message":null,"sentAt":null})"},
+            {"signed out", compute_send_state(out, true, {}, {}),
+             R"({"signedIn":false,"business":null,"status":"notConnected","message":null,"sentAt":null})"},
+            {"refused", compute_send_state(in, true, refused, {}),
+             R"({"signedIn":true,"business":"One","status":"failed","message":"Too many separate lines for one day","sentAt":null})"},
+            {"never tried", compute_send_state(in, true, built, {}),
+             R"({"signedIn":true,"business":"One","status":"waiting","message":null,"sentAt":null})"},
+            {"accepted", compute_send_state(in, true, built, row("old", hash, "x", true)),
+             R"({"signedIn":true,"business":"One","status":"sent","message":null,"sentAt":1700000000})"},
+            {"refused for good", compute_send_state(in, true, built, row(hash, {}, "No.", true)),
+             R"({"signedIn":true,"business":"One","status":"failed","message":"No.","sentAt":null})"},
+            {"refused for now", compute_send_state(in, true, built, row(hash, {}, "Busy.", false)),
+             R"({"signedIn":true,"business":"One","status":"waiting","message":"Busy.","sentAt":null})"},
+            {"changed since", compute_send_state(in, true, built, row("old", "old", "No.", true)),
+             R"({"signedIn":true,"business":"One","status":"waiting","message":null,"sentAt":null})"},
+        }) {
         EXPECT_EQ(send_status_json(c.got), c.want) << c.what;
     }
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "online/server_clients.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tidemark;
 

@@ -1,19 +1,18 @@
+#include "online/sign_in.hpp"
+
 #include <gtest/gtest.h>
 
-#include "fake_server/fake_server.hpp"
 #include "fake_online_engine.hpp"
+#include "fake_server/fake_server.hpp"
 #include "loopback.hpp"
-#include "online/sign_in.hpp"
 
 using namespace tidemark;
 
 namespace {
 
 class SignInCode : public ::testing::Test {
-protected:
-    void SetUp() override {
-        bypass_proxies_for_loopback();
-    }
+  protected:
+    void SetUp() override { bypass_proxies_for_loopback(); }
     void script(int status, std::string body) {
         FakeReply r;
         r.status = status;
@@ -44,7 +43,8 @@ TEST_F(SignInCode, RefusalsReadTheServerOrFallBack) {
     };
     const std::string fallback = "Could not send the code. Check the email address and try again.";
     for (const Case& c : std::vector<Case>{
-             {429, "{\"error\":\"Slow down\"}", "Too many tries. Wait a minute, then ask for a new code."},
+             {429, "{\"error\":\"Slow down\"}",
+              "Too many tries. Wait a minute, then ask for a new code."},
              {400, "{\"error\":\"That address looks wrong.\"}", "That address looks wrong."},
              {201, "", fallback},
              {500, "<html>", fallback},
@@ -61,8 +61,10 @@ TEST_F(SignInCode, RefusalsReadTheServerOrFallBack) {
 }
 
 TEST(SignInReply, ReadsTokenBusinessesAndWhereToStart) {
-    const nlohmann::json orgs = nlohmann::json::array(
-        {{{"id", "o1"}, {"name", "One"}}, {{"id", 7}, {"name", "Skipped"}}, "junk", {{"id", "o2"}, {"name", "Two"}}});
+    const nlohmann::json orgs = nlohmann::json::array({{{"id", "o1"}, {"name", "One"}},
+                                                       {{"id", 7}, {"name", "Skipped"}},
+                                                       "junk",
+                                                       {{"id", "o2"}, {"name", "Two"}}});
     struct Case {
         nlohmann::json body;
         std::string want_org;  // empty: refused with `want_error`
@@ -100,13 +102,14 @@ TEST(SignInReply, SessionInfoKeepsItsKeyOrderAndNullName) {
     info.org_id = "gone";
     info.orgs = {{"o1", "One \"1\""}};
     EXPECT_EQ(session_info_json(info),
-              "{\"email\":\"a@b.c\",\"orgId\":\"gone\",\"orgName\":null,\"orgs\":[{\"id\":\"o1\",\"name\":\"One \\\"1\\\"\"}]}");
+              "{\"email\":\"a@b.c\",\"orgId\":\"gone\",\"orgName\":null,\"orgs\":[{\"id\":\"o1\","
+              "\"name\":\"One \\\"1\\\"\"}]}");
 }
 
 namespace {
 
 class SignInFlow : public SignInCode {
-protected:
+  protected:
     FakeOnlineEngine engine;
 };
 
@@ -140,7 +143,8 @@ TEST_F(SignInFlow, RefusedCodesAndUnstorableAnswersStoreNothing) {
 
     const nlohmann::json granted = {{"token", "t"}, {"orgs", {{{"id", "o1"}, {"name", "One"}}}}};
     engine.protection.fail_protect_with = "The system refused.";
-    EXPECT_EQ(store_sign_in(engine, engine.protection, "a@b.c", granted).error(), "The system refused.");
+    EXPECT_EQ(store_sign_in(engine, engine.protection, "a@b.c", granted).error(),
+              "The system refused.");
     EXPECT_FALSE(engine.session_token.has_value());
     engine.protection.fail_protect_with.reset();
     engine.fail_with = "disk I/O error";

@@ -1,7 +1,8 @@
+#include "online/time_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include "base/encoding.hpp"
-#include "online/time_text.hpp"
 
 using namespace tidemark;
 

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "fake_server/fake_server.hpp"
 #include "loopback.hpp"
@@ -15,10 +15,8 @@ using namespace std::chrono_literals;
 namespace {
 
 class Transport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        bypass_proxies_for_loopback();
-    }
+  protected:
+    void SetUp() override { bypass_proxies_for_loopback(); }
 
     ServerApi api(std::string_view base, std::chrono::milliseconds timeout = kServerTimeout) {
         auto built = build_server_api(base, timeout);
@@ -44,7 +42,7 @@ std::set<std::string> header_names(const RecordedRequest& r) {
 }
 
 class EnvVar {
-public:
+  public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
@@ -59,7 +57,7 @@ public:
             unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -115,8 +113,8 @@ TEST_F(Transport, BareRequestCarriesNoTokenKeyOrBody) {
 TEST_F(Transport, OnlyExactUpperCaseMethodNamesChooseTheMethod) {
     ServerApi a = api(server.base());
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"GET", "GET"},   {"PUT", "PUT"},   {"DELETE", "DELETE"}, {"POST", "POST"},
-        {"get", "POST"},  {"Put", "POST"},  {"", "POST"},         {"PATCH", "POST"},
+        {"GET", "GET"},  {"PUT", "PUT"},  {"DELETE", "DELETE"}, {"POST", "POST"},
+        {"get", "POST"}, {"Put", "POST"}, {"", "POST"},         {"PATCH", "POST"},
     };
     for (const auto& [method, _] : cases) ASSERT_TRUE(a.send({"/api/v1/x", {}, {}, {}, method}));
     auto reqs = server.requests();
@@ -214,5 +212,6 @@ TEST(ServerBaseUrl, EnvironmentOverridesTheBuiltInAddress) {
 
 TEST(Feedback, NamesThePlatformItRunsOn) {
     nlohmann::json body = feedback_body("org-1", "Nice.", "0.1.0");
-    EXPECT_EQ(body.dump(), "{\"appVersion\":\"0.1.0\",\"note\":\"Nice.\",\"orgId\":\"org-1\",\"os\":\"Linux\"}");
+    EXPECT_EQ(body.dump(),
+              "{\"appVersion\":\"0.1.0\",\"note\":\"Nice.\",\"orgId\":\"org-1\",\"os\":\"Linux\"}");
 }

@@ -1,5 +1,7 @@
 #include "fake_server/fake_server.hpp"
 
+#include <httplib.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
-#include <httplib.h>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
@@ -26,9 +26,7 @@ struct Org {
 // The id of the second business holds characters that must be encoded in a query.
 const std::vector<Org> kOrgs = {{"org-1", "Harbour & Co"}, {"org 2/b&c", "Second Business"}};
 
-nlohmann::json json_error(std::string_view sentence) {
-    return {{"error", std::string(sentence)}};
-}
+nlohmann::json json_error(std::string_view sentence) { return {{"error", std::string(sentence)}}; }
 
 // Names httplib adds to a request's headers itself.
 bool is_pseudo_header(std::string_view name) {
@@ -71,7 +69,7 @@ void FakeServer::Impl::reply_json(httplib::Response& res, int status, const nloh
 }
 
 std::optional<FakeReply> FakeServer::Impl::take_script(const std::string& path,
-                                                        const std::string& method) {
+                                                       const std::string& method) {
     std::lock_guard lock(mu);
     auto it = scripts.find(path);
     if (it == scripts.end()) return std::nullopt;
@@ -156,7 +154,8 @@ void FakeServer::Impl::answer(const httplib::Request& req, const nlohmann::json&
     };
 
     if (m == "POST" && route == "/auth/send-code") {
-        if (!text_member("email")) return reply_json(res, 400, json_error("Type your email address."));
+        if (!text_member("email"))
+            return reply_json(res, 400, json_error("Type your email address."));
         return reply_json(res, 200, nlohmann::json::object());
     }
     if (m == "POST" && route == "/auth/verify") {
@@ -171,32 +170,35 @@ void FakeServer::Impl::answer(const httplib::Request& req, const nlohmann::json&
                            {"homeOrgId", kOrgs.front().id}});
     }
 
-    const bool known_route = route == "/clients" || route == "/feedback" || route == "/days" ||
-                             route == "/live";
+    const bool known_route =
+        route == "/clients" || route == "/feedback" || route == "/days" || route == "/live";
     if (!known_route) return reply_json(res, 404, json_error("Not found."));
     if (!req.get_header_value("Authorization").starts_with("Bearer "))
         return reply_json(res, 401, json_error("Sign in first."));
-    const std::string org_id = req.has_param("orgId") ? req.get_param_value("orgId")
-                                                      : text_member("orgId").value_or("");
-    const bool known_org = std::any_of(kOrgs.begin(), kOrgs.end(),
-                                       [&](const Org& o) { return o.id == org_id; });
+    const std::string org_id =
+        req.has_param("orgId") ? req.get_param_value("orgId") : text_member("orgId").value_or("");
+    const bool known_org =
+        std::any_of(kOrgs.begin(), kOrgs.end(), [&](const Org& o) { return o.id == org_id; });
     const std::string key = req.get_header_value("Idempotency-Key");
 
     if (route == "/clients" && m == "GET") {
-        if (!known_org) return reply_json(res, 403, json_error("You are not part of that business."));
-        return reply_json(
-            res, 200,
-            {{"clients",
-              {{{"id", "cl-1"},
-                {"name", "Acme"},
-                {"projects", {{{"id", "p-1"}, {"title", "Website"}}}},
-                {"fallbackIsGeneral", false}},
-               {{"id", "cl-2"}, {"name", "Bluebird"}, {"projects", nlohmann::json::array()},
-                {"fallbackIsGeneral", true}}}}});
+        if (!known_org)
+            return reply_json(res, 403, json_error("You are not part of that business."));
+        return reply_json(res, 200,
+                          {{"clients",
+                            {{{"id", "cl-1"},
+                              {"name", "Acme"},
+                              {"projects", {{{"id", "p-1"}, {"title", "Website"}}}},
+                              {"fallbackIsGeneral", false}},
+                             {{"id", "cl-2"},
+                              {"name", "Bluebird"},
+                              {"projects", nlohmann::json::array()},
+                              {"fallbackIsGeneral", true}}}}});
     }
     if (route == "/clients" && m == "POST") {
         auto name = text_member("name");
-        if (!name || name->empty()) return reply_json(res, 400, json_error("A client needs a name."));
+        if (!name || name->empty())
+            return reply_json(res, 400, json_error("A client needs a name."));
         std::lock_guard lock(mu);
         auto [it, added] = created_by_key.try_emplace(key);
         if (added || key.empty())

@@ -27,8 +27,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace tidemark {
 
 struct FakeReply {
@@ -52,7 +50,7 @@ struct RecordedRequest {
 };
 
 class FakeServer {
-public:
+  public:
     // Starts listening; throws std::runtime_error when no port can be bound.
     FakeServer();
     ~FakeServer();
@@ -69,7 +67,7 @@ public:
     // Stops listening and waits for requests under way; later calls do nothing.
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
