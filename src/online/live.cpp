@@ -40,14 +40,4 @@ nlohmann::json live_update_body(std::string_view org_id, const LiveTarget& targe
     return body;
 }
 
-void write_live_status(JsonWriter& w, const LiveStatus& status) {
-    w.begin_object()
-        .field("on", status.on)
-        .field("state", status.state)
-        .field("clientName", status.client_name)
-        .field("since", status.since)
-        .field("sentAt", status.sent_at)
-        .end_object();
-}
-
 }  // namespace tidemark

@@ -1,4 +1,4 @@
-// The live status shown to the business: the records, the request body and
+// The live status shown to the business: what is told, the request body and
 // the timing rule of the live-status step. The step itself talks to the
 // engine and the server; everything it decides is here, as pure functions
 // safe from any thread.
@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json.hpp"
 #include "store/records.hpp"
 
 namespace tidemark {
@@ -23,15 +22,6 @@ namespace tidemark {
 inline constexpr std::string_view kLiveWorking = "working";
 inline constexpr std::string_view kLiveIdle = "idle";
 inline constexpr std::string_view kLivePaused = "paused";
-
-// Settings keys of the live status.
-inline constexpr std::string_view kLiveShare = "live_share";
-inline constexpr std::string_view kLiveState = "live_state";
-inline constexpr std::string_view kLiveClientId = "live_client_id";
-inline constexpr std::string_view kLiveClientName = "live_client_name";
-inline constexpr std::string_view kLiveSince = "live_since";
-inline constexpr std::string_view kLiveSentAt = "live_sent_at";
-inline constexpr std::string_view kLiveTryAt = "live_try_at";
 
 // What to tell the server: a state and, for "working", the server's id of
 // the client and its name as shown; both empty otherwise.
@@ -65,17 +55,5 @@ std::optional<int64_t> live_send_since(const LiveStored& stored, const LiveTarge
 
 // {"clientId" (working only), "orgId", "since" (UTC text), "state"}.
 nlohmann::json live_update_body(std::string_view org_id, const LiveTarget& target, int64_t since);
-
-// What the page is shown of the sharing.
-struct LiveStatus {
-    bool on = true;
-    std::optional<std::string> state;
-    std::optional<std::string> client_name;  // none when unset or empty
-    std::optional<int64_t> since;
-    std::optional<int64_t> sent_at;
-};
-
-// {"on","state","clientName","since","sentAt"} in that key order.
-void write_live_status(JsonWriter& w, const LiveStatus& status);
 
 }  // namespace tidemark

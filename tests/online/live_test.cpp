@@ -34,7 +34,7 @@ TEST(Live, SendsChangesAtOnceRepeatsAfterThreeMinutesAndWaitsAfterAFailure) {
     }
 }
 
-TEST(Live, BodyClientLookupAndStatus) {
+TEST(Live, BodyAndClientLookup) {
     EXPECT_EQ(live_update_body("o1", {"working", "c1", "Acme"}, 1700000000).dump(),
               R"({"clientId":"c1","orgId":"o1","since":"2023-11-14T22:13:20Z","state":"working"})");
     EXPECT_EQ(live_update_body("o1", {"idle", "", ""}, 0).dump(),
@@ -54,8 +54,4 @@ TEST(Live, BodyClientLookupAndStatus) {
     EXPECT_EQ(setting_int_or_zero(std::nullopt), 0);
     EXPECT_EQ(setting_int_or_zero("+12"), 12);
     EXPECT_EQ(setting_int_or_zero("12 "), 0);
-
-    JsonWriter w;
-    write_live_status(w, LiveStatus{});
-    EXPECT_EQ(w.str(), R"({"on":true,"state":null,"clientName":null,"since":null,"sentAt":null})");
 }
