@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/foreground.hpp"
@@ -43,6 +44,9 @@ struct DayStatus {
     bool needs_sign_in = false;
     bool operator==(const DayStatus&) const = default;
 };
+
+// How long a pause lasts: ten minutes, an hour, or until the next local midnight.
+enum class PauseLength { TenMinutes, OneHour, UntilTomorrow };
 
 // Everything the engine's mutex guards.
 struct EngineState {
@@ -85,6 +89,37 @@ public:
     // Writes the open stretch up to `now` and lets it go on, so that a view
     // of today includes the current activity.
     EngineResult<void> flush_open_session(int64_t now);
+
+    // --- Pause and daily reminder -------------------------------------
+    // Stores the end of the pause (replacing one in force, even by an
+    // earlier end), then ends and writes the open stretch; returns the end.
+    // The pause stays stored when the write fails.
+    EngineResult<int64_t> pause(PauseLength length, int64_t now, int64_t offset);
+    EngineResult<void> resume();
+    // Seconds after local midnight; 61200 (17:00) when unset or not a number.
+    EngineResult<int64_t> reminder_secs();
+    // Refuses a value outside 0..86399 with "Pick a time of day".
+    EngineResult<void> set_reminder_secs(int64_t secs);
+    // True at most once per local day: on the first call at or after the
+    // reminder time while tracking is allowed and the day holds unconfirmed
+    // time. Answering true records the day.
+    EngineResult<bool> reminder_due(int64_t now, int64_t offset);
+    // Welcome back is off only when stored as exactly "0".
+    EngineResult<bool> welcome_back_on();
+    // Switching off also forgets the away period waiting for an answer.
+    EngineResult<bool> set_welcome_back(bool on);
+    EngineResult<void> dismiss_return();
+
+    // --- Ignored programs ---------------------------------------------
+    // Trims the name (refusing a blank one with "Which app?"), ends and
+    // writes the open stretch, adds the name unless listed (ASCII case
+    // ignored), sorts and stores the list; with `remove_past` also erases the
+    // program's unconfirmed stretches for good. Returns the new list.
+    EngineResult<std::vector<std::string>> ignore_program(std::string_view name, bool remove_past,
+                                                          int64_t now);
+    EngineResult<std::vector<std::string>> ignored_programs();
+    // Removes every entry equal to `name` (untrimmed) ignoring ASCII case.
+    EngineResult<std::vector<std::string>> unignore_program(std::string_view name);
 
 private:
     std::mutex mutex_;
