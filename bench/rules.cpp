@@ -31,8 +31,9 @@ Day make_day(size_t count) {
         day.programs.push_back(kPrograms[i % kPrograms.size()]);
         day.titles.push_back("Project " + word(i * 7) + " - " + word(i * 3 + 1) + " #" +
                              std::to_string(i) + " — " + kPrograms[(i + 3) % kPrograms.size()]);
-        day.places.push_back(i % 3 == 0 ? "" : "https://www." + word(i * 5) + ".example.com/" +
-                                                   word(i * 11) + "/" + std::to_string(i));
+        day.places.push_back(i % 3 == 0 ? ""
+                                        : "https://www." + word(i * 5) + ".example.com/" +
+                                              word(i * 11) + "/" + std::to_string(i));
     }
     for (size_t i = 0; i < count; ++i) {
         std::optional<std::string_view> place;

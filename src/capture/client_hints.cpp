@@ -69,8 +69,8 @@ std::optional<std::filesystem::path> hints_folder(
     std::filesystem::path base;
     if (auto local = read("LOCALAPPDATA")) {
         base = *local;
-    } else if (auto data = read("XDG_DATA_HOME")) {
-        base = *data;
+    } else if (auto data = read("XDG_DATA_HOME"); data && data->starts_with('/')) {
+        base = *data;  // a relative value is invalid and ignored, as the XDG rules say
     } else if (auto home = read("HOME")) {
         base = std::filesystem::path(*home) / ".local" / "share";
     } else {

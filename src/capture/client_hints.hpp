@@ -19,13 +19,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tidemark {
 
@@ -52,7 +51,7 @@ struct HintClient {
 
 // The hints folder: $TIDEMARK_HINTS_DIR when it holds non-empty valid UTF-8;
 // else "Marrowfen/tidemark-hints" inside $LOCALAPPDATA; else inside
-// $XDG_DATA_HOME, else inside ~/.local/share. Nothing when none of these can
+// $XDG_DATA_HOME (when absolute), else inside ~/.local/share. Nothing when none of these can
 // be read (then no hint is looked up). `getenv` reads one variable.
 std::optional<std::filesystem::path> hints_folder(
     const std::function<const char*(const char*)>& getenv);

@@ -20,14 +20,14 @@ struct IconRequest {
 };
 
 class IconQueue {
-public:
+  public:
     // Queues (program, path) unless the program was queued before in this run.
     void queue_icon(std::string program, std::string path);
 
     // Every pending request in queue order; the queue is left empty.
     std::vector<IconRequest> take_icon_requests();
 
-private:
+  private:
     std::mutex queued_mutex_;
     std::unordered_set<std::string> queued_programs_;
     std::mutex pending_mutex_;

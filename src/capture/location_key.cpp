@@ -103,7 +103,8 @@ std::optional<std::string> web_location(std::string_view rest) {
     rest = cut_query(rest);
     size_t slash = rest.find('/');
     std::string_view host_part = rest.substr(0, slash);
-    std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    std::string_view path =
+        slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
 
     if (size_t at = host_part.rfind('@'); at != std::string_view::npos) {
         host_part.remove_prefix(at + 1);

@@ -11,7 +11,8 @@
 //
 // A LocationLookup belongs to one thread, like the automation objects under
 // it: the tick thread owns one for the life of the program. It is not
-// thread-safe and keeps its cache and automation object until destroyed.
+// thread-safe and keeps its cache and automation object until destroyed;
+// the automation and shell objects it is given must outlive it.
 #pragma once
 
 #include <optional>
@@ -25,7 +26,7 @@
 namespace tidemark {
 
 class LocationLookup {
-public:
+  public:
     LocationLookup(UiAutomation& automation, ShellWindows& shell);
 
     // The browser's address-bar text exactly as read (never empty), or the
@@ -40,11 +41,10 @@ public:
     void location_cache_put(WindowId window, std::string_view title,
                             std::optional<std::string> result);
 
-private:
+  private:
     enum class Kind { Chromium, Firefox, Explorer };
 
-    std::optional<std::string> browser_location(WindowId window, Kind kind,
-                                                std::string_view title);
+    std::optional<std::string> browser_location(WindowId window, Kind kind, std::string_view title);
     std::optional<std::string> read_address_bar(WindowId window, Kind kind);
     std::optional<std::string> explorer_location(WindowId window, std::string_view title);
 

@@ -29,7 +29,7 @@ struct InputTicks {
 };
 
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
 
     // The foreground window, or nothing when the system reports none (or has

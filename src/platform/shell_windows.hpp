@@ -17,7 +17,7 @@ namespace tidemark {
 
 // One entry of the shell's window list.
 class ShellFolderWindow {
-public:
+  public:
     virtual ~ShellFolderWindow() = default;
     // The top-level window showing the folder; nothing when it cannot be read.
     virtual std::optional<WindowId> window() = 0;
@@ -26,7 +26,7 @@ public:
 };
 
 class ShellWindows {
-public:
+  public:
     virtual ~ShellWindows() = default;
     // The shell's windows in its own order. A null entry is an index whose
     // item could not be had as a folder window. Nothing when the list itself

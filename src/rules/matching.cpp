@@ -12,28 +12,38 @@ namespace {
 
 bool compare(MatchOp op, std::string_view value, std::string_view needle) {
     switch (op) {
-        case MatchOp::Contains: return value.find(needle) != std::string_view::npos;
-        case MatchOp::StartsWith: return value.starts_with(needle);
-        case MatchOp::Is: return value == needle;
+        case MatchOp::Contains:
+            return value.find(needle) != std::string_view::npos;
+        case MatchOp::StartsWith:
+            return value.starts_with(needle);
+        case MatchOp::Is:
+            return value == needle;
     }
     return false;
 }
 
 std::string_view field_label(RuleKind kind) {
     switch (kind) {
-        case RuleKind::Location: return "website or folder";
-        case RuleKind::TitleKeyword: return "window title";
-        case RuleKind::Program: return "program";
-        case RuleKind::Meeting: return "calendar meeting title";
+        case RuleKind::Location:
+            return "website or folder";
+        case RuleKind::TitleKeyword:
+            return "window title";
+        case RuleKind::Program:
+            return "program";
+        case RuleKind::Meeting:
+            return "calendar meeting title";
     }
     return "";
 }
 
 std::string_view op_label(MatchOp op) {
     switch (op) {
-        case MatchOp::Contains: return "contains";
-        case MatchOp::StartsWith: return "starts with";
-        case MatchOp::Is: return "is";
+        case MatchOp::Contains:
+            return "contains";
+        case MatchOp::StartsWith:
+            return "starts with";
+        case MatchOp::Is:
+            return "is";
     }
     return "";
 }
@@ -53,18 +63,23 @@ int64_t current_offset() { return local_offset.load(std::memory_order_relaxed); 
 BytePairs::BytePairs(std::string_view text) {
     for (size_t i = 1; i < text.size(); ++i) {
         // 67 is odd, so the first byte alone never collides with itself.
-        const unsigned slot = (static_cast<unsigned char>(text[i - 1]) * 67u +
-                               static_cast<unsigned char>(text[i])) & 255u;
+        const unsigned slot =
+            (static_cast<unsigned char>(text[i - 1]) * 67u + static_cast<unsigned char>(text[i])) &
+            255u;
         bits_[slot >> 6] |= uint64_t{1} << (slot & 63);
     }
 }
 
 uint8_t field_strength(RuleKind kind) {
     switch (kind) {
-        case RuleKind::Location: return 3;
-        case RuleKind::TitleKeyword: return 2;
-        case RuleKind::Program: return 1;
-        case RuleKind::Meeting: return 4;
+        case RuleKind::Location:
+            return 3;
+        case RuleKind::TitleKeyword:
+            return 2;
+        case RuleKind::Program:
+            return 1;
+        case RuleKind::Meeting:
+            return 4;
     }
     return 0;
 }
@@ -101,10 +116,7 @@ LocalMoment local_moment(int64_t start, int64_t offset) {
 }
 
 PreparedCond::PreparedCond(RuleKind field, MatchOp op, std::string_view text)
-    : field_(field),
-      op_(op),
-      needle_(to_lower_full(trim_white(text))),
-      needle_pairs_(needle_) {}
+    : field_(field), op_(op), needle_(to_lower_full(trim_white(text))), needle_pairs_(needle_) {}
 
 bool PreparedCond::holds_in(std::string_view value, const BytePairs& pairs) const {
     if (op_ == MatchOp::Contains && !pairs.may_contain(needle_pairs_)) return false;
@@ -114,8 +126,10 @@ bool PreparedCond::holds_in(std::string_view value, const BytePairs& pairs) cons
 bool PreparedCond::holds(const PreparedStretch& stretch) const {
     if (needle_.empty()) return false;
     switch (field_) {
-        case RuleKind::TitleKeyword: return holds_in(stretch.title(), stretch.title_pairs());
-        case RuleKind::Program: return holds_in(stretch.program(), stretch.program_pairs());
+        case RuleKind::TitleKeyword:
+            return holds_in(stretch.title(), stretch.title_pairs());
+        case RuleKind::Program:
+            return holds_in(stretch.program(), stretch.program_pairs());
         case RuleKind::Meeting:
             return stretch.is_meeting() && holds_in(stretch.title(), stretch.title_pairs());
         case RuleKind::Location:
@@ -154,8 +168,8 @@ bool PreparedRule::matches(const PreparedStretch& stretch, LocalMoment when) con
         if (!inside) return false;
     }
     auto holds = [&](const PreparedCond& c) { return c.holds(stretch); };
-    const bool caught = any_ ? std::ranges::any_of(conds_, holds)
-                             : std::ranges::all_of(conds_, holds);
+    const bool caught =
+        any_ ? std::ranges::any_of(conds_, holds) : std::ranges::all_of(conds_, holds);
     return caught && std::ranges::none_of(except_, holds);
 }
 

@@ -27,12 +27,23 @@
 #include <vector>
 
 #include "rules/rule.hpp"
+#include "store/records.hpp"
 
 namespace tidemark {
 
 // A stretch of activity as matching sees it. The views must outlive the call
 // (or the `PreparedStretch` built from them, which copies what it needs).
+// Stretches being stored and stored rows convert to it without copying.
 struct MatchStretch {
+    MatchStretch() = default;
+    MatchStretch(std::string_view program, std::string_view title,
+                 std::optional<std::string_view> place, int64_t start, bool is_private)
+        : program(program), title(title), place(place), start(start), is_private(is_private) {}
+    MatchStretch(const FinishedSession& s)  // NOLINT(google-explicit-constructor)
+        : MatchStretch(s.program, s.title, s.place, s.start, s.is_private) {}
+    MatchStretch(const ActivitySample& s)  // NOLINT(google-explicit-constructor)
+        : MatchStretch(s.program, s.title, s.path_or_url, s.start, s.is_private) {}
+
     std::string_view program;
     std::string_view title;
     std::optional<std::string_view> place;  // a location key, or "hint:" and a client id
@@ -70,7 +81,7 @@ uint8_t field_strength(RuleKind kind);
 // pair its haystack lacks cannot occur in it: this settles most failing
 // "contains" tests without a search.
 class BytePairs {
-public:
+  public:
     BytePairs() = default;
     explicit BytePairs(std::string_view text);
     bool may_contain(const BytePairs& needle) const {
@@ -80,14 +91,14 @@ public:
         return true;
     }
 
-private:
+  private:
     std::array<uint64_t, 4> bits_{};
 };
 
 // A stretch's fields lower-cased once, its place split into the two texts a
 // location condition tries, and its client hint.
 class PreparedStretch {
-public:
+  public:
     explicit PreparedStretch(const MatchStretch& stretch);
 
     // The client id of a "hint:" place whose rest is a signed 64-bit decimal.
@@ -105,13 +116,11 @@ public:
     // The whole place, lower-cased.
     std::string_view location() const { return location_; }
     // The lower-cased place after its last "://", without leading "www.".
-    std::string_view location_tail() const {
-        return std::string_view(location_).substr(tail_at_);
-    }
+    std::string_view location_tail() const { return std::string_view(location_).substr(tail_at_); }
     // Meetings come in as stretches of the program "Calendar", exactly so.
     bool is_meeting() const { return is_meeting_; }
 
-private:
+  private:
     std::string program_;
     std::string title_;
     std::string location_;
@@ -133,13 +142,13 @@ LocalMoment local_moment(int64_t start, int64_t offset);
 
 // One condition with its needle trimmed and lower-cased.
 class PreparedCond {
-public:
+  public:
     PreparedCond(RuleKind field, MatchOp op, std::string_view text);
     explicit PreparedCond(const Cond& cond) : PreparedCond(cond.field, cond.op, cond.text) {}
 
     bool holds(const PreparedStretch& stretch) const;
 
-private:
+  private:
     bool holds_in(std::string_view value, const BytePairs& pairs) const;
 
     RuleKind field_;
@@ -150,13 +159,13 @@ private:
 
 // One rule ready to test: needles prepared, days as a bit set.
 class PreparedRule {
-public:
+  public:
     explicit PreparedRule(const Rule& rule);
 
     // True when the rule catches the stretch starting at `when`.
     bool matches(const PreparedStretch& stretch, LocalMoment when) const;
 
-private:
+  private:
     std::vector<PreparedCond> conds_;  // the main condition first
     std::vector<PreparedCond> except_;
     std::optional<uint16_t> from_min_;
@@ -170,7 +179,7 @@ private:
 // A rule list prepared for matching, kept in the order given (callers pass
 // the store's precedence order: order descending, then id ascending).
 class RuleSet {
-public:
+  public:
     RuleSet() = default;
     explicit RuleSet(std::vector<Rule> rules);
 
@@ -179,7 +188,7 @@ public:
     RuleMatch best(const MatchStretch& stretch) const;
     RuleMatch best(const PreparedStretch& stretch) const;
 
-private:
+  private:
     std::vector<Rule> rules_;
     std::vector<PreparedRule> prepared_;
     // Indices into rules_, greatest rank first and, within equal ranks, later
@@ -189,8 +198,7 @@ private:
 
 // The one-shot forms.
 RuleMatch best_rule(const std::vector<Rule>& rules, const MatchStretch& stretch);
-std::optional<int64_t> rule_client_for(const std::vector<Rule>& rules,
-                                       const MatchStretch& stretch);
+std::optional<int64_t> rule_client_for(const std::vector<Rule>& rules, const MatchStretch& stretch);
 bool rule_matches(const Rule& rule, const MatchStretch& stretch);
 bool cond_holds(const Cond& cond, const MatchStretch& stretch);
 RuleRank rule_rank(const Rule& rule);

@@ -4,19 +4,26 @@ namespace tidemark {
 
 std::string_view rule_kind_json_name(RuleKind kind) {
     switch (kind) {
-        case RuleKind::Location: return "location";
-        case RuleKind::TitleKeyword: return "titleKeyword";
-        case RuleKind::Program: return "program";
-        case RuleKind::Meeting: return "meeting";
+        case RuleKind::Location:
+            return "location";
+        case RuleKind::TitleKeyword:
+            return "titleKeyword";
+        case RuleKind::Program:
+            return "program";
+        case RuleKind::Meeting:
+            return "meeting";
     }
     return "location";
 }
 
 std::string_view match_op_json_name(MatchOp op) {
     switch (op) {
-        case MatchOp::Contains: return "contains";
-        case MatchOp::StartsWith: return "startsWith";
-        case MatchOp::Is: return "is";
+        case MatchOp::Contains:
+            return "contains";
+        case MatchOp::StartsWith:
+            return "startsWith";
+        case MatchOp::Is:
+            return "is";
     }
     return "contains";
 }

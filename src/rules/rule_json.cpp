@@ -19,11 +19,22 @@ using Fail = std::unexpected<std::string>;
 using Checked = std::expected<void, std::string>;
 
 constexpr std::array<std::string_view, 13> kSpecKeys = {
-    "name",  "op",      "extra",    "any",   "except",    "days", "fromMin",
-    "toMin", "disabled", "order", "projectId", "note", "activityType"};
+    "name",  "op",       "extra", "any",       "except", "days",        "fromMin",
+    "toMin", "disabled", "order", "projectId", "note",   "activityType"};
 enum SpecKey : size_t {
-    kName, kOp, kExtra, kAny, kExcept, kDays, kFromMin,
-    kToMin, kDisabled, kOrder, kProjectId, kNote, kActivityType
+    kName,
+    kOp,
+    kExtra,
+    kAny,
+    kExcept,
+    kDays,
+    kFromMin,
+    kToMin,
+    kDisabled,
+    kOrder,
+    kProjectId,
+    kNote,
+    kActivityType
 };
 constexpr std::array<std::string_view, 3> kCondKeys = {"field", "op", "text"};
 
@@ -135,7 +146,8 @@ std::expected<Cond, std::string> read_cond(const J& v, const std::string& where)
             parts[*index] = &it.value();
         }
         for (size_t i = 0; i < 3; ++i) {
-            if (!parts[i]) return Fail(in_quotes(where) + " has no " + in_quotes(kCondKeys[i]) + ".");
+            if (!parts[i])
+                return Fail(in_quotes(where) + " has no " + in_quotes(kCondKeys[i]) + ".");
         }
     } else {
         return Fail(in_quotes(where) +
@@ -177,22 +189,34 @@ Checked read_spec_field(Spec& spec, size_t index, const J& v) {
     auto text = [&](const J& x) { return read_text(x, where); };
     auto minute = [&](const J& x) { return read_small<uint16_t>(x, where); };
     switch (static_cast<SpecKey>(index)) {
-        case kName: return assign(spec.name, read_text(v, where));
+        case kName:
+            return assign(spec.name, read_text(v, where));
         case kOp:
             return assign(spec.op, read_nullable(v, [&](const J& x) {
                               return read_name(x, where, kAllMatchOps);
                           }));
-        case kExtra: return assign(spec.extra, read_list<Cond>(v, where, read_cond<J>));
-        case kAny: return assign(spec.any, read_switch(v, where));
-        case kExcept: return assign(spec.except, read_list<Cond>(v, where, read_cond<J>));
-        case kDays: return assign(spec.days, read_list<uint8_t>(v, where, read_small<uint8_t, J>));
-        case kFromMin: return assign(spec.from_min, read_nullable(v, minute));
-        case kToMin: return assign(spec.to_min, read_nullable(v, minute));
-        case kDisabled: return assign(spec.disabled, read_switch(v, where));
-        case kOrder: return assign(spec.order, read_int(v, where, kInt64Min, kInt64Max));
-        case kProjectId: return assign(spec.project_id, read_nullable(v, text));
-        case kNote: return assign(spec.note, read_nullable(v, text));
-        case kActivityType: return assign(spec.activity_type, read_nullable(v, text));
+        case kExtra:
+            return assign(spec.extra, read_list<Cond>(v, where, read_cond<J>));
+        case kAny:
+            return assign(spec.any, read_switch(v, where));
+        case kExcept:
+            return assign(spec.except, read_list<Cond>(v, where, read_cond<J>));
+        case kDays:
+            return assign(spec.days, read_list<uint8_t>(v, where, read_small<uint8_t, J>));
+        case kFromMin:
+            return assign(spec.from_min, read_nullable(v, minute));
+        case kToMin:
+            return assign(spec.to_min, read_nullable(v, minute));
+        case kDisabled:
+            return assign(spec.disabled, read_switch(v, where));
+        case kOrder:
+            return assign(spec.order, read_int(v, where, kInt64Min, kInt64Max));
+        case kProjectId:
+            return assign(spec.project_id, read_nullable(v, text));
+        case kNote:
+            return assign(spec.note, read_nullable(v, text));
+        case kActivityType:
+            return assign(spec.activity_type, read_nullable(v, text));
     }
     return {};
 }
@@ -214,7 +238,9 @@ Checked read_spec_entries(Spec& spec, const J& object) {
 // Builds an ordered tree from parser events, keeping every entry of an object
 // even when its key was given before.
 class KeepEveryEntry {
-public:
+  public:
+    static constexpr size_t kMaxDepth = 128;
+
     using number_integer_t = OrderedJson::number_integer_t;
     using number_unsigned_t = OrderedJson::number_unsigned_t;
     using number_float_t = OrderedJson::number_float_t;
@@ -249,7 +275,7 @@ public:
     OrderedJson& root() { return root_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     // Adds `v` where the parser stands; the containers on the stack are only
     // ever appended to at their innermost level, so the pointers stay valid.
     OrderedJson* place(OrderedJson v) {
@@ -271,6 +297,12 @@ private:
         return true;
     }
     bool open(OrderedJson container) {
+        // Settings nest four levels deep at most; a cap keeps the copies a
+        // growing object makes of its entries from recursing without bound.
+        if (stack_.size() >= kMaxDepth) {
+            error_ = "values nest deeper than " + std::to_string(kMaxDepth) + " levels";
+            return false;
+        }
         stack_.push_back(place(std::move(container)));
         return true;
     }
@@ -372,7 +404,8 @@ std::expected<Rule, std::string> read_rule(const nlohmann::json& value) {
 std::expected<Spec, std::string> read_spec_json(std::string_view text) {
     const std::string invalid = "The rule settings are not valid JSON: ";
     // The parser would skip a byte-order mark without a word.
-    if (text.starts_with("\xEF\xBB\xBF")) return Fail(invalid + "they begin with a byte-order mark.");
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return Fail(invalid + "they begin with a byte-order mark.");
     try {
         KeepEveryEntry tree;
         if (!OrderedJson::sax_parse(text.begin(), text.end(), &tree)) {
@@ -387,7 +420,8 @@ std::expected<Spec, std::string> read_spec_json(std::string_view text) {
                 return Fail("The rule settings list holds more than 13 values.");
             }
             for (size_t i = 0; i < root.size(); ++i) {
-                if (auto r = read_spec_field(spec, i, root[i]); !r) return Fail(std::move(r.error()));
+                if (auto r = read_spec_field(spec, i, root[i]); !r)
+                    return Fail(std::move(r.error()));
             }
         } else {
             return Fail("The rule settings must be a JSON object or list.");
@@ -415,7 +449,8 @@ std::expected<Range, std::string> read_range(const nlohmann::json& value) {
         from = &value[0];
         to = &value[1];
     } else {
-        return Fail("A range must be an object with \"from\" and \"to\", or a list of two numbers.");
+        return Fail(
+            "A range must be an object with \"from\" and \"to\", or a list of two numbers.");
     }
     Range range;
     if (auto r = assign(range.from, read_int(*from, "from", kInt64Min, kInt64Max)); !r) {

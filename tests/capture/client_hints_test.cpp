@@ -1,7 +1,7 @@
 #include "capture/client_hints.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +29,7 @@ const HintClient kClients[] = {
 };
 
 class HintFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/tidemark-hints-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -42,8 +42,8 @@ protected:
                system_clock::duration age = seconds(10)) {
         fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << text;
-        auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            (kNow - age).time_since_epoch());
+        auto at =
+            std::chrono::duration_cast<std::chrono::nanoseconds>((kNow - age).time_since_epoch());
         struct timespec times[2];
         times[0].tv_sec = times[1].tv_sec = at.count() / 1'000'000'000;
         times[0].tv_nsec = times[1].tv_nsec = at.count() % 1'000'000'000;
@@ -58,8 +58,8 @@ protected:
 };
 
 std::string hint(std::string_view app, std::string_view fields) {
-    return R"({"version": 1, "app": ")" + std::string(app) +
-           R"(", "program": "chrome", )" + std::string(fields) + "}";
+    return R"({"version": 1, "app": ")" + std::string(app) + R"(", "program": "chrome", )" +
+           std::string(fields) + "}";
 }
 
 TEST_F(HintFolder, FreshnessEdgeAndFileNames) {
@@ -71,7 +71,8 @@ TEST_F(HintFolder, FreshnessEdgeAndFileNames) {
     EXPECT_EQ(find("chrome", ""), 4) << "exactly 1800 s old still counts";
 
     fs::remove(dir_ / "edge.json");
-    write("old.json", hint("A", R"("client": "zed")"), seconds(kHintFreshSecs) + std::chrono::nanoseconds(1));
+    write("old.json", hint("A", R"("client": "zed")"),
+          seconds(kHintFreshSecs) + std::chrono::nanoseconds(1));
     write("older.json", hint("A", R"("client": "zed")"), seconds(kHintFreshSecs + 1));
     EXPECT_EQ(find("chrome", ""), std::nullopt);
 
@@ -96,8 +97,8 @@ TEST_F(HintFolder, FreshnessEdgeAndFileNames) {
 TEST_F(HintFolder, UnreadableEntriesAreSkippedWithoutBlocking) {
     ASSERT_EQ(::mkfifo((dir_ / "pipe.json").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", (dir_ / "zero.json").c_str()), 0);
-    write("big.json", hint("A", R"("client": "acme", "pad": ")" +
-                                     std::string(kMaxHintFileBytes, ' ') + "\""));
+    write("big.json",
+          hint("A", R"("client": "acme", "pad": ")" + std::string(kMaxHintFileBytes, ' ') + "\""));
     write("bom.json", "\xEF\xBB\xBF" + hint("A", R"("client": "acme")"));
     write("latin1.json", hint("A", "\"client\": \"Caf\xE9\""));
     EXPECT_EQ(find("chrome", ""), std::nullopt);
@@ -177,8 +178,7 @@ TEST(ClientHint, ResolveByServerIdThenName) {
     EXPECT_EQ(resolve(std::nullopt, "Birch"), std::nullopt);
 
     const HintClient padded[] = {{9, " Acme", std::nullopt}};
-    EXPECT_EQ(resolve_hint_client(ClientHint{"a", "p", std::nullopt, "acme"}, padded),
-              std::nullopt)
+    EXPECT_EQ(resolve_hint_client(ClientHint{"a", "p", std::nullopt, "acme"}, padded), std::nullopt)
         << "stored names are not trimmed";
 }
 
@@ -200,7 +200,7 @@ TEST(ClientHint, FolderFromEnvironment) {
     EXPECT_EQ(folder(env), fs::path("/l/Marrowfen/tidemark-hints"));
     env.erase("LOCALAPPDATA");
     EXPECT_EQ(folder(env), fs::path("/x/Marrowfen/tidemark-hints"));
-    env.erase("XDG_DATA_HOME");
+    env["XDG_DATA_HOME"] = "relative/data";
     EXPECT_EQ(folder(env), fs::path("/home/u/.local/share/Marrowfen/tidemark-hints"));
     env.erase("HOME");
     EXPECT_EQ(folder(env), std::nullopt);

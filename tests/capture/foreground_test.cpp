@@ -38,7 +38,7 @@ TEST(IdleSecs, WrapSafeWholeSeconds) {
 }
 
 class Sampler : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         desktop.foreground = 7;
         desktop.windows[7] = {u"Report.docx - Writer", 42};
@@ -110,10 +110,15 @@ TEST_F(Sampler, TitleIsCutInUnitsBeforeDecoding) {
     EXPECT_EQ(s->title, std::string(510, 'a') + "\xEF\xBF\xBD");
 
     desktop.windows[7].title = std::u16string(u"ab") + char16_t(0xDC00) + u"cd";
-    EXPECT_EQ(sample()->title, "ab\xEF\xBF\xBD" "cd");
+    EXPECT_EQ(sample()->title,
+              "ab\xEF\xBF\xBD"
+              "cd");
 
     desktop.windows[7].title = std::u16string(u"ab") + char16_t(0xD800) + u"cd";
-    EXPECT_EQ(sample()->title, "ab\xEF\xBF\xBD" "cd") << "the unit after a lone high half stays";
+    EXPECT_EQ(sample()->title,
+              "ab\xEF\xBF\xBD"
+              "cd")
+        << "the unit after a lone high half stays";
 
     desktop.windows[7].title.clear();
     EXPECT_EQ(sample()->title, "");

@@ -61,7 +61,9 @@ const KeyCase kKeyCases[] = {
     {"file:///C:/Temp/%FF", "C:\\Temp\\\xEF\xBF\xBD"},
     {"file:////server/share", std::nullopt},
     {"file:///C:/a?b#c", "C:\\a"},
-    {"https://\xE2\x84\xAA" "ey.example/", "https://key.example"},  // Kelvin sign
+    {"https://\xE2\x84\xAA"
+     "ey.example/",
+     "https://key.example"},  // Kelvin sign
     {"https://b\xC3\xA4r.example/", std::nullopt},
     {"https://[::1]:8080/", std::nullopt},
     {"C:\\a b?c#d", "C:\\a b?c#d"},

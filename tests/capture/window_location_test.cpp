@@ -8,7 +8,7 @@ namespace tidemark {
 namespace {
 
 class Browser : public ::testing::Test {
-protected:
+  protected:
     std::optional<std::string> look(WindowId w, std::string_view program, std::string_view title) {
         return lookup.window_location(w, program, title);
     }
@@ -40,8 +40,8 @@ TEST_F(Browser, SameWindowAndTitleAskOnce) {
 
 TEST_F(Browser, PrivateOrUntitledWindowsAreNeverSearched) {
     automation.values[1] = u"secret.example";
-    for (std::string_view title : {"New InPrivate tab", "INCOGNITO", "Private Browsing - x",
-                                   "a private window", ""}) {
+    for (std::string_view title :
+         {"New InPrivate tab", "INCOGNITO", "Private Browsing - x", "a private window", ""}) {
         EXPECT_EQ(look(1, "msedge", title), std::nullopt) << title;
     }
     EXPECT_EQ(automation.calls.create + automation.calls.first_value, 0);
@@ -98,8 +98,10 @@ TEST_F(Browser, AutomationCreationIsRetriedOnTheNextMiss) {
 }
 
 class Explorer : public Browser {
-protected:
-    void folders(std::vector<std::optional<FakeShellFolder>> list) { shell.folders = std::move(list); }
+  protected:
+    void folders(std::vector<std::optional<FakeShellFolder>> list) {
+        shell.folders = std::move(list);
+    }
 };
 
 TEST_F(Explorer, FolderOfTheMatchingShellWindow) {
@@ -122,7 +124,8 @@ TEST_F(Explorer, SeveralFoldersAreToldApartByTheTitle) {
 
 TEST_F(Explorer, FailuresGiveNothing) {
     folders({FakeShellFolder{5, u"file:///C:/Work/Acme"}, FakeShellFolder{std::nullopt, u"x"}});
-    EXPECT_EQ(look(5, "explorer", "Acme"), std::nullopt) << "an unreadable handle spoils the lookup";
+    EXPECT_EQ(look(5, "explorer", "Acme"), std::nullopt)
+        << "an unreadable handle spoils the lookup";
 
     folders({FakeShellFolder{5, u"file:///C:/Private%20Window"}});
     EXPECT_EQ(look(5, "explorer", "Private Window"), std::nullopt);
@@ -148,7 +151,8 @@ TEST(PickExplorerFolder, Table) {
         {{"C:/Work/Acme"}, "Acme", std::nullopt},
         {{"C:/Work/Acme"}, "C:/Work/Acme", "C:/Work/Acme"},
         {{"D:\\"}, "D:", "D:\\"},
-        {{"C:\\\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91"}, "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1",
+        {{"C:\\\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91"},
+         "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1",
          "C:\\\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91"},
     };
     for (const Case& c : cases) {

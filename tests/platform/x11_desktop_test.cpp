@@ -19,7 +19,7 @@ using testing::Xvfb;
 
 // A real X server and a window from a known program, active on it.
 class X11 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::optional<Xvfb> x = Xvfb::start();
         ASSERT_TRUE(x) << "Xvfb did not start";
@@ -79,11 +79,10 @@ TEST_F(X11, IdleTimeGrowsWhileNothingIsTyped) {
     uint32_t idle2 = second->now_ms - second->last_input_ms;
     EXPECT_GE(idle2, idle1 + 250);
     auto drift = static_cast<int32_t>(second->last_input_ms - first->last_input_ms);
-    EXPECT_LT(std::abs(drift), 100)
-        << "the last input stays where it was";
+    EXPECT_LT(std::abs(drift), 100) << "the last input stays where it was";
 }
 
-TEST_F(X11, VanishedWindowAndLostServerGiveNothing) {
+TEST_F(X11, VanishedWindowGivesNothing) {
     WindowId shown = show("Short-lived");
     X11Desktop desktop(xvfb_.display());
     ASSERT_EQ(desktop.foreground_window(), shown);
@@ -94,17 +93,34 @@ TEST_F(X11, VanishedWindowAndLostServerGiveNothing) {
     EXPECT_EQ(desktop.window_title(shown), u"");
     EXPECT_EQ(desktop.window_process(shown), std::nullopt);
     EXPECT_TRUE(desktop.foreground_window().has_value()) << "the connection survives";
+}
 
-    int number = xvfb_.number();
-    xvfb_.stop();
+// A server on a display number far above those that "-displayfd" hands out
+// (it counts up from 0), so that no other test takes the number while the
+// server is down. Tries successive numbers from a random start.
+std::optional<Xvfb> start_high_xvfb() {
+    int first = 700 + static_cast<int>(::getpid() % 200);
+    for (int n = first; n < first + 40; ++n) {
+        if (auto x = Xvfb::start(n)) return x;
+    }
+    return std::nullopt;
+}
+
+TEST(X11Server, LostServerGivesNothingUntilItIsBack) {
+    std::optional<Xvfb> xvfb = start_high_xvfb();
+    ASSERT_TRUE(xvfb);
+    X11Desktop desktop(xvfb->display());
+    ASSERT_TRUE(desktop.input_ticks().has_value());
+
+    int number = xvfb->number();
+    xvfb->stop();
     EXPECT_EQ(desktop.foreground_window(), std::nullopt);
     EXPECT_EQ(desktop.input_ticks(), std::nullopt);
     EXPECT_TRUE(desktop.visible_windows().empty());
 
-    // A server on the same display again: the next call reconnects.
+    // The same display again: the next call reconnects.
     std::optional<Xvfb> again = Xvfb::start(number);
     ASSERT_TRUE(again);
-    xvfb_ = std::move(*again);
     EXPECT_TRUE(desktop.input_ticks().has_value());
 }
 

@@ -1,7 +1,8 @@
+#include "rules/matching.hpp"
+
 #include <gtest/gtest.h>
 
 #include "base/time.hpp"
-#include "rules/matching.hpp"
 
 using namespace tidemark;
 
@@ -9,11 +10,11 @@ namespace {
 
 // Sets the shared local offset for one test and puts the old value back.
 class OffsetGuard {
-public:
+  public:
     explicit OffsetGuard(int64_t offset) : saved_(local_offset.load()) { local_offset = offset; }
     ~OffsetGuard() { local_offset = saved_; }
 
-private:
+  private:
     int64_t saved_;
 };
 
@@ -35,7 +36,9 @@ MatchStretch stretch(std::string_view program, std::string_view title,
 constexpr int64_t kMonday = 1704067200;
 constexpr int64_t kSundayNight = kMonday - 1800;  // Sunday 23:30
 
-int64_t at(int64_t day_start, int hour, int minute) { return day_start + hour * 3600 + minute * 60; }
+int64_t at(int64_t day_start, int hour, int minute) {
+    return day_start + hour * 3600 + minute * 60;
+}
 
 }  // namespace
 
@@ -107,18 +110,26 @@ TEST(Matching, TextsAreTrimmedAndLowerCasedByCodePoint) {
              {RuleKind::TitleKeyword, MatchOp::Contains, " \n ", stretch("x", "a b"), false},
              {RuleKind::TitleKeyword, MatchOp::Contains, "", stretch("x", ""), false},
              // Meetings: program exactly "Calendar".
-             {RuleKind::Meeting, MatchOp::Contains, "weekly", stretch("Calendar", "Weekly sync"), true},
-             {RuleKind::Meeting, MatchOp::Contains, "weekly", stretch("calendar", "Weekly sync"), false},
-             {RuleKind::Meeting, MatchOp::Contains, "weekly", stretch("Calendar ", "Weekly sync"), false},
+             {RuleKind::Meeting, MatchOp::Contains, "weekly", stretch("Calendar", "Weekly sync"),
+              true},
+             {RuleKind::Meeting, MatchOp::Contains, "weekly", stretch("calendar", "Weekly sync"),
+              false},
+             {RuleKind::Meeting, MatchOp::Contains, "weekly", stretch("Calendar ", "Weekly sync"),
+              false},
              // Places: the whole place, then the part after "://" without leading "www.".
-             {RuleKind::Location, MatchOp::Is, "Example.com", stretch("x", "", "https://www.EXAMPLE.com"), true},
-             {RuleKind::Location, MatchOp::Is, "example.com", stretch("x", "", "https://www.example.com/"), false},
+             {RuleKind::Location, MatchOp::Is, "Example.com",
+              stretch("x", "", "https://www.EXAMPLE.com"), true},
+             {RuleKind::Location, MatchOp::Is, "example.com",
+              stretch("x", "", "https://www.example.com/"), false},
              {RuleKind::Location, MatchOp::Is, "a", stretch("x", "", "http://www.www.a"), true},
              {RuleKind::Location, MatchOp::Is, "a://b", stretch("x", "", "a://b"), true},
              {RuleKind::Location, MatchOp::Is, "c", stretch("x", "", "a://b://c"), true},
-             {RuleKind::Location, MatchOp::StartsWith, "https", stretch("x", "", "https://a.b"), true},
-             {RuleKind::Location, MatchOp::StartsWith, "docs", stretch("x", "", "https://docs.a"), true},
-             {RuleKind::Location, MatchOp::Contains, "c:\\work", stretch("x", "", "C:\\Work\\Q3"), true},
+             {RuleKind::Location, MatchOp::StartsWith, "https", stretch("x", "", "https://a.b"),
+              true},
+             {RuleKind::Location, MatchOp::StartsWith, "docs", stretch("x", "", "https://docs.a"),
+              true},
+             {RuleKind::Location, MatchOp::Contains, "c:\\work", stretch("x", "", "C:\\Work\\Q3"),
+              true},
              {RuleKind::Location, MatchOp::Contains, "a", stretch("x", "a"), false},
              {RuleKind::Location, MatchOp::Is, "a", stretch("x", "a"), false},
              {RuleKind::Location, MatchOp::StartsWith, "a", stretch("x", "a"), false},
@@ -198,8 +209,8 @@ TEST(Matching, DaysAndTimeWindowsUseLocalTime) {
         rule.spec.from_min = c.from;
         rule.spec.to_min = c.to;
         EXPECT_EQ(rule_matches(rule, stretch("code", "", std::nullopt, c.start)), c.want)
-            << "offset " << c.offset << " start " << c.start << " from "
-            << c.from.value_or(9999) << " to " << c.to.value_or(9999);
+            << "offset " << c.offset << " start " << c.start << " from " << c.from.value_or(9999)
+            << " to " << c.to.value_or(9999);
         EXPECT_EQ(best_rule({rule}, stretch("code", "", std::nullopt, c.start)).kind,
                   c.want ? RuleMatch::Kind::Rule : RuleMatch::Kind::None);
     }
@@ -254,7 +265,9 @@ TEST(Matching, RuleSetAgreesWithWalkingTheList) {
         r.spec.order = (i * 7) % 3 == 0 ? 1 : 0;
         r.hits = i % 2;
         r.spec.any = i % 5 == 0;
-        if (i % 3 == 0) r.spec.extra = {{static_cast<RuleKind>((i / 3) % 4), MatchOp::Contains, texts[(i / 2) % 6]}};
+        if (i % 3 == 0)
+            r.spec.extra = {
+                {static_cast<RuleKind>((i / 3) % 4), MatchOp::Contains, texts[(i / 2) % 6]}};
         if (i % 4 == 1) r.spec.except = {{RuleKind::TitleKeyword, MatchOp::StartsWith, "abc"}};
         if (i % 9 == 2) r.spec.days = {2};
         rules.push_back(r);
@@ -262,7 +275,8 @@ TEST(Matching, RuleSetAgreesWithWalkingTheList) {
     std::vector<MatchStretch> stretches;
     for (const char* program : {"a", "abc", "Calendar", "zz"}) {
         for (const char* title : {"ab", "abc d", "c", ""}) {
-            for (auto place : {std::optional<std::string_view>{}, std::optional<std::string_view>{"http://www.ab"},
+            for (auto place : {std::optional<std::string_view>{},
+                               std::optional<std::string_view>{"http://www.ab"},
                                std::optional<std::string_view>{"b"}}) {
                 stretches.push_back(stretch(program, title, place, kMonday + 2 * 86400));
             }
@@ -298,10 +312,27 @@ TEST(Matching, LabelsNameRulesInWords) {
     other.spec.any = true;
     other.spec.name = " \t ";
     other.spec.extra = {{RuleKind::Meeting, MatchOp::Contains, "standup"}};
-    other.spec.except = {{RuleKind::Location, MatchOp::Is, "a"}, {RuleKind::TitleKeyword, MatchOp::Contains, "b"}};
+    other.spec.except = {{RuleKind::Location, MatchOp::Is, "a"},
+                         {RuleKind::TitleKeyword, MatchOp::Contains, "b"}};
     EXPECT_EQ(rule_label(other),
               "program is  Code  or calendar meeting title contains standup, but not when website "
               "or folder is a or window title contains b");
     other.spec.name = "  Daily code \n";
     EXPECT_EQ(rule_label(other), "Daily code");
+}
+
+TEST(Matching, StoredAndFinishedStretchesMatchDirectly) {
+    const std::vector<Rule> rules = {make_rule(1, RuleKind::Location, "example.com")};
+    FinishedSession session{"chrome", "Docs",       "https://www.example.com",
+                            kMonday,  kMonday + 60, false};
+    EXPECT_EQ(best_rule(rules, session), RuleMatch::rule(100, 1));
+    session.is_private = true;
+    EXPECT_EQ(best_rule(rules, session), RuleMatch::none());
+
+    ActivitySample sample;
+    sample.program = "chrome";
+    sample.path_or_url = "hint:8";
+    EXPECT_EQ(rule_client_for(rules, sample), 8);
+    sample.path_or_url = "https://example.com";
+    EXPECT_TRUE(rule_matches(rules[0], sample));
 }

@@ -1,7 +1,8 @@
+#include "rules/rule_json.hpp"
+
 #include <gtest/gtest.h>
 
 #include "base/text.hpp"
-#include "rules/rule_json.hpp"
 
 using namespace tidemark;
 
@@ -47,65 +48,72 @@ TEST(RuleJson, ReadsRuleObjectsStrictly) {
         bool ok;
     };
     // Every case carries the three required keys unless it is about them.
-    for (auto c : std::vector<Case>{
-             {R"({"kind":"program","pattern":"x","clientId":1})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"clientName":"A","zz":[1,{}]})", true},
-             {R"({"pattern":"x","clientId":1})", false},
-             {R"({"kind":"program","clientId":1})", false},
-             {R"({"kind":"program","pattern":"x"})", false},
-             {R"(["program","x",1])", false},
-             {R"("program")", false},
-             // Enumerations: exact names, or {"name": null}.
-             {R"({"kind":"title","pattern":"x","clientId":1})", false},
-             {R"({"kind":"Program","pattern":"x","clientId":1})", false},
-             {R"({"kind":{"meeting":null},"pattern":"x","clientId":1})", true},
-             {R"({"kind":{"meeting":1},"pattern":"x","clientId":1})", false},
-             {R"({"kind":{},"pattern":"x","clientId":1})", false},
-             {R"({"kind":{"meeting":null,"program":null},"pattern":"x","clientId":1})", false},
-             {R"({"kind":2,"pattern":"x","clientId":1})", false},
-             {R"({"kind":null,"pattern":"x","clientId":1})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"op":{"startsWith":null}})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"op":"StartsWith"})", false},
-             // Integers: JSON integers within range only.
-             {R"({"kind":"program","pattern":"x","clientId":9223372036854775807})", true},
-             {R"({"kind":"program","pattern":"x","clientId":-9223372036854775808})", true},
-             {R"({"kind":"program","pattern":"x","clientId":9223372036854775808})", false},
-             {R"({"kind":"program","pattern":"x","clientId":-9223372036854775809})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1.0})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1e2})", false},
-             {R"({"kind":"program","pattern":"x","clientId":"1"})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":1440})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":65535})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":65536})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":-1})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":540.0})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"days":[7,255]})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"days":[256]})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"days":[-1]})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"order":-5})", true},
-             // Nulls: only for op, fromMin, toMin, projectId, note, activityType.
-             {R"({"kind":"program","pattern":"x","clientId":1,"op":null,"fromMin":null,"toMin":null,"projectId":null,"note":null,"activityType":null})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"days":null})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"extra":null})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"name":null})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"any":null})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"order":null})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"id":null})", false},
-             {R"({"kind":"program","pattern":null,"clientId":1})", false},
-             // Texts and switches.
-             {R"({"kind":"program","pattern":"x","clientId":1,"projectId":"123"})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"projectId":123})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"any":1})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"disabled":"true"})", false},
-             // Conditions: object (any key order, extra keys ignored) or exactly three values.
-             {R"({"kind":"program","pattern":"x","clientId":1,"extra":[{"text":"a","op":"is","field":"program","why":1}]})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"extra":[["program","is","a"]]})", true},
-             {R"({"kind":"program","pattern":"x","clientId":1,"extra":[["program","is"]]})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"extra":[["program","is","a","b"]]})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"except":[{"field":"program","op":"is"}]})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"except":["program"]})", false},
-             {R"({"kind":"program","pattern":"x","clientId":1,"except":[{"field":"title","op":"is","text":"a"}]})", false},
-         }) {
+    for (
+        auto c : std::vector<Case>{
+            {R"({"kind":"program","pattern":"x","clientId":1})", true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"clientName":"A","zz":[1,{}]})", true},
+            {R"({"pattern":"x","clientId":1})", false},
+            {R"({"kind":"program","clientId":1})", false},
+            {R"({"kind":"program","pattern":"x"})", false},
+            {R"(["program","x",1])", false},
+            {R"("program")", false},
+            // Enumerations: exact names, or {"name": null}.
+            {R"({"kind":"title","pattern":"x","clientId":1})", false},
+            {R"({"kind":"Program","pattern":"x","clientId":1})", false},
+            {R"({"kind":{"meeting":null},"pattern":"x","clientId":1})", true},
+            {R"({"kind":{"meeting":1},"pattern":"x","clientId":1})", false},
+            {R"({"kind":{},"pattern":"x","clientId":1})", false},
+            {R"({"kind":{"meeting":null,"program":null},"pattern":"x","clientId":1})", false},
+            {R"({"kind":2,"pattern":"x","clientId":1})", false},
+            {R"({"kind":null,"pattern":"x","clientId":1})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"op":{"startsWith":null}})", true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"op":"StartsWith"})", false},
+            // Integers: JSON integers within range only.
+            {R"({"kind":"program","pattern":"x","clientId":9223372036854775807})", true},
+            {R"({"kind":"program","pattern":"x","clientId":-9223372036854775808})", true},
+            {R"({"kind":"program","pattern":"x","clientId":9223372036854775808})", false},
+            {R"({"kind":"program","pattern":"x","clientId":-9223372036854775809})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1.0})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1e2})", false},
+            {R"({"kind":"program","pattern":"x","clientId":"1"})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":1440})", true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":65535})", true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":65536})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":-1})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"fromMin":540.0})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"days":[7,255]})", true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"days":[256]})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"days":[-1]})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"order":-5})", true},
+            // Nulls: only for op, fromMin, toMin, projectId, note, activityType.
+            {R"({"kind":"program","pattern":"x","clientId":1,"op":null,"fromMin":null,"toMin":null,"projectId":null,"note":null,"activityType":null})",
+             true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"days":null})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"extra":null})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"name":null})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"any":null})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"order":null})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"id":null})", false},
+            {R"({"kind":"program","pattern":null,"clientId":1})", false},
+            // Texts and switches.
+            {R"({"kind":"program","pattern":"x","clientId":1,"projectId":"123"})", true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"projectId":123})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"any":1})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"disabled":"true"})", false},
+            // Conditions: object (any key order, extra keys ignored) or exactly three values.
+            {R"({"kind":"program","pattern":"x","clientId":1,"extra":[{"text":"a","op":"is","field":"program","why":1}]})",
+             true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"extra":[["program","is","a"]]})",
+             true},
+            {R"({"kind":"program","pattern":"x","clientId":1,"extra":[["program","is"]]})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"extra":[["program","is","a","b"]]})",
+             false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"except":[{"field":"program","op":"is"}]})",
+             false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"except":["program"]})", false},
+            {R"({"kind":"program","pattern":"x","clientId":1,"except":[{"field":"title","op":"is","text":"a"}]})",
+             false},
+        }) {
         auto r = read(c.text);
         EXPECT_EQ(r.has_value(), c.ok) << c.text << " -> " << (r ? "read" : r.error());
     }
@@ -187,6 +195,13 @@ TEST(RuleJson, SpecTextReadingCases) {
         auto s = read_spec_json(c.text);
         EXPECT_EQ(s.has_value(), c.ok) << c.text << " -> " << (s ? "read" : s.error());
     }
+    // Deep nesting is refused rather than allowed to exhaust the stack.
+    auto nested = [](size_t depth) {
+        return R"({"x":)" + std::string(depth, '[') + std::string(depth, ']') + R"(,"name":"n"})";
+    };
+    EXPECT_EQ(read_spec_json(nested(100))->name, "n");
+    EXPECT_FALSE(read_spec_json(nested(1000000)));
+
     EXPECT_EQ(read_spec_json("{}"), Spec{});
     EXPECT_EQ(read_spec_json("[]"), Spec{});
     EXPECT_EQ(read_spec_json(R"(["only a name"])")->name, "only a name");

@@ -27,7 +27,7 @@ namespace tidemark::testing {
 
 // One child process with pipes to its standard input and output.
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -108,7 +108,9 @@ public:
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
-            struct pollfd p {fd, POLLIN, 0};
+            struct pollfd p {
+                fd, POLLIN, 0
+            };
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
             char c = 0;
             if (::read(fd, &c, 1) != 1) return std::nullopt;
@@ -136,7 +138,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
@@ -144,13 +146,14 @@ private:
 
 // An Xvfb server. Without a number it takes the first free display itself.
 class Xvfb {
-public:
+  public:
     static std::optional<Xvfb> start(std::optional<int> number = std::nullopt) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
         std::vector<std::string> argv = {"Xvfb"};
         if (number) argv.push_back(":" + std::to_string(*number));
-        for (const char* a : {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24"}) {
+        for (const char* a :
+             {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24"}) {
             argv.emplace_back(a);
         }
         std::optional<ChildProcess> server = ChildProcess::start(argv, {}, fds[1]);
@@ -174,7 +177,7 @@ public:
         return ChildProcess::start(argv, {"DISPLAY=" + display()});
     }
 
-private:
+  private:
     ChildProcess server_;
     int number_ = -1;
 };

@@ -60,7 +60,7 @@ std::optional<std::u16string> FakeUiAutomation::first_value(
 namespace {
 
 class FakeFolderWindow final : public ShellFolderWindow {
-public:
+  public:
     FakeFolderWindow(FakeShellFolder folder, FakeShellWindows::Calls& calls)
         : folder_(std::move(folder)), calls_(calls) {}
     std::optional<WindowId> window() override {
@@ -72,7 +72,7 @@ public:
         return folder_.location_url;
     }
 
-private:
+  private:
     FakeShellFolder folder_;
     FakeShellWindows::Calls& calls_;
 };

@@ -22,7 +22,7 @@ struct FakeWindow {
 };
 
 class FakeDesktop final : public Desktop {
-public:
+  public:
     std::optional<WindowId> foreground;
     std::map<WindowId, FakeWindow> windows;
     // Executable path per process id; a process missing here has ended.
@@ -42,7 +42,7 @@ public:
 };
 
 class FakeUiAutomation final : public UiAutomation {
-public:
+  public:
     bool can_create = true;
     // The address-bar value per window: nothing is a failed search.
     std::map<WindowId, std::optional<std::u16string>> values;
@@ -57,7 +57,7 @@ public:
     std::optional<std::u16string> first_value(WindowId window,
                                               std::span<const PropertyCondition> any_of) override;
 
-private:
+  private:
     bool created_ = false;
 };
 
@@ -67,7 +67,7 @@ struct FakeShellFolder {
 };
 
 class FakeShellWindows final : public ShellWindows {
-public:
+  public:
     // Nothing: the list can't be created; a null entry: the item can't be had.
     std::optional<std::vector<std::optional<FakeShellFolder>>> folders =
         std::vector<std::optional<FakeShellFolder>>{};

@@ -9,7 +9,7 @@ namespace tidemark {
 namespace {
 
 class UnavailableUiAutomation final : public UiAutomation {
-public:
+  public:
     bool create() override { return false; }
     std::optional<std::u16string> first_value(WindowId,
                                               std::span<const PropertyCondition>) override {
@@ -18,7 +18,7 @@ public:
 };
 
 class UnavailableShellWindows final : public ShellWindows {
-public:
+  public:
     std::optional<std::vector<std::unique_ptr<ShellFolderWindow>>> windows() override {
         return std::nullopt;
     }

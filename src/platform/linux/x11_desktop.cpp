@@ -1,5 +1,7 @@
 #include "platform/linux/x11_desktop.hpp"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #include <xcb/res.h>
 #include <xcb/screensaver.h>
@@ -61,9 +63,41 @@ std::u16string latin1_to_utf16(std::string_view text) {
 uint32_t monotonic_ms() {
     struct timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);  // wraps like the tick counter it stands for
 }
+
+// Writing to a server that has just gone away raises SIGPIPE, whose default
+// action ends the whole program. For the length of one call the signal is
+// held back on this thread and, when the call raised it, taken away again.
+class SigpipeHeld {
+  public:
+    SigpipeHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~SigpipeHeld() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+            struct timespec now {};
+            sigtimedwait(&pipe_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+    bool was_pending_ = false;
+};
 
 }  // namespace
 
@@ -132,6 +166,7 @@ void X11Desktop::check_connection() {
 }
 
 std::optional<WindowId> X11Desktop::foreground_window() {
+    SigpipeHeld held;
     Connection* c = connection();
     if (!c) return std::nullopt;
     auto value = c->property(c->root, c->ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
@@ -144,14 +179,15 @@ std::optional<WindowId> X11Desktop::foreground_window() {
 }
 
 std::u16string X11Desktop::window_title(WindowId window) {
+    SigpipeHeld held;
     Connection* c = connection();
     if (!c) return {};
     auto w = static_cast<xcb_window_t>(window);
     std::u16string title;
     if (auto name = c->property(w, c->ewmh._NET_WM_NAME, c->ewmh.UTF8_STRING, kMaxTitleWords)) {
         title = utf8_to_utf16(name->first);
-    } else if (auto legacy = c->property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY,
-                                         kMaxTitleWords)) {
+    } else if (auto legacy =
+                   c->property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kMaxTitleWords)) {
         // WM_NAME of type STRING is Latin-1; clients that set it as
         // UTF8_STRING (or anything else) are read as UTF-8.
         title = legacy->second == XCB_ATOM_STRING ? latin1_to_utf16(legacy->first)
@@ -162,6 +198,7 @@ std::u16string X11Desktop::window_title(WindowId window) {
 }
 
 std::optional<uint32_t> X11Desktop::window_process(WindowId window) {
+    SigpipeHeld held;
     Connection* c = connection();
     if (!c) return std::nullopt;
     auto w = static_cast<xcb_window_t>(window);
@@ -210,6 +247,7 @@ std::optional<std::u16string> X11Desktop::process_image_path(uint32_t pid) {
 }
 
 std::vector<WindowId> X11Desktop::visible_windows() {
+    SigpipeHeld held;
     std::vector<WindowId> visible;
     Connection* c = connection();
     if (!c) return visible;
@@ -239,6 +277,7 @@ std::vector<WindowId> X11Desktop::visible_windows() {
 }
 
 std::optional<InputTicks> X11Desktop::input_ticks() {
+    SigpipeHeld held;
     Connection* c = connection();
     if (!c || !c->screensaver) return std::nullopt;
     auto cookie = xcb_screensaver_query_info(c->xcb, c->root);

@@ -19,7 +19,7 @@
 namespace tidemark {
 
 class X11Desktop final : public Desktop {
-public:
+  public:
     // `display` names the X display (":1"); empty means $DISPLAY.
     explicit X11Desktop(std::string display = {});
     ~X11Desktop() override;
@@ -33,7 +33,7 @@ public:
     std::vector<WindowId> visible_windows() override;
     std::optional<InputTicks> input_ticks() override;
 
-private:
+  private:
     struct Connection;
     // The live connection, reconnecting when there is none or it has failed;
     // null when the display cannot be reached.
