@@ -1,13 +1,14 @@
 // Engine speed: one tick's observe on a steady stretch, and the status of a
 // busy day. Both run under the engine lock on the tick thread, so each must
 // stay well under a millisecond.
+#include "engine/engine.hpp"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "engine/engine.hpp"
 #include "engine/session.hpp"
 #include "platform/linux/token_protection.hpp"
 
@@ -21,7 +22,8 @@ constexpr int64_t kDay = 1772409600;  // 2026-03-02 00:00 UTC
 // the real token protection (the session token is opened on every sample).
 struct Fixture {
     Fixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         dir = pattern;
         protection = std::make_unique<KeyFileTokenProtection>(dir / "config");
@@ -46,8 +48,8 @@ struct Fixture {
 
 void BM_ObserveSteadyStretch(benchmark::State& state) {
     Fixture f;
-    ForegroundSample sample{"chrome", "Pull request 42 - Review", "https://example.com/team/pull/42",
-                            kDay + 9 * 3600, 0};
+    ForegroundSample sample{"chrome", "Pull request 42 - Review",
+                            "https://example.com/team/pull/42", kDay + 9 * 3600, 0};
     for (auto _ : state) {
         sample.time += 5;
         auto r = f.engine->observe(sample, std::nullopt);

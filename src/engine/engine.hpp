@@ -63,7 +63,7 @@ struct EngineState {
 };
 
 class Engine {
-public:
+  public:
     // `excluded_programs` are noted as private for the life of the process.
     // The open stretch starts empty, last_seen and last_purge at 0, sign-in
     // not required. `protection` opens the stored session token and must
@@ -121,7 +121,7 @@ public:
     // Removes every entry equal to `name` (untrimmed) ignoring ASCII case.
     EngineResult<std::vector<std::string>> unignore_program(std::string_view name);
 
-private:
+  private:
     std::mutex mutex_;
     EngineState state_;
 };

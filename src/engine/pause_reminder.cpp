@@ -54,7 +54,8 @@ EngineResult<int64_t> Engine::reminder_secs() {
 }
 
 EngineResult<void> Engine::set_reminder_secs(int64_t secs) {
-    if (secs < 0 || secs >= kSecondsPerDay) return std::unexpected(std::string("Pick a time of day"));
+    if (secs < 0 || secs >= kSecondsPerDay)
+        return std::unexpected(std::string("Pick a time of day"));
     std::lock_guard lock(mutex_);
     return state_.store.set_setting(kRemindSecs, std::to_string(secs));
 }

@@ -19,7 +19,7 @@ std::vector<Org> parse_session_orgs(std::string_view text) {
 }
 
 std::expected<std::optional<Session>, std::string> load_session(const SettingReader& get_setting,
-                                                                 TokenProtection& protection) {
+                                                                TokenProtection& protection) {
     auto stored = get_setting(kSessionToken);
     if (!stored) return std::unexpected(stored.error());
     if (!*stored) return std::nullopt;

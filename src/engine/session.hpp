@@ -54,7 +54,7 @@ using SettingReader =
 // opened (a damaged or foreign token counts as signed out; nothing is
 // deleted). Fails only with the error of a settings read. Changes nothing.
 std::expected<std::optional<Session>, std::string> load_session(const SettingReader& get_setting,
-                                                                 TokenProtection& protection);
+                                                                TokenProtection& protection);
 
 // The businesses stored in `session_orgs`: a JSON list of [id, name] pairs of
 // texts, blanks around it allowed. Anything else gives the empty list.

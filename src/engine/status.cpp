@@ -46,8 +46,8 @@ EngineResult<DayStatus> day_status(EngineState& state, int64_t now, int64_t day_
     }
     auto pause = read_pause(state, now);
     if (!pause) return std::unexpected(pause.error());
-    auto noted = state.store.tracked_seconds_between(day_start,
-                                                     saturating_add(day_start, kSecondsPerDay));
+    auto noted =
+        state.store.tracked_seconds_between(day_start, saturating_add(day_start, kSecondsPerDay));
     if (!noted) return std::unexpected(noted.error());
     status.noted_secs_today = *noted;
     status.running = status.consented && !status.needs_sign_in && !pause->paused;

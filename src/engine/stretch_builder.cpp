@@ -42,8 +42,8 @@ FinishedSession finished(const OpenSession& open, int64_t start, int64_t end) {
 }
 
 void open_stretch(Tracker& tracker, Identity id, int64_t now) {
-    tracker.open = OpenSession{std::move(id.program), std::move(id.title), std::move(id.place),
-                               now, now, id.is_private};
+    tracker.open = OpenSession{
+        std::move(id.program), std::move(id.title), std::move(id.place), now, now, id.is_private};
     tracker.last_seen = now;
 }
 

@@ -20,7 +20,7 @@ inline constexpr int64_t kT0 = 1772445600;
 inline constexpr int64_t kDay0 = 1772409600;
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     Engine& engine() {
         if (!engine_) make_engine();
         return *engine_;
@@ -45,14 +45,15 @@ protected:
 
     // Makes every write of a stretch fail, as a full disk would, until healed.
     void break_writes() {
-        ok(side().db().exec("CREATE TRIGGER no_insert BEFORE INSERT ON activity_sample "
-                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"));
+        ok(
+            side().db().exec("CREATE TRIGGER no_insert BEFORE INSERT ON activity_sample "
+                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"));
     }
     void heal_writes() { ok(side().db().exec("DROP TRIGGER no_insert;")); }
 
     FakeTokenProtection protection_;
 
-private:
+  private:
     std::string db_path() const { return (dir_.path() / "tidemark.db").string(); }
     TempDir dir_;
     std::unique_ptr<Engine> engine_;

@@ -19,7 +19,8 @@ TEST_F(EngineTest, IgnoringTrimsFoldsAsciiCaseAndSortsByLowerCase) {
 
     EXPECT_EQ(engine().ignore_program("  Zoom ", false, kT0).value(), (Names{"Zoom"}));
     EXPECT_EQ(engine().ignore_program("ärzte", false, kT0).value(), (Names{"Zoom", "ärzte"}));
-    EXPECT_EQ(engine().ignore_program("Ärzte", false, kT0).value(), (Names{"Zoom", "ärzte", "Ärzte"}))
+    EXPECT_EQ(engine().ignore_program("Ärzte", false, kT0).value(),
+              (Names{"Zoom", "ärzte", "Ärzte"}))
         << "non-ASCII case makes another name; equal lower forms keep their order";
     EXPECT_EQ(engine().ignore_program("alpha", false, kT0).value(),
               (Names{"alpha", "Zoom", "ärzte", "Ärzte"}));
@@ -29,7 +30,8 @@ TEST_F(EngineTest, IgnoringTrimsFoldsAsciiCaseAndSortsByLowerCase) {
               R"(["alpha","Zoom","ärzte","Ärzte"])");
     EXPECT_EQ(engine().ignored_programs().value(), (Names{"alpha", "Zoom", "ärzte", "Ärzte"}));
 
-    EXPECT_EQ(engine().unignore_program(" zoom").value(), (Names{"alpha", "Zoom", "ärzte", "Ärzte"}));
+    EXPECT_EQ(engine().unignore_program(" zoom").value(),
+              (Names{"alpha", "Zoom", "ärzte", "Ärzte"}));
     EXPECT_EQ(engine().unignore_program("zoom").value(), (Names{"alpha", "ärzte", "Ärzte"}));
     EXPECT_EQ(engine().unignore_program("äRZTE").value(), (Names{"alpha", "Ärzte"}))
         << "only ASCII letters fold";

@@ -10,7 +10,10 @@ namespace {
 constexpr int64_t kHour = 3600;
 
 TEST_F(EngineTest, PauseEndsAfterItsLengthOrAtTheNextLocalMidnight) {
-    struct Case { PauseLength length; int64_t now, offset, want; };
+    struct Case {
+        PauseLength length;
+        int64_t now, offset, want;
+    };
     const int64_t berlin = kHour;  // local midnight is 23:00 UTC
     const int64_t local_midnight = kDay0 + 86400 - berlin;
     for (auto c : {Case{PauseLength::TenMinutes, kT0, 0, kT0 + 600},
@@ -25,7 +28,9 @@ TEST_F(EngineTest, PauseEndsAfterItsLengthOrAtTheNextLocalMidnight) {
 
 TEST_F(EngineTest, PauseWritesTheOpenStretchAndHoldsTrackingUntilResume) {
     consent();
-    auto sample = [&](int64_t t) { ASSERT_TRUE(engine().observe({"Word", "t", std::nullopt, t, 0}, {})); };
+    auto sample = [&](int64_t t) {
+        ASSERT_TRUE(engine().observe({"Word", "t", std::nullopt, t, 0}, {}));
+    };
     sample(kT0);
     sample(kT0 + 5);
     ASSERT_EQ(engine().pause(PauseLength::UntilTomorrow, kT0 + 30, 0).value(), kDay0 + 86400);
@@ -44,7 +49,7 @@ TEST_F(EngineTest, PauseWritesTheOpenStretchAndHoldsTrackingUntilResume) {
 }
 
 class Reminder : public EngineTest {
-protected:
+  protected:
     void SetUp() override { consent(); }
     void noted(int64_t start, int64_t end, bool confirmed = false) {
         ok(side().insert_sample({"Word", "t", std::nullopt, start, end, false}));

@@ -1,8 +1,9 @@
+#include "engine/session.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "engine/session.hpp"
 #include "platform/fake/token_protection.hpp"
 
 using namespace tidemark;
@@ -14,12 +15,13 @@ struct Settings {
     std::string failing_key;  // reading this key fails like a locked database
 
     SettingReader reader() {
-        return [this](std::string_view key) -> std::expected<std::optional<std::string>, std::string> {
-            if (key == failing_key) return std::unexpected(std::string("database is locked"));
-            auto it = values.find(key);
-            if (it == values.end()) return std::nullopt;
-            return it->second;
-        };
+        return
+            [this](std::string_view key) -> std::expected<std::optional<std::string>, std::string> {
+                if (key == failing_key) return std::unexpected(std::string("database is locked"));
+                auto it = values.find(key);
+                if (it == values.end()) return std::nullopt;
+                return it->second;
+            };
     }
 };
 
@@ -33,7 +35,8 @@ TEST(Session, LoadsEveryKeyAndNamesTheChosenBusiness) {
     auto session = load_session(s.reader(), protection);
     ASSERT_TRUE(session && *session);
     EXPECT_EQ((*session)->token, "tok");
-    const SessionInfo want{"ann@example.com", "o2", "Two", {{"o1", "One"}, {"o2", "Two"}, {"o2", "Again"}}};
+    const SessionInfo want{
+        "ann@example.com", "o2", "Two", {{"o1", "One"}, {"o2", "Two"}, {"o2", "Again"}}};
     EXPECT_EQ(static_cast<const SessionInfo&>(**session), want);
 
     s.values["session_org_id"] = "gone";

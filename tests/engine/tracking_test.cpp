@@ -19,10 +19,22 @@ struct Step {
     uint64_t idle = 0;
     std::optional<int64_t> hint;
 
-    Step& prog(std::string p) { program = std::move(p); return *this; }
-    Step& titled(std::string t) { title = std::move(t); return *this; }
-    Step& at_place(std::string l) { location = std::move(l); return *this; }
-    Step& hinted(int64_t id) { hint = id; return *this; }
+    Step& prog(std::string p) {
+        program = std::move(p);
+        return *this;
+    }
+    Step& titled(std::string t) {
+        title = std::move(t);
+        return *this;
+    }
+    Step& at_place(std::string l) {
+        location = std::move(l);
+        return *this;
+    }
+    Step& hinted(int64_t id) {
+        hint = id;
+        return *this;
+    }
 };
 
 Step sample(int64_t at) {
@@ -34,7 +46,11 @@ Step sample(int64_t at) {
 struct Row {
     Row(int64_t s, int64_t e, std::string prog = "Word", std::string t = "Report",
         std::optional<std::string> p = std::nullopt, bool priv = false)
-        : start(s), end(e), program(std::move(prog)), title(std::move(t)), place(std::move(p)),
+        : start(s),
+          end(e),
+          program(std::move(prog)),
+          title(std::move(t)),
+          place(std::move(p)),
           is_private(priv) {}
     int64_t start, end;  // relative to kT0
     std::string program;
@@ -83,7 +99,7 @@ struct Case {
 };
 
 class Tracking : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         consent();
         make_engine({"KeePass", "ÄRZTE"});
@@ -105,7 +121,8 @@ protected:
     std::vector<Row> written() {
         std::vector<Row> out;
         for (const auto& r : rows()) {
-            out.push_back({r.start - kT0, r.end - kT0, r.program, r.title, r.path_or_url, r.is_private});
+            out.push_back(
+                {r.start - kT0, r.end - kT0, r.program, r.title, r.path_or_url, r.is_private});
         }
         return out;
     }
@@ -137,10 +154,10 @@ TEST_F(Tracking, ScriptedSamples) {
          {{0, 30}, {65, 75}}},
         {"idle below the limit still counts, reaching it ends the stretch", idling, {{0, 180}}},
         {"closing in the second the stretch opened writes nothing",
-         std::vector{sample(0), close_at(0)}, {}},
-        {"a new address is a new place", 
-         std::vector{sample(0).at_place(site_a), sample(5).at_place(site_b),
-                     close_at(9)},
+         std::vector{sample(0), close_at(0)},
+         {}},
+        {"a new address is a new place",
+         std::vector{sample(0).at_place(site_a), sample(5).at_place(site_b), close_at(9)},
          {{0, 5, "Word", "Report", site_a}, {5, 9, "Word", "Report", site_b}}},
         {"a hint replaces the address",
          std::vector{sample(0).at_place(site_a).hinted(7), close_at(5)},
@@ -150,8 +167,7 @@ TEST_F(Tracking, ScriptedSamples) {
                      sample(5).titled("New Incognito tab"), close_at(8)},
          {{0, 8, "Private", "", std::nullopt, true}}},
         {"an excluded program is private, Unicode case folded",
-         std::vector{sample(0).prog("keepass"), sample(5).prog("ärzte"),
-                     close_at(10)},
+         std::vector{sample(0).prog("keepass"), sample(5).prog("ärzte"), close_at(10)},
          {{0, 10, "Private", "", std::nullopt, true}}},
         {"an ignored program is not noted and ends the open stretch",
          every5(0, 10) + std::vector{sample(15).prog("Slack"), sample(20).prog("slack")},
@@ -160,7 +176,8 @@ TEST_F(Tracking, ScriptedSamples) {
          every5(0, 115) + std::vector{flush_at(120), close_at(150)},
          {{0, 120}}},
         {"flush after the window went unseen writes nothing",
-         every5(0, 10) + std::vector{flush_at(40)}, {}},
+         every5(0, 10) + std::vector{flush_at(40)},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +247,10 @@ TEST_F(EngineTest, FirstTrackedSamplePurgesPastRetentionThenHourly) {
 
 TEST_F(EngineTest, RetentionSettingReadsAsDaysAbove0) {
     consent();
-    struct Case { const char* text; int64_t want; };
+    struct Case {
+        const char* text;
+        int64_t want;
+    };
     for (auto c : {Case{"0", 30}, {"-3", 30}, {"x", 30}, {" 7", 30}, {"+7", 7}, {"400", 400}}) {
         set("retention_days", c.text);
         EXPECT_EQ(read_retention_days(side()).value(), c.want) << c.text;
@@ -244,7 +264,8 @@ TEST_F(EngineTest, StretchWhoseWriteFailsIsWrittenAtTheNextChance) {
     auto r = engine().observe({"Chrome", "Mail", std::nullopt, kT0 + 30, 0}, {});
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("disk is full"), std::string::npos) << r.error();
-    EXPECT_FALSE(engine().close_open_session(kT0 + 35)) << "Chrome's stretch cannot be written either";
+    EXPECT_FALSE(engine().close_open_session(kT0 + 35))
+        << "Chrome's stretch cannot be written either";
     heal_writes();
 
     ASSERT_TRUE(engine().flush_open_session(kT0 + 40));
