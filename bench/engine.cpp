@@ -1,87 +1,97 @@
-// Engine speed: one tick's observe on a steady stretch, and the status of a
-// busy day. Both run under the engine lock on the tick thread, so each must
-// stay well under a millisecond.
+// Engine speed over a year of heavy use (500,000 stretches): one tick's
+// observe on a steady stretch, and the status of a day of 2,000 stretches.
+// Both run under the engine lock on the tick thread, so each must stay well
+// under a millisecond.
 #include "engine/engine.hpp"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "engine/session.hpp"
 #include "platform/linux/token_protection.hpp"
+#include "year_db.hpp"
 
 using namespace tidemark;
+using namespace tidemark::bench;
 
 namespace {
 
-constexpr int64_t kDay = 1772409600;  // 2026-03-02 00:00 UTC
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "engine benchmark: %s\n", why.c_str());
+    std::exit(1);
+}
 
-// A signed-in, consenting engine over a database in a temporary folder, with
-// the real token protection (the session token is opened on every sample).
-struct Fixture {
-    Fixture() {
+// A signed-in, consenting engine over a copy of the year database, with the
+// real token protection (the session token is opened on every sample).
+class YearEngine {
+  public:
+    YearEngine() {
+        auto cached = year_db(bench_cache_dir());
+        if (!cached) fail(cached.error());
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        protection = std::make_unique<KeyFileTokenProtection>(dir / "config");
-        Store store = open_store((dir / "tidemark.db").string()).value();
-        if (!store.record_consent(4, kDay) ||
-            !store.set_setting(kSessionToken, protect_secret(*protection, "token").value()) ||
-            !store.set_setting("ignored_programs", R"(["Slack","Teams"])")) {
-            std::abort();
+        if (!::mkdtemp(pattern.data())) fail("cannot create a temporary folder");
+        dir_ = pattern;
+        std::filesystem::copy_file(*cached, dir_ / "tidemark.db");
+        protection_ = std::make_unique<KeyFileTokenProtection>(dir_ / "config");
+        auto store = open_store((dir_ / "tidemark.db").string());
+        if (!store) fail(store.error());
+        auto token = protect_secret(*protection_, "session-token");
+        if (!token) fail(token.error());
+        for (auto r :
+             {store->record_consent(4, kYearFirstDay), store->set_setting(kSessionToken, *token),
+              store->set_setting("ignored_programs", R"(["Slack","Teams"])"),
+              store->set_setting("retention_days", "100000")}) {
+            if (!r) fail(r.error());
         }
-        engine = std::make_unique<Engine>(std::move(store), std::vector<std::string>{"KeePass"},
-                                          TrackingValues{5, 180, 20, 300}, *protection);
-        engine->set_sign_in_required(true);
+        engine_ = std::make_unique<Engine>(std::move(*store), std::vector<std::string>{"KeePass"},
+                                           TrackingValues{5, 180, 20, 300}, *protection_);
+        engine_->set_sign_in_required(true);
     }
-    ~Fixture() {
-        engine.reset();
-        std::filesystem::remove_all(dir);
+    ~YearEngine() {
+        engine_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
-    std::filesystem::path dir;
-    std::unique_ptr<KeyFileTokenProtection> protection;
-    std::unique_ptr<Engine> engine;
+    Engine& engine() { return *engine_; }
+
+  private:
+    std::filesystem::path dir_;
+    std::unique_ptr<KeyFileTokenProtection> protection_;
+    std::unique_ptr<Engine> engine_;
 };
 
-void BM_ObserveSteadyStretch(benchmark::State& state) {
-    Fixture f;
+void BM_observe_steady_stretch(benchmark::State& state) {
+    YearEngine year;
     ForegroundSample sample{"chrome", "Pull request 42 - Review",
-                            "https://example.com/team/pull/42", kDay + 9 * 3600, 0};
+                            "https://example.com/team/pull/42",
+                            year_day_start(kYearDays - 1) + 18 * 3600, 0};
+    // The first tracked sample runs the retention purge; time the ticks after it.
+    if (auto r = year.engine().observe(sample, std::nullopt); !r) fail(r.error());
     for (auto _ : state) {
         sample.time += 5;
-        auto r = f.engine->observe(sample, std::nullopt);
+        auto r = year.engine().observe(sample, std::nullopt);
         if (!r) state.SkipWithError(r.error().c_str());
     }
 }
-BENCHMARK(BM_ObserveSteadyStretch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_observe_steady_stretch)->Unit(benchmark::kMicrosecond);
 
-void BM_StatusBusyDay(benchmark::State& state) {
-    Fixture f;
-    {
-        // 2,000 stretches of 20 s each from 08:00 on, written through tracking.
-        ForegroundSample sample{"", "", std::nullopt, kDay + 8 * 3600, 0};
-        for (int i = 0; i <= state.range(0); ++i) {
-            for (int k = 0; k < 4; ++k) {
-                sample.program = "program" + std::to_string(i % 7);
-                sample.title = "window " + std::to_string(i);
-                if (!f.engine->observe(sample, std::nullopt)) std::abort();
-                sample.time += 5;
-            }
-        }
-    }
-    const int64_t now = kDay + 20 * 3600;
+void BM_status_of_a_busy_day(benchmark::State& state) {
+    YearEngine year;
+    const int64_t day = year_day_start(kYearDays / 2);
     int64_t noted = 0;
     for (auto _ : state) {
-        auto s = f.engine->status(now, kDay);
+        auto s = year.engine().status(day + 18 * 3600, day);
         if (!s) state.SkipWithError(s.error().c_str());
         noted = s ? s->noted_secs_today : 0;
     }
-    if (noted != state.range(0) * 20) state.SkipWithError("the day does not hold 2,000 stretches");
+    if (noted == 0) state.SkipWithError("the day holds no stretches");
 }
-BENCHMARK(BM_StatusBusyDay)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_status_of_a_busy_day)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
