@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "capture/foreground.hpp"
+#include "engine/session.hpp"
 #include "engine/stretch_builder.hpp"
 #include "platform/token_protection.hpp"
 #include "store/store.hpp"
@@ -120,6 +121,19 @@ class Engine {
     EngineResult<std::vector<std::string>> ignored_programs();
     // Removes every entry equal to `name` (untrimmed) ignoring ASCII case.
     EngineResult<std::vector<std::string>> unignore_program(std::string_view name);
+
+    // --- Stored sign-in -----------------------------------------------
+    // The stored sign-in, or nothing when nobody is signed in (no token, or
+    // one that cannot be opened).
+    EngineResult<std::optional<Session>> session();
+    EngineResult<std::optional<SessionInfo>> session_info();
+    // Stores a sign-in whose token the caller already protected (hex text).
+    EngineResult<void> save_session(std::string_view token_hex, std::string_view email,
+                                    const std::vector<Org>& orgs, std::string_view org_id);
+    EngineResult<void> set_session_org(std::string_view org_id);
+    // Signs out after the server refused the token; e-mail and businesses stay.
+    EngineResult<void> clear_session_token();
+    EngineResult<void> clear_session();
 
   private:
     std::mutex mutex_;
