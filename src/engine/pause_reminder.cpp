@@ -7,7 +7,6 @@ namespace tidemark {
 namespace {
 
 constexpr int64_t kDefaultRemindSecs = 17 * 3600;
-constexpr std::string_view kPausedUntil = "paused_until";
 constexpr std::string_view kRemindSecs = "remind_secs";
 constexpr std::string_view kLastRemindedDay = "last_reminded_day";
 constexpr std::string_view kWelcomeBack = "welcome_back";

@@ -45,7 +45,7 @@ EngineResult<bool> may_track(EngineState& state) {
 }
 
 EngineResult<PauseState> read_pause(EngineState& state, int64_t now) {
-    auto until = read_setting_i64(state.store, "paused_until");
+    auto until = read_setting_i64(state.store, kPausedUntil);
     if (!until) return std::unexpected(until.error());
     if (*until && **until > now) return PauseState{true, **until};
     return PauseState{};

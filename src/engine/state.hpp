@@ -18,6 +18,7 @@ namespace tidemark {
 
 inline constexpr int64_t kConsentVersion = 4;
 inline constexpr int64_t kDefaultRetentionDays = 30;
+inline constexpr std::string_view kPausedUntil = "paused_until";
 
 struct PauseState {
     bool paused = false;
