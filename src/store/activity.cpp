@@ -65,10 +65,11 @@ DbResult<void> Store::insert_sample(const FinishedSession& session) {
 }
 
 DbResult<std::vector<ActivitySample>> Store::samples_between(int64_t from, int64_t to) {
-    return db_.select_rows(std::string("SELECT ") + kSampleColumns +
-                               " FROM activity_sample WHERE start>=?1 AND start<?2 AND deleted_at IS "
-                               "NULL ORDER BY start",
-                           read_sample, from, to);
+    return db_.select_rows(
+        std::string("SELECT ") + kSampleColumns +
+            " FROM activity_sample WHERE start>=?1 AND start<?2 AND deleted_at IS "
+            "NULL ORDER BY start",
+        read_sample, from, to);
 }
 
 DbResult<std::vector<DeletedSample>> Store::deleted_samples() {
@@ -81,16 +82,21 @@ DbResult<std::vector<DeletedSample>> Store::deleted_samples() {
 // Every row with t strictly inside is cut, not just the first one found:
 // rows may overlap (time filled by hand over a row in the recycle bin), and
 // an uncut one would still reach across the edge of the range being edited.
+// No index bounds how long a row may be, so every row before t must be looked
+// at; "+start" scans the table in its own order, which costs a fraction of
+// walking the index on start and looking up each row it names.
 DbResult<void> Store::split_sample_at(int64_t t) {
     return transaction([&]() -> DbResult<void> {
-        auto ids = db_.select_rows("SELECT id FROM activity_sample WHERE start<?1 AND end>?1",
+        auto ids = db_.select_rows("SELECT id FROM activity_sample WHERE +start<?1 AND end>?1",
                                    read_integer0, t);
         if (!ids) return std::unexpected(std::move(ids.error()));
         for (const int64_t id : *ids) {
             auto copied = db_.execute(
-                "INSERT INTO activity_sample (start,end,program,title,path_or_url,private,client_id,"
+                "INSERT INTO activity_sample "
+                "(start,end,program,title,path_or_url,private,client_id,"
                 "confirmed,project_id,note,activity_type,deleted_at) "
-                "SELECT ?2,end,program,title,path_or_url,private,client_id,confirmed,project_id,note,"
+                "SELECT "
+                "?2,end,program,title,path_or_url,private,client_id,confirmed,project_id,note,"
                 "activity_type,deleted_at FROM activity_sample WHERE id=?1",
                 id, t);
             if (!copied) return copied;
@@ -101,11 +107,18 @@ DbResult<void> Store::split_sample_at(int64_t t) {
     });
 }
 
+// After this the rows that start in [from, to) cover exactly its time.
+DbResult<void> Store::split_range_edges(int64_t from, int64_t to) {
+    if (auto cut = split_sample_at(from); !cut) return cut;
+    return split_sample_at(to);
+}
+
 DbResult<int64_t> Store::assign_range(int64_t from, int64_t to, std::optional<int64_t> client_id,
                                       const std::optional<std::string>& project_id) {
     return transaction([&]() -> DbResult<int64_t> {
-        if (auto cut = split_sample_at(from); !cut) return std::unexpected(std::move(cut.error()));
-        if (auto cut = split_sample_at(to); !cut) return std::unexpected(std::move(cut.error()));
+        if (auto cut = split_range_edges(from, to); !cut) {
+            return std::unexpected(std::move(cut.error()));
+        }
         return db_.run(
             "UPDATE activity_sample SET client_id=?3, project_id=?4, confirmed=0 "
             "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL",
@@ -115,8 +128,9 @@ DbResult<int64_t> Store::assign_range(int64_t from, int64_t to, std::optional<in
 
 DbResult<int64_t> Store::soft_delete_range(int64_t from, int64_t to, int64_t deleted_at) {
     return transaction([&]() -> DbResult<int64_t> {
-        if (auto cut = split_sample_at(from); !cut) return std::unexpected(std::move(cut.error()));
-        if (auto cut = split_sample_at(to); !cut) return std::unexpected(std::move(cut.error()));
+        if (auto cut = split_range_edges(from, to); !cut) {
+            return std::unexpected(std::move(cut.error()));
+        }
         return db_.run(
             "UPDATE activity_sample SET deleted_at=?3 "
             "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL AND confirmed=0",
@@ -128,10 +142,12 @@ DbResult<FillResult> Store::assign_range_with_fill(int64_t from, int64_t to, int
                                                    const std::optional<std::string>& project_id,
                                                    std::string_view note,
                                                    std::string_view activity_type,
-                                                   std::string_view program, std::string_view title) {
+                                                   std::string_view program,
+                                                   std::string_view title) {
     return transaction([&]() -> DbResult<FillResult> {
-        if (auto cut = split_sample_at(from); !cut) return std::unexpected(std::move(cut.error()));
-        if (auto cut = split_sample_at(to); !cut) return std::unexpected(std::move(cut.error()));
+        if (auto cut = split_range_edges(from, to); !cut) {
+            return std::unexpected(std::move(cut.error()));
+        }
         const auto stored_note = trimmed_or_null(note);
         const auto stored_type = trimmed_or_null(activity_type);
         auto rows = samples_between(from, to);
@@ -161,10 +177,12 @@ DbResult<FillResult> Store::assign_range_with_fill(int64_t from, int64_t to, int
 
         for (const auto& [gap_start, gap_end] : gaps) {
             auto inserted = db_.execute(
-                "INSERT INTO activity_sample (start,end,program,title,path_or_url,private,client_id,"
+                "INSERT INTO activity_sample "
+                "(start,end,program,title,path_or_url,private,client_id,"
                 "confirmed,project_id,note,activity_type)\n"
                 "VALUES (?1,?2,?3,?4,NULL,0,?5,0,?6,?7,?8)",
-                gap_start, gap_end, program, title, client_id, project_id, stored_note, stored_type);
+                gap_start, gap_end, program, title, client_id, project_id, stored_note,
+                stored_type);
             if (!inserted) return std::unexpected(std::move(inserted.error()));
             result.assigned_secs += gap_end - gap_start;
         }

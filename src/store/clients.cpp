@@ -46,7 +46,8 @@ std::optional<NonBillableKind> find_non_billable_kind(std::string_view key) {
 std::string write_json_pair_list(const std::vector<std::pair<std::string, std::string>>& pairs) {
     JsonWriter out;
     out.begin_array();
-    for (const auto& [first, second] : pairs) out.begin_array().value(first).value(second).end_array();
+    for (const auto& [first, second] : pairs)
+        out.begin_array().value(first).value(second).end_array();
     out.end_array();
     return out.take();
 }
@@ -63,7 +64,8 @@ std::vector<Project> read_projects_json(std::string_view text) {
     if (!json || !json->is_array()) return {};
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& entry : *json) {
-        if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) {
+        if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() ||
+            !entry[1].is_string()) {
             return {};
         }
         pairs.emplace_back(entry[0].get<std::string>(), entry[1].get<std::string>());
@@ -106,8 +108,9 @@ DbResult<Client> Store::add_client_named(std::string_view name) {
             !inserted) {
             return std::unexpected(std::move(inserted.error()));
         }
-        return db_.select_one(std::string("SELECT ") + kClientColumns + " FROM client WHERE name=?1",
-                              read_client_row, trimmed);
+        return db_.select_one(
+            std::string("SELECT ") + kClientColumns + " FROM client WHERE name=?1", read_client_row,
+            trimmed);
     });
 }
 
@@ -123,7 +126,8 @@ DbResult<void> Store::upsert_server_clients(std::string_view org_id,
                 // A local client of the same name becomes the business's
                 // client, carrying its history with it.
                 found = db_.select_opt(
-                    "SELECT id FROM client WHERE name=?1 AND remote_id IS NULL AND non_billable IS NULL",
+                    "SELECT id FROM client WHERE name=?1 AND remote_id IS NULL AND non_billable IS "
+                    "NULL",
                     read_id, client.name);
                 if (!found) return std::unexpected(std::move(found.error()));
             }

@@ -10,11 +10,16 @@ namespace {
 
 std::string_view storage_class_name(int type) {
     switch (type) {
-        case SQLITE_INTEGER: return "an integer";
-        case SQLITE_FLOAT: return "a real number";
-        case SQLITE_TEXT: return "text";
-        case SQLITE_BLOB: return "a blob";
-        default: return "NULL";
+        case SQLITE_INTEGER:
+            return "an integer";
+        case SQLITE_FLOAT:
+            return "a real number";
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "a blob";
+        default:
+            return "NULL";
     }
 }
 
@@ -78,6 +83,11 @@ DbResult<bool> Statement::step() {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     return std::unexpected(std::string(sqlite3_errmsg(db_)));
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    bind_error_.clear();
 }
 
 std::string Statement::type_error(int col, std::string_view wanted) const {
@@ -167,7 +177,8 @@ Db::~Db() { sqlite3_close(db_); }
 
 DbResult<Statement> Db::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return std::unexpected(error_text());

@@ -4,7 +4,7 @@
 // `Statement` one prepared statement, each finalised or closed when it goes
 // out of scope. Values reach SQL only as numbered parameters (?1, ?2, ...);
 // text is made valid UTF-8 as it is bound (ill-formed bytes become U+FFFD), so
-// nothing written through this layer can make a later strict read fail.
+// no text written through this layer can make a later strict read fail.
 // Column readers are strict: a value of another storage class than the one
 // asked for, a NULL where a value is required, or text that is not valid
 // UTF-8 is an error, never a silently converted value.
@@ -41,7 +41,7 @@ inline constexpr std::string_view kNoRowsError = "Query returned no rows";
 using Blob = std::vector<uint8_t>;
 
 class Statement {
-public:
+  public:
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -56,7 +56,9 @@ public:
     }
     Statement& bind(int index, std::string_view text);
     Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
-    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const std::string& text) {
+        return bind(index, std::string_view(text));
+    }
     Statement& bind(int index, const Blob& bytes);
     Statement& bind(int index, std::nullopt_t);
     template <typename T>
@@ -76,6 +78,10 @@ public:
     // read, false when the statement has finished.
     DbResult<bool> step();
 
+    // Makes the statement ready to run again; its bound values stay until
+    // bound anew.
+    void reset();
+
     // Strict readers of the current row's column `col` (numbered from 0).
     DbResult<int64_t> integer(int col) const;
     DbResult<std::optional<int64_t>> opt_integer(int col) const;
@@ -85,7 +91,7 @@ public:
     DbResult<std::optional<std::string>> opt_text(int col) const;
     DbResult<Blob> blob(int col) const;
 
-private:
+  private:
     friend class Db;
     Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
     Statement& bind_int64(int index, int64_t value);
@@ -98,7 +104,7 @@ private:
 };
 
 class Db {
-public:
+  public:
     // Opens the database file at `path` with SQLite's open `flags`. On
     // failure the half-opened connection is closed and its message returned.
     static DbResult<Db> open(const std::string& path, int flags);
@@ -153,7 +159,7 @@ public:
 
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     explicit Db(sqlite3* db) : db_(db) {}
     sqlite3* db_ = nullptr;
 };
@@ -162,7 +168,7 @@ private:
 //   FirstError take; r.id = take(row.integer(0)); r.name = take(row.text(1));
 //   return take.result(std::move(r));
 class FirstError {
-public:
+  public:
     template <typename T>
     T operator()(DbResult<T> value) {
         if (value) return std::move(*value);
@@ -175,7 +181,7 @@ public:
         return record;
     }
 
-private:
+  private:
     std::optional<std::string> error_;
 };
 

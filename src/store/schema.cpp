@@ -1,6 +1,7 @@
 // Opening the database file, creating its tables and upgrading older files.
 #include <sqlite3.h>
 
+#include "store/search.hpp"
 #include "store/store.hpp"
 
 namespace tidemark {
@@ -93,11 +94,20 @@ DbResult<int64_t> read_count(const Statement& row) { return row.integer(0); }
 }  // namespace
 
 DbResult<Store> open_store(const std::string& path) {
-    auto db = Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                 SQLITE_OPEN_NOMUTEX);
+    auto db = Db::open(
+        path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     if (!db) return std::unexpected(std::move(db.error()));
     sqlite3_extended_result_codes(db->handle(), 1);
     sqlite3_busy_timeout(db->handle(), 5000);
+    // A write-ahead log with normal syncing makes each stored stretch a cheap
+    // append instead of two disk flushes; the file stays consistent after a
+    // crash, and at worst the last few seconds of tracking are lost.
+    if (auto journal = db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"); !journal) {
+        return std::unexpected(std::move(journal.error()));
+    }
+    if (auto registered = register_search_function(*db); !registered) {
+        return std::unexpected(std::move(registered.error()));
+    }
     Store store(std::move(*db));
     // On failure `store` goes out of scope here, which closes the connection.
     if (auto migrated = store.migrate_schema(); !migrated) {
@@ -143,7 +153,8 @@ DbResult<std::string> Store::rule_table_v2_flag() {
 
 // Any stored flag, whatever its value or type, means the rebuild has been done.
 DbResult<void> Store::rebuild_rule_table() {
-    auto flags = db_.select_one("SELECT COUNT(*) FROM settings WHERE key='rule_table_v2'", read_count);
+    auto flags =
+        db_.select_one("SELECT COUNT(*) FROM settings WHERE key='rule_table_v2'", read_count);
     if (!flags) return std::unexpected(std::move(flags.error()));
     if (*flags != 0) return {};
     return transaction([&] { return db_.exec(kRuleRebuildScript); });

@@ -1,6 +1,7 @@
 // The pieces of the search over stored activity that stand on their own:
-// splitting the typed text into words, a word's LIKE pattern, and the JSON
-// form of a hit. Pure functions; safe from any thread.
+// splitting the typed text into words, the SQL function that matches a row's
+// texts, and the JSON form of a hit. Safe from any thread; the function is
+// registered once per connection when the store opens.
 #pragma once
 
 #include <string>
@@ -19,9 +20,8 @@ inline constexpr size_t kMaxSearchWords = 6;
 // lower-cased by the full Unicode mapping.
 std::vector<std::string> search_words(std::string_view text);
 
-// The LIKE pattern (with "\" as escape) that finds `word` anywhere in a text
-// and treats "%", "_" and "\" in it as themselves.
-std::string escape_like(std::string_view word);
+// Registers on `db` the SQL function the search matches rows with.
+DbResult<void> register_search_function(Db& db);
 
 // {"start","end","program","title","place","clientId","note"}, null for absent values.
 void write_search_hit(JsonWriter& out, const SearchHit& hit);

@@ -40,7 +40,7 @@ class Store;
 DbResult<Store> open_store(const std::string& path);
 
 class Store {
-public:
+  public:
     Store(Store&&) noexcept = default;
     Store& operator=(Store&&) noexcept = default;
 
@@ -87,7 +87,8 @@ public:
     // new rows; rows with a client keep it.
     DbResult<FillResult> assign_range_with_fill(int64_t from, int64_t to, int64_t client_id,
                                                 const std::optional<std::string>& project_id,
-                                                std::string_view note, std::string_view activity_type,
+                                                std::string_view note,
+                                                std::string_view activity_type,
                                                 std::string_view program, std::string_view title);
     DbResult<int64_t> confirm_range(int64_t from, int64_t to);
     // Trimmed texts; an empty one is stored as NULL.
@@ -137,13 +138,14 @@ public:
     // one window merged; at most `limit` hits.
     DbResult<std::vector<SearchHit>> search_samples(std::string_view text, int64_t limit);
 
-private:
+  private:
     friend DbResult<Store> open_store(const std::string& path);
     explicit Store(Db db) : db_(std::move(db)) {}
 
     DbResult<void> migrate_schema();
     DbResult<void> rebuild_rule_table();
     DbResult<void> seed_non_billable_clients();
+    DbResult<void> split_range_edges(int64_t from, int64_t to);
     DbResult<void> begin(bool outermost);
     DbResult<void> commit(bool outermost);
     void rollback(bool outermost);

@@ -39,8 +39,9 @@ DbResult<void> Store::mark_day_error(int64_t day, std::string_view error, bool p
 }
 
 DbResult<bool> Store::has_program_icon(std::string_view program) {
-    auto count = db_.select_one("SELECT COUNT(*) FROM program_icon WHERE program=?1",
-                                [](const Statement& row) { return row.integer(0); }, program);
+    auto count = db_.select_one(
+        "SELECT COUNT(*) FROM program_icon WHERE program=?1",
+        [](const Statement& row) { return row.integer(0); }, program);
     if (!count) return std::unexpected(std::move(count.error()));
     return *count > 0;
 }
@@ -71,8 +72,8 @@ DbResult<void> Store::delete_icons_of_size(int64_t length) {
 }
 
 DbResult<void> Store::put_program_name(std::string_view program, std::string_view label) {
-    return db_.execute("INSERT OR REPLACE INTO program_name (program,label) VALUES (?1,?2)", program,
-                       label);
+    return db_.execute("INSERT OR REPLACE INTO program_name (program,label) VALUES (?1,?2)",
+                       program, label);
 }
 
 DbResult<std::vector<ProgramName>> Store::list_program_names() {

@@ -13,7 +13,7 @@ std::string shape(const ActivitySample& s) {
 }
 
 class ActivityTest : public StoreTest {
-protected:
+  protected:
     void add(int64_t start, int64_t end, const std::string& program = "code",
              const std::string& title = "main.cpp") {
         ok(store().insert_sample({program, title, std::nullopt, start, end, false}));
@@ -94,14 +94,17 @@ TEST_F(ActivityTest, RangeEditsWithoutCutTakeRowsWholeByTheirStart) {
 
 TEST_F(ActivityTest, FillingARange) {
     // Empty range: one row covers it all.
-    EXPECT_EQ(ok(store().assign_range_with_fill(0, 600, 3, std::nullopt, "  ", "", "Manual", "Added")).assigned_secs,
-              600);
+    EXPECT_EQ(
+        ok(store().assign_range_with_fill(0, 600, 3, std::nullopt, "  ", "", "Manual", "Added"))
+            .assigned_secs,
+        600);
     const auto added = ok(store().samples_between(0, 1))[0];
     EXPECT_EQ(std::tie(added.program, added.title), std::tie("Manual", "Added"));
     EXPECT_EQ(added.note, std::nullopt);
 
     // Covered by rows with a client: nothing changes.
-    const auto kept = ok(store().assign_range_with_fill(0, 600, 9, std::nullopt, "", "", "Manual", "Added"));
+    const auto kept =
+        ok(store().assign_range_with_fill(0, 600, 9, std::nullopt, "", "", "Manual", "Added"));
     EXPECT_EQ(std::tie(kept.assigned_secs, kept.kept_secs), std::make_tuple(0, 600));
     EXPECT_EQ(live(), (Shapes{"0-600 c3 no"}));
 
@@ -110,8 +113,8 @@ TEST_F(ActivityTest, FillingARange) {
     add(1000, 1200);
     add(1300, 1400);
     ok(store().soft_delete_range(1300, 1400, 7));
-    const auto mixed = ok(store().assign_range_with_fill(900, 1500, 2, std::string("job"), "review", "design",
-                                                          "Manual", "Added"));
+    const auto mixed = ok(store().assign_range_with_fill(900, 1500, 2, std::string("job"), "review",
+                                                         "design", "Manual", "Added"));
     EXPECT_EQ(std::tie(mixed.assigned_secs, mixed.kept_secs), std::make_tuple(600, 0));
     EXPECT_EQ(live(900, 1500), (Shapes{"900-1000 c2 no", "1000-1200 c2 no", "1200-1500 c2 no"}));
     EXPECT_EQ(binned(), (Shapes{"1300-1400 c- no @7"}));
@@ -140,9 +143,10 @@ TEST_F(ActivityTest, DeletionsAndPurges) {
     ok(store().set_setting("welcome_back", "0"));
     ok(store().upsert_day_sync(0, "k", "h"));
     EXPECT_EQ(ok(store().delete_all_activity()), 1);
-    EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM activity_sample)+(SELECT COUNT(*) FROM program_icon)"
-                     "+(SELECT COUNT(*) FROM program_name)"),
-              0);
+    EXPECT_EQ(
+        scalar("SELECT (SELECT COUNT(*) FROM activity_sample)+(SELECT COUNT(*) FROM program_icon)"
+               "+(SELECT COUNT(*) FROM program_name)"),
+        0);
     EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM settings)+(SELECT COUNT(*) FROM day_sync)"
                      "+(SELECT COUNT(*) FROM client)"),
               2 + 1 + 5);
@@ -159,7 +163,10 @@ TEST_F(ActivityTest, AFailingStatementUndoesTheWholeOperation) {
         {"BEFORE UPDATE OF end ON activity_sample",
          [](Store& s) { return s.assign_range(150, 160, 1, std::nullopt).has_value(); }},
         {"BEFORE INSERT ON activity_sample WHEN NEW.program='Manual'",
-         [](Store& s) { return s.assign_range_with_fill(0, 1000, 1, std::nullopt, "", "", "Manual", "x").has_value(); }},
+         [](Store& s) {
+             return s.assign_range_with_fill(0, 1000, 1, std::nullopt, "", "", "Manual", "x")
+                 .has_value();
+         }},
         {"BEFORE DELETE ON activity_sample",
          [](Store& s) { return s.delete_all_activity().has_value(); }},
     };
@@ -168,7 +175,8 @@ TEST_F(ActivityTest, AFailingStatementUndoesTheWholeOperation) {
         ok(store().delete_all_activity());
         add(100, 200);
         ok(store().put_program_icon("code", Blob{1}));
-        exec(std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT,'refused'); END;");
+        exec(std::string("CREATE TRIGGER refuse ") + c.trigger +
+             " BEGIN SELECT RAISE(ABORT,'refused'); END;");
         EXPECT_FALSE(c.run(store()));
         exec("DROP TRIGGER refuse");
         EXPECT_EQ(live(), (Shapes{"100-200 c- no"}));
@@ -182,7 +190,9 @@ TEST_F(ActivityTest, BadTextIsRepairedOnTheWayInAndUnreadableRowsFailTheRead) {
     ok(store().set_range_note(0, 1000, "caf\xc3", ""));
     EXPECT_EQ(ok(store().samples_between(0, 1000))[0].note, "caf\xEF\xBF\xBD");
 
-    exec("INSERT INTO activity_sample (start,end,program,title,private) VALUES (300,400,'x',CAST(X'FF' AS TEXT),0)");
+    exec(
+        "INSERT INTO activity_sample (start,end,program,title,private) VALUES "
+        "(300,400,'x',CAST(X'FF' AS TEXT),0)");
     auto bad_text = store().samples_between(0, 1000);
     ASSERT_FALSE(bad_text);
     EXPECT_EQ(bad_text.error(), "Column 4 (title) holds text that is not valid UTF-8");

@@ -19,21 +19,25 @@ std::string json(const Client& client) {
 
 TEST_F(StoreTest, AFreshStoreListsThePseudoClientsByStoredName) {
     const auto clients = ok(store().list_clients());
-    EXPECT_EQ(names(clients), (std::vector<std::string>{"Admin", "Lunch / break", "Leave", "Meetings", "Other"}));
-    EXPECT_EQ(json(clients[1]),
-              R"({"id":3,"name":"Lunch / break","remote":false,"nonBillable":"break","projects":[],"fallbackIsGeneral":false})");
+    EXPECT_EQ(names(clients),
+              (std::vector<std::string>{"Admin", "Lunch / break", "Leave", "Meetings", "Other"}));
+    EXPECT_EQ(
+        json(clients[1]),
+        R"({"id":3,"name":"Lunch / break","remote":false,"nonBillable":"break","projects":[],"fallbackIsGeneral":false})");
 }
 
 TEST_F(StoreTest, AddingAClientTrimsAndFindsExistingNamesIgnoringAsciiCase) {
     const Client acme = ok(store().add_client_named(" \u00a0Acme\t"));
     EXPECT_EQ(acme.name, "Acme");
-    EXPECT_EQ(json(acme),
-              R"({"id":6,"name":"Acme","remote":false,"nonBillable":null,"projects":[],"fallbackIsGeneral":false})");
+    EXPECT_EQ(
+        json(acme),
+        R"({"id":6,"name":"Acme","remote":false,"nonBillable":null,"projects":[],"fallbackIsGeneral":false})");
     EXPECT_EQ(ok(store().add_client_named("ACME")).id, acme.id);
     EXPECT_EQ(ok(store().add_client_named("ACME")).name, "Acme");
 
     const Client admin = ok(store().add_client_named("nb:admin"));
-    EXPECT_EQ(std::tie(admin.id, admin.name, admin.non_billable), std::make_tuple(1, "Admin", std::optional<std::string>("admin")));
+    EXPECT_EQ(std::tie(admin.id, admin.name, admin.non_billable),
+              std::make_tuple(1, "Admin", std::optional<std::string>("admin")));
 
     auto blank = store().add_client_named(" \n ");
     ASSERT_FALSE(blank);
@@ -55,7 +59,8 @@ TEST_F(StoreTest, StoredProjectTextsThatAreNotPairsOfStringsGiveNoProjects) {
         const auto clients = ok(store().list_clients());
         ASSERT_EQ(clients[0].projects.size(), count);
         if (count) {
-            EXPECT_EQ(std::tie(clients[0].projects[0].id, clients[0].projects[0].title), std::tie("a", "b"));
+            EXPECT_EQ(std::tie(clients[0].projects[0].id, clients[0].projects[0].title),
+                      std::tie("a", "b"));
         }
     }
 }
@@ -63,7 +68,8 @@ TEST_F(StoreTest, StoredProjectTextsThatAreNotPairsOfStringsGiveNoProjects) {
 TEST_F(StoreTest, AnUnknownKindKeepsItsNameAndAWrongTypeFailsTheList) {
     exec("UPDATE client SET non_billable='travel', name='Road' WHERE id=5");
     const Client other = ok(store().list_clients()).back();
-    EXPECT_EQ(std::tie(other.name, other.non_billable), std::make_tuple("Road", std::optional<std::string>("travel")));
+    EXPECT_EQ(std::tie(other.name, other.non_billable),
+              std::make_tuple("Road", std::optional<std::string>("travel")));
     exec("UPDATE client SET remote_id=X'34' WHERE id=5");
     auto failed = store().list_clients();
     ASSERT_FALSE(failed);
@@ -79,9 +85,11 @@ TEST_F(StoreTest, ServerClientsAdoptLocalOnesAndUpdateInPlace) {
     ASSERT_EQ(clients.size(), 6u);
     const Client& acme = clients[0];
     EXPECT_EQ(acme.id, local);
-    EXPECT_EQ(json(acme),
-              R"({"id":6,"name":"Acme","remote":true,"nonBillable":null,"projects":[{"id":"p2","title":"B"},{"id":"p1","title":"A"}],"fallbackIsGeneral":true})");
-    EXPECT_EQ(std::tie(acme.remote_id, acme.org_id), std::make_tuple(std::optional<std::string>("c1"), std::optional<std::string>("o1")));
+    EXPECT_EQ(
+        json(acme),
+        R"({"id":6,"name":"Acme","remote":true,"nonBillable":null,"projects":[{"id":"p2","title":"B"},{"id":"p1","title":"A"}],"fallbackIsGeneral":true})");
+    EXPECT_EQ(std::tie(acme.remote_id, acme.org_id),
+              std::make_tuple(std::optional<std::string>("c1"), std::optional<std::string>("o1")));
 
     ok(store().upsert_server_clients("o1", {{"c1", "Acme Ltd", {{"p3", "C"}}, false}}));
     clients = ok(store().list_clients());
@@ -92,7 +100,8 @@ TEST_F(StoreTest, ServerClientsAdoptLocalOnesAndUpdateInPlace) {
 
 TEST_F(StoreTest, AServerClientClashingWithAnotherNameStoresNoneOfTheList) {
     ok(store().upsert_server_clients("o1", {{"c1", "Acme", {}, false}}));
-    auto failed = store().upsert_server_clients("o2", {{"c5", "Globex", {}, false}, {"c9", "ACME", {}, false}});
+    auto failed = store().upsert_server_clients(
+        "o2", {{"c5", "Globex", {}, false}, {"c9", "ACME", {}, false}});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "UNIQUE constraint failed: client.name");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM client WHERE name='Globex'"), 0);
@@ -100,7 +109,8 @@ TEST_F(StoreTest, AServerClientClashingWithAnotherNameStoresNoneOfTheList) {
 
 TEST(ClientJson, PairListEscapesAndKeepsOrder) {
     EXPECT_EQ(write_json_pair_list({}), "[]");
-    EXPECT_EQ(write_json_pair_list({{"b", "say \"hi\""}, {"a", "x"}}), R"([["b","say \"hi\""],["a","x"]])");
+    EXPECT_EQ(write_json_pair_list({{"b", "say \"hi\""}, {"a", "x"}}),
+              R"([["b","say \"hi\""],["a","x"]])");
 }
 
 }  // namespace

@@ -6,11 +6,18 @@ namespace tidemark {
 namespace {
 
 TEST(Orders, NamedSecondsBySecondsThenBytes) {
-    std::vector<NamedSeconds> list{{"excel", 120}, {"zoom", 300}, {"Word", 120}, {"\xC3\xA9" "diteur", 120}};
+    std::vector<NamedSeconds> list{{"excel", 120},
+                                   {"zoom", 300},
+                                   {"Word", 120},
+                                   {"\xC3\xA9"
+                                    "diteur",
+                                    120}};
     sort_named_seconds(list);
     std::vector<std::string> names;
     for (const auto& entry : list) names.push_back(entry.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"zoom", "Word", "excel", "\xC3\xA9" "diteur"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"zoom", "Word", "excel",
+                                               "\xC3\xA9"
+                                               "diteur"}));
 }
 
 TEST(Orders, LowerCaseOrderKeepsInputOrderForEqualNames) {

@@ -52,24 +52,29 @@ INSERT INTO consent VALUES (4, 50);
 TEST_F(StoreTest, NewFileHoldsEveryTableTheIndexTheFlagAndFivePseudoClients) {
     Db& db = store().db();
     EXPECT_EQ(lines(db, kSchemaQuery),
-              (Lines{"index idx_sample_start", "table activity_sample", "table client", "table consent",
-                     "table day_sync", "table program_icon", "table program_name", "table rule",
-                     "table settings"}));
+              (Lines{"index idx_sample_start", "table activity_sample", "table client",
+                     "table consent", "table day_sync", "table program_icon", "table program_name",
+                     "table rule", "table settings"}));
     EXPECT_EQ(ok(store().rule_table_v2_flag()), "1");
-    EXPECT_EQ(lines(db, kClientsQuery),
-              (Lines{"1|nb:admin|admin|null|0", "2|nb:meetings|meetings|null|0", "3|nb:break|break|null|0",
-                     "4|nb:leave|leave|null|0", "5|nb:other|other|null|0"}));
+    EXPECT_EQ(
+        lines(db, kClientsQuery),
+        (Lines{"1|nb:admin|admin|null|0", "2|nb:meetings|meetings|null|0",
+               "3|nb:break|break|null|0", "4|nb:leave|leave|null|0", "5|nb:other|other|null|0"}));
     // The current rule table has `spec` and lets two rules look for the same text.
-    exec("INSERT INTO rule (kind,pattern,client_id,spec) VALUES ('title','x',1,'{}'),('title','X',2,NULL)");
+    exec(
+        "INSERT INTO rule (kind,pattern,client_id,spec) VALUES "
+        "('title','x',1,'{}'),('title','X',2,NULL)");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM rule"), 2);
 }
 
 TEST_F(StoreTest, ReopeningChangesNothing) {
     ok(store().set_setting("welcome_back", "0"));
-    const Lines schema = lines(store().db(), "SELECT ifnull(sql,name) FROM sqlite_master ORDER BY name");
+    const Lines schema =
+        lines(store().db(), "SELECT ifnull(sql,name) FROM sqlite_master ORDER BY name");
     const Lines clients = lines(store().db(), kClientsQuery);
     close();
-    EXPECT_EQ(lines(store().db(), "SELECT ifnull(sql,name) FROM sqlite_master ORDER BY name"), schema);
+    EXPECT_EQ(lines(store().db(), "SELECT ifnull(sql,name) FROM sqlite_master ORDER BY name"),
+              schema);
     EXPECT_EQ(lines(store().db(), kClientsQuery), clients);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM settings"), 2);
 }
@@ -78,11 +83,13 @@ TEST_F(StoreTest, FirstFormFileIsUpgradedInPlaceKeepingEveryRow) {
     write_first_form(db_path());
     Db& db = store().db();
     EXPECT_EQ(lines(db, kRulesQuery), (Lines{"4|title|acme|3|2|null", "9|program|excel|3|1|null"}));
-    EXPECT_EQ(lines(db, kClientsQuery),
-              (Lines{"3|Acme|null|null|0", "4|nb:admin|admin|null|0", "5|nb:meetings|meetings|null|0",
-                     "6|nb:break|break|null|0", "7|nb:leave|leave|null|0", "8|nb:other|other|null|0"}));
-    EXPECT_EQ(lines(db, "SELECT id||'|'||confirmed||'|'||ifnull(client_id,'null')||'|'||"
-                        "ifnull(note,'null')||'|'||ifnull(deleted_at,'null') FROM activity_sample"),
+    EXPECT_EQ(
+        lines(db, kClientsQuery),
+        (Lines{"3|Acme|null|null|0", "4|nb:admin|admin|null|0", "5|nb:meetings|meetings|null|0",
+               "6|nb:break|break|null|0", "7|nb:leave|leave|null|0", "8|nb:other|other|null|0"}));
+    EXPECT_EQ(lines(db,
+                    "SELECT id||'|'||confirmed||'|'||ifnull(client_id,'null')||'|'||"
+                    "ifnull(note,'null')||'|'||ifnull(deleted_at,'null') FROM activity_sample"),
               (Lines{"7|0|null|null|null"}));
     EXPECT_EQ(ok(store().get_setting("welcome_back")), "0");
     EXPECT_EQ(ok(store().latest_consent_version()), 4);
@@ -97,7 +104,8 @@ TEST_F(StoreTest, AStoredRebuildFlagOfAnyValueSkipsTheRebuild) {
         ok(db.exec("INSERT INTO settings VALUES ('rule_table_v2','0')"));
     }
     // Still the first form: the constraint on (kind, pattern) holds.
-    auto duplicate = store().db().exec("INSERT INTO rule (kind,pattern,client_id) VALUES ('title','acme',3)");
+    auto duplicate =
+        store().db().exec("INSERT INTO rule (kind,pattern,client_id) VALUES ('title','acme',3)");
     ASSERT_FALSE(duplicate);
     EXPECT_NE(duplicate.error().find("UNIQUE constraint failed"), std::string::npos);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('rule') WHERE name='spec'"), 1);
@@ -109,8 +117,9 @@ TEST_F(StoreTest, AFailedUpgradeLeavesTheFileAsItWasAndTheNextOpenSucceeds) {
         // Make the last statement of the rule rebuild fail, after the old
         // table has already been dropped inside the upgrade.
         Db db = raw_db(db_path());
-        ok(db.exec("CREATE TRIGGER refuse_flag BEFORE INSERT ON settings WHEN NEW.key='rule_table_v2' "
-                   "BEGIN SELECT RAISE(ABORT,'refused for the test'); END;"));
+        ok(db.exec(
+            "CREATE TRIGGER refuse_flag BEFORE INSERT ON settings WHEN NEW.key='rule_table_v2' "
+            "BEGIN SELECT RAISE(ABORT,'refused for the test'); END;"));
     }
     auto failed = open_store(db_path());
     ASSERT_FALSE(failed);
@@ -119,29 +128,33 @@ TEST_F(StoreTest, AFailedUpgradeLeavesTheFileAsItWasAndTheNextOpenSucceeds) {
     {
         Db db = raw_db(db_path());
         EXPECT_EQ(lines(db, kSchemaQuery),
-                  (Lines{"index idx_sample_start", "table activity_sample", "table client", "table consent",
-                         "table rule", "table settings", "trigger refuse_flag"}));
+                  (Lines{"index idx_sample_start", "table activity_sample", "table client",
+                         "table consent", "table rule", "table settings", "trigger refuse_flag"}));
         EXPECT_EQ(lines(db, "SELECT id||'|'||kind||'|'||pattern FROM rule ORDER BY id"),
                   (Lines{"4|title|acme", "9|program|excel"}));
         ok(db.exec("DROP TRIGGER refuse_flag"));
     }
-    EXPECT_EQ(lines(store().db(), kRulesQuery), (Lines{"4|title|acme|3|2|null", "9|program|excel|3|1|null"}));
+    EXPECT_EQ(lines(store().db(), kRulesQuery),
+              (Lines{"4|title|acme|3|2|null", "9|program|excel|3|1|null"}));
 }
 
 TEST_F(StoreTest, SeedingGoesByKindKeyNotByName) {
     exec("UPDATE client SET name='Paperwork' WHERE non_billable='admin'");
     exec("DELETE FROM client WHERE non_billable='leave'");
     close();
-    EXPECT_EQ(lines(store().db(), kClientsQuery),
-              (Lines{"1|Paperwork|admin|null|0", "2|nb:meetings|meetings|null|0", "3|nb:break|break|null|0",
-                     "5|nb:other|other|null|0", "6|nb:leave|leave|null|0"}));
+    EXPECT_EQ(
+        lines(store().db(), kClientsQuery),
+        (Lines{"1|Paperwork|admin|null|0", "2|nb:meetings|meetings|null|0",
+               "3|nb:break|break|null|0", "5|nb:other|other|null|0", "6|nb:leave|leave|null|0"}));
 }
 
 TEST_F(StoreTest, AnOldClientHoldingAPseudoClientNameStopsTheOpen) {
     {
         Db db = raw_db(db_path());
-        ok(db.exec("CREATE TABLE client (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE);"
-                   "INSERT INTO client VALUES (1, 'NB:Admin');"));
+        ok(
+            db.exec("CREATE TABLE client (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE "
+                    "COLLATE NOCASE);"
+                    "INSERT INTO client VALUES (1, 'NB:Admin');"));
     }
     auto failed = open_store(db_path());
     ASSERT_FALSE(failed);
@@ -149,7 +162,8 @@ TEST_F(StoreTest, AnOldClientHoldingAPseudoClientNameStopsTheOpen) {
 }
 
 TEST_F(StoreTest, AnUnopenableFileGivesTheDatabaseText) {
-    auto failed = open_store((std::filesystem::path(db_path()) / "missing-folder" / "x.db").string());
+    auto failed =
+        open_store((std::filesystem::path(db_path()) / "missing-folder" / "x.db").string());
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "unable to open database file");
 }

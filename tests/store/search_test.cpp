@@ -6,15 +6,16 @@ namespace tidemark::testing {
 namespace {
 
 class SearchTest : public StoreTest {
-protected:
-    void add(int64_t start, int64_t end, const std::string& title, std::optional<std::string> place = std::nullopt,
-             bool is_private = false) {
+  protected:
+    void add(int64_t start, int64_t end, const std::string& title,
+             std::optional<std::string> place = std::nullopt, bool is_private = false) {
         ok(store().insert_sample({"firefox", title, std::move(place), start, end, is_private}));
     }
     std::vector<std::string> found(const std::string& text, int64_t limit = 50) {
         std::vector<std::string> out;
         for (const SearchHit& hit : ok(store().search_samples(text, limit))) {
-            out.push_back(std::to_string(hit.start) + "-" + std::to_string(hit.end) + " " + hit.title);
+            out.push_back(std::to_string(hit.start) + "-" + std::to_string(hit.end) + " " +
+                          hit.title);
         }
         return out;
     }
@@ -28,7 +29,8 @@ TEST_F(SearchTest, EveryWordMustOccurSomewhereInTheRow) {
     add(500, 600, "report_2024 draft");
     ok(store().set_range_note(500, 501, "for ACME", ""));
     EXPECT_EQ(found("REPORT docs"), (Hits{"100-200 Quarterly report"}));
-    EXPECT_EQ(found("  firefox\treport "), (Hits{"500-600 report_2024 draft", "100-200 Quarterly report"}));
+    EXPECT_EQ(found("  firefox\treport "),
+              (Hits{"500-600 report_2024 draft", "100-200 Quarterly report"}));
     EXPECT_EQ(found("acme report"), (Hits{"500-600 report_2024 draft"}));
     // "%" and "_" stand for themselves.
     EXPECT_EQ(found("100%"), (Hits{"300-400 Invoice 100% paid"}));
@@ -67,12 +69,27 @@ TEST_F(SearchTest, PrivateAndBinnedRowsAreNeverFound) {
     EXPECT_EQ(found("secret"), Hits{});
 }
 
-TEST(SearchParts, LikePatternsAndHitJson) {
-    EXPECT_EQ(escape_like("a\\b%c_d"), "%a\\\\b\\%c\\_d%");
+// A large table is read newest rows first along the index, then older rows
+// in table order: the hits come out as one newest-first list either way,
+// and a window that spans the two parts still merges.
+TEST_F(SearchTest, LargeTablesGiveTheSameNewestFirstHits) {
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<20049) "
+        "INSERT INTO activity_sample (start,end,program,title,private) "
+        "SELECT i*10, i*10+10, 'code', CASE WHEN i IN (3,5,48,49,20040) THEN 'needle' ELSE "
+        "'filler' END, "
+        "i=3 FROM n");
+    EXPECT_EQ(found("NEEDLE"), (Hits{"200400-200410 needle", "480-500 needle", "50-60 needle"}));
+    // Two hits wanted: at most 40 rows are read, all of one window.
+    EXPECT_EQ(found("filler", 2), (Hits{"200090-200500 filler"}));
+}
+
+TEST(SearchParts, HitJson) {
     JsonWriter out;
     write_search_hit(out, {10, 20, "code", "main.cpp", std::nullopt, 4, std::nullopt});
-    EXPECT_EQ(out.str(),
-              R"({"start":10,"end":20,"program":"code","title":"main.cpp","place":null,"clientId":4,"note":null})");
+    EXPECT_EQ(
+        out.str(),
+        R"({"start":10,"end":20,"program":"code","title":"main.cpp","place":null,"clientId":4,"note":null})");
 }
 
 }  // namespace

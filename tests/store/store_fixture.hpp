@@ -3,12 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "store/store.hpp"
 
@@ -22,9 +22,10 @@ T ok(DbResult<T> result) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tidemark-store-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tidemark-store-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
         path_ = pattern;
     }
@@ -36,12 +37,12 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     std::string db_path() const { return (dir_.path() / "tidemark.db").string(); }
     Store& store() {
         if (!store_) store_.emplace(ok(open_store(db_path())));
@@ -51,11 +52,12 @@ protected:
 
     // The integer in the first column of the first row of `sql`.
     int64_t scalar(const std::string& sql) {
-        return ok(store().db().select_one(sql, [](const Statement& row) { return row.integer(0); }));
+        return ok(
+            store().db().select_one(sql, [](const Statement& row) { return row.integer(0); }));
     }
     void exec(const std::string& sql) { ok(store().db().exec(sql)); }
 
-private:
+  private:
     TempDir dir_;
     std::optional<Store> store_;
 };
