@@ -4,9 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "base/json.hpp"
 #include "base/settings_int.hpp"
-#include "base/text.hpp"
 
 namespace tidemark {
 
@@ -36,14 +34,6 @@ DbResult<std::optional<int64_t>> read_int(Store& store, std::string_view key) {
     return parse_setting_int(**text);
 }
 
-std::string write_orgs(const std::vector<Org>& orgs) {
-    JsonWriter json;
-    json.begin_array();
-    for (const Org& org : orgs) json.begin_array().value(org.id).value(org.name).end_array();
-    json.end_array();
-    return json.take();
-}
-
 DbResult<void> save_sign_in(Store& store, std::string_view refresh_key, std::string_view refresh,
                             std::string_view email_key, std::string_view email,
                             std::string_view expired_key) {
@@ -56,23 +46,6 @@ DbResult<void> save_sign_in(Store& store, std::string_view refresh_key, std::str
 }
 
 }  // namespace
-
-DbResult<void> save_session(Store& store, std::string_view token, std::string_view email,
-                            const std::vector<Org>& orgs, std::string_view org_id) {
-    const std::string orgs_json = write_orgs(orgs);
-    return store.transaction([&] {
-        return set_settings(store, {{kSessionToken, token},
-                                    {kSessionEmail, trim_white(email)},
-                                    {kSessionOrgs, orgs_json},
-                                    {kSessionOrgId, org_id}});
-    });
-}
-
-DbResult<void> clear_session(Store& store) {
-    return store.transaction([&] {
-        return delete_settings(store, {kSessionToken, kSessionEmail, kSessionOrgs, kSessionOrgId});
-    });
-}
 
 std::vector<Client> clients_for_session(std::vector<Client> clients,
                                         const std::optional<Session>& session) {

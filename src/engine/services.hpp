@@ -1,6 +1,6 @@
-// What the engine keeps for the online services and the tray: the stored
-// sign-in, the calendar sign-ins, the live-status keys, and which clients the
-// user may pick while signed in to a business.
+// What the engine keeps for the online services and the tray: the calendar
+// sign-ins, the live-status keys, and which clients the user may pick while
+// signed in to a business.
 //
 // Functions over a `Store&` whose caller holds the engine's lock; each
 // returns its result or the failing store operation's sentence. Operations
@@ -43,7 +43,7 @@ struct LiveStatus {
     bool operator==(const LiveStatus&) const = default;
 };
 
-// A live state the server accepted.
+// A live state as sent.
 struct LiveSent {
     std::string state;
     std::string client_id;    // empty when the state names no client
@@ -51,14 +51,6 @@ struct LiveSent {
     int64_t since = 0;
     int64_t sent_at = 0;
 };
-
-// Stores the sign-in: the token text as given (already protected and
-// hex-encoded by the caller), the e-mail trimmed of white space, the
-// businesses as a compact JSON list of [id, name] pairs and the chosen one.
-DbResult<void> save_session(Store& store, std::string_view token, std::string_view email,
-                            const std::vector<Org>& orgs, std::string_view org_id);
-// Forgets the token, the e-mail, the businesses and the chosen business.
-DbResult<void> clear_session(Store& store);
 
 // The clients the user may pick: all of them when signed out; when signed in,
 // the non-billable pseudo-clients and the clients of the chosen business
@@ -75,7 +67,7 @@ DbResult<void> save_google_sign_in(Store& store, std::string_view refresh, std::
 // Sharing is off only when `live_share` is exactly "off".
 DbResult<bool> live_share_on(Store& store);
 DbResult<LiveStatus> live_status(Store& store, bool on);
-// Records an accepted live state and forgets the pending attempt.
+// Records a live state the server accepted and forgets the pending attempt.
 DbResult<void> save_live_sent(Store& store, const LiveSent& sent);
 // Forgets every live-status key.
 DbResult<void> clear_live_keys(Store& store);

@@ -26,21 +26,6 @@ Client client(int64_t id, std::string name, std::optional<std::string> org,
 
 }  // namespace
 
-TEST_F(ServicesTest, SessionIsStoredTrimmedAndEscapedAndClearedWhole) {
-    const std::vector<Org> orgs{{"o1", "Acme \"North\""}, {"o2", "Beta"}};
-    ok(save_session(store(), "cafe01", " \u00a0ann@example.com\t", orgs, "o2"));
-    EXPECT_EQ(get(kSessionToken), "cafe01");
-    EXPECT_EQ(get(kSessionEmail), "ann@example.com");
-    EXPECT_EQ(get(kSessionOrgs), R"([["o1","Acme \"North\""],["o2","Beta"]])");
-    EXPECT_EQ(parse_session_orgs(*get(kSessionOrgs)), orgs);
-    EXPECT_EQ(get(kSessionOrgId), "o2");
-
-    ok(clear_session(store()));
-    for (auto key : {kSessionToken, kSessionEmail, kSessionOrgs, kSessionOrgId}) {
-        EXPECT_EQ(get(key), std::nullopt) << key;
-    }
-}
-
 TEST_F(ServicesTest, SignedInUsersPickOnlyPseudoClientsAndTheirBusinesssClients) {
     const std::vector<Client> all{client(1, "Admin", std::nullopt, "admin"),
                                   client(2, "Acme", "o1"), client(3, "Corner shop", std::nullopt),
