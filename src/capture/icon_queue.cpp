@@ -1,0 +1,21 @@
+#include "capture/icon_queue.hpp"
+
+#include <utility>
+
+namespace tidemark {
+
+void IconQueue::queue_icon(std::string program, std::string path) {
+    {
+        std::lock_guard lock(queued_mutex_);
+        if (!queued_programs_.insert(program).second) return;
+    }
+    std::lock_guard lock(pending_mutex_);
+    pending_icons_.push_back({std::move(program), std::move(path)});
+}
+
+std::vector<IconRequest> IconQueue::take_icon_requests() {
+    std::lock_guard lock(pending_mutex_);
+    return std::exchange(pending_icons_, {});
+}
+
+}  // namespace tidemark

@@ -1,0 +1,37 @@
+// The queue of programs whose icon and display name are still to be fetched.
+// Every foreground sample offers its program here; each program name (exact
+// bytes, so letter case counts) is queued at most once per run, whatever
+// became of its request. The tick thread drains the queue once per tick.
+//
+// Thread-safe: the set of queued names and the pending list each have their
+// own lock, never held together and never while calling out.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tidemark {
+
+struct IconRequest {
+    std::string program;  // as program_from_path names it, letter case kept
+    std::string path;     // the executable's full path
+};
+
+class IconQueue {
+  public:
+    // Queues (program, path) unless the program was queued before in this run.
+    void queue_icon(std::string program, std::string path);
+
+    // Every pending request in queue order; the queue is left empty.
+    std::vector<IconRequest> take_icon_requests();
+
+  private:
+    std::mutex queued_mutex_;
+    std::unordered_set<std::string> queued_programs_;
+    std::mutex pending_mutex_;
+    std::vector<IconRequest> pending_icons_;
+};
+
+}  // namespace tidemark

@@ -1,0 +1,69 @@
+// The place the foreground window shows: the text of a web browser's address
+// bar, read through the window's accessibility tree, or the folder of a file
+// manager window, read from the shell's list of folder windows and already
+// in LocationKey form. Answers only for the known browsers and the file
+// manager, and never for an untitled or a private-browsing window.
+//
+// Searching a browser's accessibility tree is slow, so a LocationLookup
+// remembers the answer, failures included, for the last (window, title) pair
+// it looked up: one entry, replaced by every lookup that missed it. Folder
+// lookups are not remembered.
+//
+// A LocationLookup belongs to one thread, like the automation objects under
+// it: the tick thread owns one for the life of the program. It is not
+// thread-safe and keeps its cache and automation object until destroyed;
+// the automation and shell objects it is given must outlive it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation.hpp"
+#include "platform/shell_windows.hpp"
+
+namespace tidemark {
+
+class LocationLookup {
+  public:
+    LocationLookup(UiAutomation& automation, ShellWindows& shell);
+
+    // The browser's address-bar text exactly as read (never empty), or the
+    // file manager's folder as a LocationKey; nothing otherwise. Never fails.
+    std::optional<std::string> window_location(WindowId window, std::string_view program,
+                                               std::string_view title);
+
+    // A cache hit holds the remembered answer, which may itself be nothing;
+    // a miss is an empty outer optional.
+    std::optional<std::optional<std::string>> location_cache_get(WindowId window,
+                                                                 std::string_view title) const;
+    void location_cache_put(WindowId window, std::string_view title,
+                            std::optional<std::string> result);
+
+  private:
+    enum class Kind { Chromium, Firefox, Explorer };
+
+    std::optional<std::string> browser_location(WindowId window, Kind kind, std::string_view title);
+    std::optional<std::string> read_address_bar(WindowId window, Kind kind);
+    std::optional<std::string> explorer_location(WindowId window, std::string_view title);
+
+    struct CacheEntry {
+        WindowId window;
+        std::string title;
+        std::optional<std::string> result;
+    };
+
+    UiAutomation& automation_;
+    ShellWindows& shell_;
+    bool automation_ready_ = false;
+    std::optional<CacheEntry> cache_;
+};
+
+// The candidate whose last backslash-separated component (trailing
+// backslashes ignored) equals the title, both lower-cased; the first match,
+// as listed. Nothing when none matches.
+std::optional<std::string> pick_explorer_folder(std::vector<std::string> candidates,
+                                                std::string_view title);
+
+}  // namespace tidemark

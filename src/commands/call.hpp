@@ -1,0 +1,79 @@
+// What a command body sees of its call: the shared state, the arguments and
+// the clock. Used only by the command bodies and the dispatcher.
+//
+// Bodies are written straight down: each accessor either gives its value or
+// throws Refusal, which the dispatcher turns into the call's refusal. The
+// exception never leaves the commands library. A body takes the shared state
+// it needs before it reads any argument.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/args.hpp"
+#include "commands/clock.hpp"
+
+namespace tidemark {
+
+struct CommandState;
+class Engine;
+class Autostart;
+
+// A refusal sentence on its way to the caller.
+struct Refusal {
+    std::string sentence;
+};
+
+// The value, or the refusal of its sentence.
+template <typename T>
+T take(std::expected<T, std::string> result) {
+    if (!result) throw Refusal{std::move(result.error())};
+    return std::move(*result);
+}
+inline void take(std::expected<void, std::string> result) {
+    if (!result) throw Refusal{std::move(result.error())};
+}
+
+class Call {
+public:
+    Call(const CommandState& state, std::string_view name, const CommandArgs& args)
+        : state_(state), name_(name), args_(args) {}
+
+    std::string_view name() const { return name_; }
+
+    // Shared state; refused when the program did not register it.
+    Engine& engine() const;
+    // The start-at-login service, or nothing when the program has none.
+    Autostart* autostart() const;
+
+    int64_t integer(std::string_view key) const { return take(read_integer(args_, name_, key)); }
+    std::optional<int64_t> optional_integer(std::string_view key) const {
+        return take(read_optional_integer(args_, name_, key));
+    }
+    std::string text(std::string_view key) const { return take(read_text(args_, name_, key)); }
+    std::optional<std::string> optional_text(std::string_view key) const {
+        return take(read_optional_text(args_, name_, key));
+    }
+    bool on_off(std::string_view key) const { return take(read_switch(args_, name_, key)); }
+    std::vector<Range> ranges(std::string_view key) const {
+        return take(read_ranges(args_, name_, key));
+    }
+
+    // The clock, read afresh on every call.
+    int64_t now() const;
+    // The time, the offset (stored for rule matching) and the day, afresh.
+    Today today() const;
+
+private:
+    const CommandState& state_;
+    std::string_view name_;
+    const CommandArgs& args_;
+};
+
+// A command body: the reply's JSON text.
+using CommandBody = std::string (*)(const Call& call);
+
+}  // namespace tidemark

@@ -1,0 +1,171 @@
+#include "commands/dispatch.hpp"
+
+#include <array>
+#include <exception>
+
+#include "commands/call.hpp"
+
+namespace tidemark {
+namespace {
+
+enum class RunsOn { caller, task };
+
+struct CommandEntry {
+    std::string_view name;
+    RunsOn runs;
+    // Empty until the command is built; such a name is answered as unknown.
+    CommandBody body;
+};
+
+constexpr RunsOn kCaller = RunsOn::caller;
+constexpr RunsOn kTask = RunsOn::task;
+
+constexpr std::array kCommands = {
+    CommandEntry{"get_status", kCaller, nullptr},
+    CommandEntry{"accept_consent", kCaller, nullptr},
+    CommandEntry{"pause", kCaller, nullptr},
+    CommandEntry{"resume", kCaller, nullptr},
+    CommandEntry{"delete_today", kCaller, nullptr},
+    CommandEntry{"delete_everything", kCaller, nullptr},
+    CommandEntry{"now_on", kCaller, nullptr},
+    CommandEntry{"get_reminder", kCaller, nullptr},
+    CommandEntry{"set_reminder", kCaller, nullptr},
+    CommandEntry{"get_welcome_back", kCaller, nullptr},
+    CommandEntry{"set_welcome_back", kCaller, nullptr},
+    CommandEntry{"pending_return", kCaller, nullptr},
+    CommandEntry{"dismiss_return", kCaller, nullptr},
+    CommandEntry{"day_view", kCaller, nullptr},
+    CommandEntry{"assign", kCaller, nullptr},
+    CommandEntry{"clear_assignment", kCaller, nullptr},
+    CommandEntry{"delete_sessions", kCaller, nullptr},
+    CommandEntry{"recycle_bin", kCaller, nullptr},
+    CommandEntry{"restore_session", kCaller, nullptr},
+    CommandEntry{"empty_recycle_bin", kCaller, nullptr},
+    CommandEntry{"accept_suggestions", kCaller, nullptr},
+    CommandEntry{"confirm_day", kCaller, nullptr},
+    CommandEntry{"week_view", kCaller, nullptr},
+    CommandEntry{"block_detail", kCaller, nullptr},
+    CommandEntry{"set_block_note", kCaller, nullptr},
+    CommandEntry{"add_time", kCaller, nullptr},
+    CommandEntry{"add_meeting", kCaller, nullptr},
+    CommandEntry{"search_days", kCaller, nullptr},
+    CommandEntry{"list_rules", kCaller, nullptr},
+    CommandEntry{"delete_rule", kCaller, nullptr},
+    CommandEntry{"save_rule", kCaller, nullptr},
+    CommandEntry{"enable_rule", kCaller, nullptr},
+    CommandEntry{"move_rule", kCaller, nullptr},
+    CommandEntry{"preview_rule", kCaller, nullptr},
+    CommandEntry{"apply_rules_to_past", kCaller, nullptr},
+    CommandEntry{"suggest_rules_from_history", kCaller, nullptr},
+    CommandEntry{"export_rules", kCaller, nullptr},
+    CommandEntry{"import_rules", kCaller, nullptr},
+    CommandEntry{"set_rule_client", kCaller, nullptr},
+    CommandEntry{"propose_rules", kCaller, nullptr},
+    CommandEntry{"accept_rule", kCaller, nullptr},
+    CommandEntry{"clients", kCaller, nullptr},
+    CommandEntry{"add_client", kCaller, nullptr},
+    CommandEntry{"create_client", kCaller, nullptr},
+    CommandEntry{"account_info", kCaller, nullptr},
+    CommandEntry{"send_code", kCaller, nullptr},
+    CommandEntry{"verify_code", kCaller, nullptr},
+    CommandEntry{"choose_business", kCaller, nullptr},
+    CommandEntry{"sign_out", kCaller, nullptr},
+    CommandEntry{"send_state", kCaller, nullptr},
+    CommandEntry{"send_day", kCaller, nullptr},
+    CommandEntry{"send_feedback", kCaller, nullptr},
+    CommandEntry{"live_shared", kCaller, nullptr},
+    CommandEntry{"set_live_sharing", kCaller, nullptr},
+    CommandEntry{"sso_discover", kCaller, nullptr},
+    CommandEntry{"sso_cancel", kCaller, nullptr},
+    CommandEntry{"sso_sign_in", kTask, nullptr},
+    CommandEntry{"calendar_status", kCaller, nullptr},
+    CommandEntry{"calendar_connect", kTask, nullptr},
+    CommandEntry{"calendar_disconnect", kCaller, nullptr},
+    CommandEntry{"calendar_meetings", kTask, nullptr},
+    CommandEntry{"google_status", kCaller, nullptr},
+    CommandEntry{"google_connect", kTask, nullptr},
+    CommandEntry{"google_disconnect", kCaller, nullptr},
+    CommandEntry{"check_update", kTask, nullptr},
+    CommandEntry{"install_update", kTask, nullptr},
+    CommandEntry{"program_names", kCaller, nullptr},
+    CommandEntry{"program_icons", kCaller, nullptr},
+    CommandEntry{"ignored_programs", kCaller, nullptr},
+    CommandEntry{"ignore_program", kCaller, nullptr},
+    CommandEntry{"unignore_program", kCaller, nullptr},
+    CommandEntry{"enter_mini", kCaller, nullptr},
+    CommandEntry{"exit_mini", kCaller, nullptr},
+};
+static_assert(kCommands.size() == 73);
+
+// Every command name is 5 to 26 bytes long, so other lengths are unknown
+// without comparing.
+constexpr size_t kShortestName = 5;
+constexpr size_t kLongestName = 26;
+
+const CommandEntry* find_command(std::string_view name) {
+    if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
+    for (const auto& entry : kCommands) {
+        if (entry.name == name) return entry.body ? &entry : nullptr;
+    }
+    return nullptr;
+}
+
+CommandAnswer run_guarded(const CommandEntry& entry, const CommandState& state,
+                          const CommandArgs& args) {
+    try {
+        return {true, entry.body(Call(state, entry.name, args))};
+    } catch (const Refusal& refusal) {
+        return {false, refusal.sentence};
+    } catch (const std::exception& e) {
+        return {false, "Tidemark could not finish " + std::string(entry.name) + ": " + e.what()};
+    } catch (...) {
+        return {false, "Tidemark could not finish " + std::string(entry.name) + "."};
+    }
+}
+
+[[noreturn]] void refuse_unmanaged(std::string_view command, std::string_view state) {
+    throw Refusal{"command `" + std::string(command) + "` takes the state `" + std::string(state) +
+                  "`, which is not managed"};
+}
+
+}  // namespace
+
+Engine& Call::engine() const {
+    if (!state_.engine) refuse_unmanaged(name_, "Engine");
+    return *state_.engine;
+}
+
+Autostart* Call::autostart() const { return state_.autostart.get(); }
+
+int64_t Call::now() const { return now_secs(state_.clock); }
+
+Today Call::today() const { return take_today(state_.clock); }
+
+bool is_command(std::string_view name) { return find_command(name) != nullptr; }
+
+std::vector<std::string_view> command_names() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : kCommands) {
+        if (entry.body) names.push_back(entry.name);
+    }
+    return names;
+}
+
+bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
+                      AnswerFn answer) {
+    const CommandEntry* entry = find_command(name);
+    if (!entry) {
+        answer({false, "Command " + std::string(name) + " not found"});
+        return false;
+    }
+    if (entry->runs == RunsOn::task) {
+        state.tasks.run([&state, entry, args = std::move(args), answer = std::move(answer)] {
+            answer(run_guarded(*entry, state, args));
+        });
+        return true;
+    }
+    answer(run_guarded(*entry, state, args));
+    return true;
+}
+
+}  // namespace tidemark

@@ -1,0 +1,68 @@
+// The program's end of the command bridge.
+//
+// A call is a command name, one JSON value of arguments and an answer given
+// exactly once: the reply's compact JSON text, or one refusal sentence. The
+// same dispatcher serves the window's bridge and the command harness; it
+// knows nothing of how calls travel.
+//
+// Names are matched exactly (case-sensitive, whole name). Each command takes
+// the shared state it needs first, then reads its arguments by key; the
+// first thing it cannot have refuses the call. Whatever goes wrong inside a
+// command, an exception from a library included, is answered as a refusal
+// and the next call is served normally.
+//
+// Commands marked as tasks run on the state's TaskRunner and answer from
+// there, possibly long after dispatch_command returned; every other command
+// answers before dispatch_command returns. dispatch_command may be called
+// from several threads at once: the commands meet only in the shared state,
+// each of which guards itself.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "commands/args.hpp"
+#include "commands/clock.hpp"
+#include "commands/task_runner.hpp"
+
+namespace tidemark {
+
+class Engine;
+class Autostart;
+
+// What a call answers: a reply (JSON text) or a refusal (one sentence).
+struct CommandAnswer {
+    bool ok = false;
+    std::string text;
+    friend bool operator==(const CommandAnswer&, const CommandAnswer&) = default;
+};
+using AnswerFn = std::function<void(CommandAnswer)>;
+
+// The state the commands share. Filled once at start-up, then only read.
+// A member left empty is "not managed": commands that need it refuse.
+struct CommandState {
+    std::shared_ptr<Engine> engine;
+    // The application's start-at-login service; the program's own launch
+    // argument is configured in it.
+    std::shared_ptr<Autostart> autostart;
+    CommandClock clock = system_command_clock();
+    // Last, so that it is destroyed first: its tasks use the members above.
+    TaskRunner tasks;
+};
+
+// Runs the call and answers it exactly once through `answer`. Returns true
+// when `name` is a command of this program; otherwise answers
+// "Command NAME not found" and returns false. `answer` must not throw.
+bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
+                      AnswerFn answer);
+
+// Whether `name` is a command of this program, without allocating.
+bool is_command(std::string_view name);
+
+// The names of every command that answers, in no particular order.
+std::vector<std::string_view> command_names();
+
+}  // namespace tidemark

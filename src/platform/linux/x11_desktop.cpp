@@ -1,0 +1,298 @@
+#include "platform/linux/x11_desktop.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+#include <xcb/res.h>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "base/text.hpp"
+
+namespace tidemark {
+
+namespace {
+
+// Titles longer than this many bytes are cut when read; it is far beyond the
+// 511 UTF-16 units that capture keeps, and bounds what a window can make us
+// copy on every tick.
+constexpr uint32_t kMaxTitleWords = 4096;  // 16 KiB
+
+// xcb hands replies and errors over as malloc'd blocks.
+template <typename T>
+struct Freed {
+    T* p = nullptr;
+    ~Freed() { std::free(p); }
+    Freed() = default;
+    explicit Freed(T* q) : p(q) {}
+    Freed(const Freed&) = delete;
+    Freed& operator=(const Freed&) = delete;
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+std::u16string to_utf16(std::u32string_view code_points) {
+    std::u16string out;
+    out.reserve(code_points.size());
+    for (char32_t cp : code_points) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+// Ill-formed UTF-8 becomes U+FFFD, as the rest of the program reads it.
+std::u16string utf8_to_utf16(std::string_view text) { return to_utf16(utf8_to_code_points(text)); }
+
+std::u16string latin1_to_utf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char c : text) out.push_back(static_cast<unsigned char>(c));
+    return out;
+}
+
+uint32_t monotonic_ms() {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);  // wraps like the tick counter it stands for
+}
+
+// Writing to a server that has just gone away raises SIGPIPE, whose default
+// action ends the whole program. For the length of one call the signal is
+// held back on this thread and, when the call raised it, taken away again.
+class SigpipeHeld {
+  public:
+    SigpipeHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~SigpipeHeld() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+            struct timespec now {};
+            sigtimedwait(&pipe_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+    bool was_pending_ = false;
+};
+
+}  // namespace
+
+struct X11Desktop::Connection {
+    xcb_connection_t* xcb = nullptr;
+    xcb_ewmh_connection_t ewmh{};
+    bool ewmh_ready = false;
+    int screen = 0;
+    xcb_window_t root = 0;
+    bool screensaver = false;
+    bool resource = false;
+
+    ~Connection() {
+        if (ewmh_ready) xcb_ewmh_connection_wipe(&ewmh);
+        if (xcb) xcb_disconnect(xcb);
+    }
+
+    // A property's bytes and type; nothing when the window has gone or the
+    // property is unset.
+    std::optional<std::pair<std::string, xcb_atom_t>> property(xcb_window_t window, xcb_atom_t name,
+                                                               xcb_atom_t type, uint32_t words) {
+        xcb_get_property_cookie_t cookie = xcb_get_property(xcb, 0, window, name, type, 0, words);
+        xcb_generic_error_t* error = nullptr;
+        Freed<xcb_get_property_reply_t> reply(xcb_get_property_reply(xcb, cookie, &error));
+        std::free(error);
+        if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
+        if (type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != type) return std::nullopt;
+        int len = xcb_get_property_value_length(reply.p);
+        if (len < 0) return std::nullopt;
+        const char* data = static_cast<const char*>(xcb_get_property_value(reply.p));
+        return std::pair{std::string(data, static_cast<size_t>(len)), reply->type};
+    }
+};
+
+X11Desktop::X11Desktop(std::string display) : display_(std::move(display)) {}
+
+X11Desktop::~X11Desktop() = default;
+
+X11Desktop::Connection* X11Desktop::connection() {
+    if (conn_ && !xcb_connection_has_error(conn_->xcb)) return conn_.get();
+    conn_.reset();
+    auto c = std::make_unique<Connection>();
+    c->xcb = xcb_connect(display_.empty() ? nullptr : display_.c_str(), &c->screen);
+    if (xcb_connection_has_error(c->xcb)) return nullptr;
+
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c->xcb));
+    for (int i = 0; i < c->screen && it.rem > 0; ++i) xcb_screen_next(&it);
+    if (it.rem == 0) return nullptr;
+    c->root = it.data->root;
+
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c->xcb, &c->ewmh);
+    if (!xcb_ewmh_init_atoms_replies(&c->ewmh, cookies, nullptr)) return nullptr;
+    c->ewmh_ready = true;
+
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c->xcb, &xcb_screensaver_id);
+    c->screensaver = ext != nullptr && ext->present;
+    ext = xcb_get_extension_data(c->xcb, &xcb_res_id);
+    c->resource = ext != nullptr && ext->present;
+    if (xcb_connection_has_error(c->xcb)) return nullptr;
+    conn_ = std::move(c);
+    return conn_.get();
+}
+
+void X11Desktop::check_connection() {
+    if (conn_ && xcb_connection_has_error(conn_->xcb)) conn_.reset();
+}
+
+std::optional<WindowId> X11Desktop::foreground_window() {
+    SigpipeHeld held;
+    Connection* c = connection();
+    if (!c) return std::nullopt;
+    auto value = c->property(c->root, c->ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
+    check_connection();
+    if (!value || value->first.size() < 4) return std::nullopt;
+    uint32_t window = 0;
+    value->first.copy(reinterpret_cast<char*>(&window), 4);
+    if (window == 0) return std::nullopt;
+    return window;
+}
+
+std::u16string X11Desktop::window_title(WindowId window) {
+    SigpipeHeld held;
+    Connection* c = connection();
+    if (!c) return {};
+    auto w = static_cast<xcb_window_t>(window);
+    std::u16string title;
+    if (auto name = c->property(w, c->ewmh._NET_WM_NAME, c->ewmh.UTF8_STRING, kMaxTitleWords)) {
+        title = utf8_to_utf16(name->first);
+    } else if (auto legacy =
+                   c->property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kMaxTitleWords)) {
+        // WM_NAME of type STRING is Latin-1; clients that set it as
+        // UTF8_STRING (or anything else) are read as UTF-8.
+        title = legacy->second == XCB_ATOM_STRING ? latin1_to_utf16(legacy->first)
+                                                  : utf8_to_utf16(legacy->first);
+    }
+    check_connection();
+    return title;
+}
+
+std::optional<uint32_t> X11Desktop::window_process(WindowId window) {
+    SigpipeHeld held;
+    Connection* c = connection();
+    if (!c) return std::nullopt;
+    auto w = static_cast<xcb_window_t>(window);
+    std::optional<uint32_t> pid;
+    if (auto value = c->property(w, c->ewmh._NET_WM_PID, XCB_ATOM_CARDINAL, 1);
+        value && value->first.size() >= 4) {
+        uint32_t p = 0;
+        value->first.copy(reinterpret_cast<char*>(&p), 4);
+        if (p != 0) pid = p;
+    }
+    if (!pid && c->resource) {
+        // The server knows the process of a local client that set no _NET_WM_PID.
+        xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        auto cookie = xcb_res_query_client_ids(c->xcb, 1, &spec);
+        xcb_generic_error_t* error = nullptr;
+        Freed<xcb_res_query_client_ids_reply_t> reply(
+            xcb_res_query_client_ids_reply(c->xcb, cookie, &error));
+        std::free(error);
+        if (reply) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.p); it.rem > 0;
+                 xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(it.data) >= 1) {
+                    uint32_t p = *xcb_res_client_id_value_value(it.data);
+                    if (p != 0) pid = p;
+                    break;
+                }
+            }
+        }
+    }
+    check_connection();
+    return pid;
+}
+
+std::optional<std::u16string> X11Desktop::process_image_path(uint32_t pid) {
+    if (pid == 0) return std::nullopt;
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    std::string target(4096, '\0');
+    ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(n));
+    // An executable replaced or removed since the process started.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
+    return utf8_to_utf16(target);
+}
+
+std::vector<WindowId> X11Desktop::visible_windows() {
+    SigpipeHeld held;
+    std::vector<WindowId> visible;
+    Connection* c = connection();
+    if (!c) return visible;
+    xcb_ewmh_get_windows_reply_t list{};
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_ewmh_get_client_list_reply(&c->ewmh, xcb_ewmh_get_client_list(&c->ewmh, c->screen),
+                                        &list, &error)) {
+        std::free(error);
+        check_connection();
+        return visible;
+    }
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(list.windows_len);
+    for (uint32_t i = 0; i < list.windows_len; ++i) {
+        cookies.push_back(xcb_get_window_attributes(c->xcb, list.windows[i]));
+    }
+    for (uint32_t i = 0; i < list.windows_len; ++i) {
+        Freed<xcb_get_window_attributes_reply_t> attrs(
+            xcb_get_window_attributes_reply(c->xcb, cookies[i], &error));
+        std::free(error);
+        error = nullptr;
+        if (attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE) visible.push_back(list.windows[i]);
+    }
+    xcb_ewmh_get_windows_reply_wipe(&list);
+    check_connection();
+    return visible;
+}
+
+std::optional<InputTicks> X11Desktop::input_ticks() {
+    SigpipeHeld held;
+    Connection* c = connection();
+    if (!c || !c->screensaver) return std::nullopt;
+    auto cookie = xcb_screensaver_query_info(c->xcb, c->root);
+    xcb_generic_error_t* error = nullptr;
+    Freed<xcb_screensaver_query_info_reply_t> info(
+        xcb_screensaver_query_info_reply(c->xcb, cookie, &error));
+    std::free(error);
+    check_connection();
+    if (!info) return std::nullopt;
+    // X reports the idle span itself; express it as the two counter readings
+    // it stands for, so one wrap-safe rule serves every desktop.
+    uint32_t now = monotonic_ms();
+    return InputTicks{now, now - info->ms_since_user_input};
+}
+
+std::unique_ptr<Desktop> make_desktop() { return std::make_unique<X11Desktop>(); }
+
+}  // namespace tidemark

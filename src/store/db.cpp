@@ -1,0 +1,206 @@
+#include "store/db.hpp"
+
+#include <sqlite3.h>
+
+#include "base/text.hpp"
+
+namespace tidemark {
+
+namespace {
+
+std::string_view storage_class_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER:
+            return "an integer";
+        case SQLITE_FLOAT:
+            return "a real number";
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "a blob";
+        default:
+            return "NULL";
+    }
+}
+
+}  // namespace
+
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      db_(other.db_),
+      bind_error_(std::move(other.bind_error_)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        db_ = other.db_;
+        bind_error_ = std::move(other.bind_error_);
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::note_bind(int rc) {
+    if (rc != SQLITE_OK && bind_error_.empty()) bind_error_ = sqlite3_errstr(rc);
+}
+
+Statement& Statement::bind_int64(int index, int64_t value) {
+    note_bind(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    if (is_valid_utf8(text)) {
+        note_bind(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                      SQLITE_UTF8));
+    } else {
+        const std::string repaired = repair_utf8(text);
+        note_bind(sqlite3_bind_text64(stmt_, index, repaired.data(), repaired.size(),
+                                      SQLITE_TRANSIENT, SQLITE_UTF8));
+    }
+    return *this;
+}
+
+Statement& Statement::bind(int index, const Blob& bytes) {
+    // A zero-length blob must still be a blob, not NULL: SQLite stores NULL
+    // when the data pointer is null, so point it at something.
+    static const uint8_t empty = 0;
+    const void* data = bytes.empty() ? &empty : bytes.data();
+    note_bind(sqlite3_bind_blob64(stmt_, index, data, bytes.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::nullopt_t) {
+    note_bind(sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+DbResult<bool> Statement::step() {
+    if (!bind_error_.empty()) return std::unexpected(bind_error_);
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return std::unexpected(std::string(sqlite3_errmsg(db_)));
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    bind_error_.clear();
+}
+
+std::string Statement::type_error(int col, std::string_view wanted) const {
+    const char* name = sqlite3_column_name(stmt_, col);
+    std::string text = "Column ";
+    text += std::to_string(col);
+    text += " (";
+    text += name ? name : "?";
+    text += ") holds ";
+    text += storage_class_name(sqlite3_column_type(stmt_, col));
+    text += " where ";
+    text += wanted;
+    text += " was expected";
+    return text;
+}
+
+DbResult<int64_t> Statement::integer(int col) const {
+    if (sqlite3_column_type(stmt_, col) != SQLITE_INTEGER) {
+        return std::unexpected(type_error(col, "an integer"));
+    }
+    return sqlite3_column_int64(stmt_, col);
+}
+
+DbResult<std::optional<int64_t>> Statement::opt_integer(int col) const {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+    return integer(col);
+}
+
+DbResult<bool> Statement::boolean(int col) const {
+    auto value = integer(col);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return *value != 0;
+}
+
+DbResult<std::string> Statement::text(int col) const {
+    if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) {
+        return std::unexpected(type_error(col, "text"));
+    }
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    std::string value(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+    if (!is_valid_utf8(value)) {
+        const char* name = sqlite3_column_name(stmt_, col);
+        return std::unexpected("Column " + std::to_string(col) + " (" + (name ? name : "?") +
+                               ") holds text that is not valid UTF-8");
+    }
+    return value;
+}
+
+DbResult<std::optional<std::string>> Statement::opt_text(int col) const {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+    return text(col);
+}
+
+DbResult<Blob> Statement::blob(int col) const {
+    if (sqlite3_column_type(stmt_, col) != SQLITE_BLOB) {
+        return std::unexpected(type_error(col, "a blob"));
+    }
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, col));
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, col));
+    return data ? Blob(data, data + size) : Blob{};
+}
+
+DbResult<Db> Db::open(const std::string& path, int flags) {
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+        sqlite3_close(handle);
+        return std::unexpected(std::move(message));
+    }
+    return Db(handle);
+}
+
+Db::Db(Db&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Db& Db::operator=(Db&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+// Every statement is finalised by its own destructor before the connection
+// goes, so a plain close always succeeds.
+Db::~Db() { sqlite3_close(db_); }
+
+DbResult<Statement> Db::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::unexpected(error_text());
+    }
+    return Statement(stmt, db_);
+}
+
+DbResult<void> Db::exec(const std::string& script) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return {};
+    std::string text = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return std::unexpected(std::move(text));
+}
+
+int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int64_t Db::changes() const { return sqlite3_changes64(db_); }
+
+bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+std::string Db::error_text() const { return sqlite3_errmsg(db_); }
+
+}  // namespace tidemark

@@ -1,0 +1,197 @@
+// Opening the database file, creating its tables and upgrading older files.
+#include <sqlite3.h>
+
+#include "store/search.hpp"
+#include "store/store.hpp"
+
+namespace tidemark {
+
+namespace {
+
+// The first tables, as the earliest files have them. Later columns are added
+// one by one below; `rule` starts in its first form and is rebuilt.
+constexpr const char* kBaseScript = R"sql(
+CREATE TABLE IF NOT EXISTS activity_sample (
+  id INTEGER PRIMARY KEY,
+  start INTEGER NOT NULL,
+  end INTEGER NOT NULL,
+  program TEXT NOT NULL,
+  title TEXT NOT NULL,
+  path_or_url TEXT,
+  private INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_sample_start ON activity_sample(start);
+CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS consent (version INTEGER NOT NULL, accepted_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS client (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE
+);
+CREATE TABLE IF NOT EXISTS rule (
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,
+  pattern TEXT NOT NULL COLLATE NOCASE,
+  client_id INTEGER NOT NULL,
+  hits INTEGER NOT NULL DEFAULT 1,
+  UNIQUE(kind, pattern)
+);
+)sql";
+
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* declaration;
+};
+
+constexpr AddedColumn kAddedColumns[] = {
+    {"activity_sample", "client_id", "INTEGER"},
+    {"activity_sample", "confirmed", "INTEGER NOT NULL DEFAULT 0"},
+    {"activity_sample", "project_id", "TEXT"},
+    {"activity_sample", "note", "TEXT"},
+    {"activity_sample", "activity_type", "TEXT"},
+    {"activity_sample", "deleted_at", "INTEGER"},
+    {"client", "remote_id", "TEXT"},
+    {"client", "org_id", "TEXT"},
+    {"client", "projects_json", "TEXT"},
+    {"client", "fallback_is_general", "INTEGER NOT NULL DEFAULT 0"},
+    {"client", "non_billable", "TEXT"},
+    {"rule", "spec", "TEXT"},
+};
+
+// The current form of `rule` drops the uniqueness of (kind, pattern): two
+// rules may look for the same text with different settings.
+constexpr const char* kRuleRebuildScript = R"sql(
+CREATE TABLE rule_v2 (
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,
+  pattern TEXT NOT NULL COLLATE NOCASE,
+  client_id INTEGER NOT NULL,
+  hits INTEGER NOT NULL DEFAULT 1,
+  spec TEXT
+);
+INSERT INTO rule_v2 (id,kind,pattern,client_id,hits,spec) SELECT id,kind,pattern,client_id,hits,spec FROM rule;
+DROP TABLE rule;
+ALTER TABLE rule_v2 RENAME TO rule;
+INSERT INTO settings (key,value) VALUES ('rule_table_v2','1');
+)sql";
+
+constexpr const char* kLateTablesScript = R"sql(
+CREATE TABLE IF NOT EXISTS program_icon (program TEXT PRIMARY KEY, png BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS program_name (program TEXT PRIMARY KEY, label TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS day_sync (
+  day INTEGER PRIMARY KEY,
+  key TEXT NOT NULL,
+  hash TEXT NOT NULL,
+  sent_hash TEXT,
+  sent_at INTEGER,
+  error TEXT,
+  error_permanent INTEGER NOT NULL DEFAULT 0
+);
+)sql";
+
+DbResult<int64_t> read_count(const Statement& row) { return row.integer(0); }
+
+}  // namespace
+
+DbResult<Store> open_store(const std::string& path) {
+    auto db = Db::open(
+        path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    if (!db) return std::unexpected(std::move(db.error()));
+    sqlite3_extended_result_codes(db->handle(), 1);
+    sqlite3_busy_timeout(db->handle(), 5000);
+    // A write-ahead log with normal syncing makes each stored stretch a cheap
+    // append instead of two disk flushes; the file stays consistent after a
+    // crash, and at worst the last few seconds of tracking are lost.
+    if (auto journal = db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"); !journal) {
+        return std::unexpected(std::move(journal.error()));
+    }
+    if (auto registered = register_search_function(*db); !registered) {
+        return std::unexpected(std::move(registered.error()));
+    }
+    Store store(std::move(*db));
+    // On failure `store` goes out of scope here, which closes the connection.
+    if (auto migrated = store.migrate_schema(); !migrated) {
+        return std::unexpected(std::move(migrated.error()));
+    }
+    return store;
+}
+
+// The whole upgrade is one transaction: a file is either brought fully up to
+// date or left exactly as it was, so a failed open never leaves a half-built
+// table behind that would make every later open fail.
+DbResult<void> Store::migrate_schema() {
+    return transaction([&]() -> DbResult<void> {
+        if (auto base = db_.exec(kBaseScript); !base) return base;
+        for (const AddedColumn& added : kAddedColumns) {
+            auto done = add_column_if_missing(added.table, added.column, added.declaration);
+            if (!done) return done;
+        }
+        if (auto rebuilt = rebuild_rule_table(); !rebuilt) return rebuilt;
+        if (auto seeded = seed_non_billable_clients(); !seeded) return seeded;
+        return db_.exec(kLateTablesScript);
+    });
+}
+
+DbResult<void> Store::add_column_if_missing(std::string_view table, std::string_view column,
+                                            std::string_view declaration) {
+    auto count = db_.select_one("SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name=?2",
+                                read_count, table, column);
+    if (!count) return std::unexpected(std::move(count.error()));
+    if (*count != 0) return {};
+    // The three names are constants of the upgrade, never outside text: an
+    // ALTER TABLE cannot take them as parameters.
+    std::string sql = "ALTER TABLE ";
+    sql.append(table).append(" ADD COLUMN ").append(column).append(" ").append(declaration);
+    sql += ";";
+    return db_.exec(sql);
+}
+
+DbResult<std::string> Store::rule_table_v2_flag() {
+    return db_.select_one("SELECT value FROM settings WHERE key='rule_table_v2'",
+                          [](const Statement& row) { return row.text(0); });
+}
+
+// Any stored flag, whatever its value or type, means the rebuild has been done.
+DbResult<void> Store::rebuild_rule_table() {
+    auto flags =
+        db_.select_one("SELECT COUNT(*) FROM settings WHERE key='rule_table_v2'", read_count);
+    if (!flags) return std::unexpected(std::move(flags.error()));
+    if (*flags != 0) return {};
+    return transaction([&] { return db_.exec(kRuleRebuildScript); });
+}
+
+DbResult<int64_t> Store::count_clients_with_non_billable(std::string_view kind) {
+    return db_.select_one("SELECT COUNT(*) FROM client WHERE non_billable=?1", read_count, kind);
+}
+
+// A kind is recognised by its key in `non_billable`, not by its name, so a
+// renamed or hand-made row of that kind is never doubled.
+DbResult<void> Store::seed_non_billable_clients() {
+    for (const NonBillableKind& kind : non_billable_kinds) {
+        auto count = count_clients_with_non_billable(kind.key);
+        if (!count) return std::unexpected(std::move(count.error()));
+        if (*count != 0) continue;
+        auto inserted = db_.execute("INSERT INTO client (name,non_billable) VALUES (?1,?2)",
+                                    "nb:" + std::string(kind.key), kind.key);
+        if (!inserted) return std::unexpected(std::move(inserted.error()));
+    }
+    return {};
+}
+
+DbResult<void> Store::begin(bool outermost) {
+    // IMMEDIATE takes the write lock at once, so a transaction that reads
+    // before it writes waits on another process instead of failing midway.
+    return db_.exec(outermost ? "BEGIN IMMEDIATE;" : "SAVEPOINT store_step;");
+}
+
+DbResult<void> Store::commit(bool outermost) {
+    return db_.exec(outermost ? "COMMIT;" : "RELEASE store_step;");
+}
+
+void Store::rollback(bool outermost) {
+    // The first error is the one reported; a failed rollback (the database
+    // may already have rolled back by itself) adds nothing useful.
+    (void)db_.exec(outermost ? "ROLLBACK;" : "ROLLBACK TO store_step; RELEASE store_step;");
+}
+
+}  // namespace tidemark

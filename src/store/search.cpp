@@ -1,0 +1,244 @@
+// Search over stored activity by words.
+//
+// A row matches when every word occurs in its program, title, place and note
+// joined by single spaces, ASCII letters compared without case (the typed
+// words are already lower-cased by the full Unicode mapping; stored text is
+// folded in ASCII only). Rows come newest first; neighbouring rows of one
+// window merge into one hit.
+//
+// Reading newest first along the index on start costs one table lookup per
+// row, which for a word found nowhere means a lookup for every row of the
+// year. So only the newest rows are read that way; if they do not give enough
+// matches, the older rows are scanned in table order, which is several times
+// cheaper per row, and only their matches are sorted and read.
+#include "store/search.hpp"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+#include "base/text.hpp"
+#include "store/store.hpp"
+
+namespace tidemark {
+
+namespace {
+
+// Rows read per hit asked for: enough for neighbouring rows of one window to
+// merge, without reading the whole table for a common word.
+constexpr int64_t kRowsPerHit = 20;
+// Rows of one window separated by at most this gap join one hit.
+constexpr int64_t kMergeGapSecs = 60;
+// How many of the newest rows are read along the index before the older
+// ones are scanned in table order.
+constexpr int64_t kIndexedRows = 20000;
+
+constexpr const char* kHitColumns = "start,end,program,title,path_or_url,client_id,note";
+
+std::string_view value_text(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (!text) return {};
+    return {text, static_cast<size_t>(sqlite3_value_bytes(value))};
+}
+
+bool ascii_equal_folded(char stored, char wanted) {
+    return stored == wanted || (wanted >= 'a' && wanted <= 'z' && stored == wanted - 'a' + 'A');
+}
+
+// Whether `word` (lower-case in ASCII) occurs in `text`, ASCII letters of the
+// text compared without case and every other byte exactly. Most rows hold no
+// word at all, so the scan for the first byte is kept to one test per byte:
+// setting bit 0x20 maps exactly 'A'-'Z' onto 'a'-'z' among the bytes that
+// can equal a lower-case letter after it.
+bool contains_folded(std::string_view text, std::string_view word) {
+    if (word.empty()) return true;
+    if (word.size() > text.size()) return false;
+    const char first = word[0];
+    const bool letter = first >= 'a' && first <= 'z';
+    const size_t last = text.size() - word.size();
+    for (size_t i = 0; i <= last; ++i) {
+        const char c = text[i];
+        if (letter ? static_cast<char>(c | 0x20) != first : c != first) continue;
+        size_t k = 1;
+        while (k < word.size() && ascii_equal_folded(text[i + k], word[k])) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
+// activity_text_has_all(program, title, place, note, word1, ..., wordN):
+// 1 when every word occurs in the four texts joined by single spaces (a NULL
+// place or note counts as empty), ASCII letters compared without case: the
+// same answer as N clauses `lower(program||' '||title||...) LIKE '%word%'`
+// with the word's "%", "_" and "\" taken literally, for a fraction of the
+// work. A word holds no space, so it occurs in the joined text exactly when
+// it occurs in one of the four; the words come lower-cased from search_words.
+void activity_text_has_all(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc < 4 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const std::string_view fields[4] = {value_text(argv[0]), value_text(argv[1]),
+                                        value_text(argv[2]), value_text(argv[3])};
+    for (int i = 4; i < argc; ++i) {
+        const std::string_view word = value_text(argv[i]);
+        bool found = false;
+        for (const std::string_view field : fields) {
+            if (contains_folded(field, word)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            sqlite3_result_int(context, 0);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 1);
+}
+
+// The match clause for `count` words bound from ?`first` on.
+std::string match_clause(size_t count, int first) {
+    std::string clause = "activity_text_has_all(program,title,path_or_url,note";
+    for (size_t i = 0; i < count; ++i) clause += ",?" + std::to_string(first + static_cast<int>(i));
+    return clause + ")";
+}
+
+DbResult<SearchHit> read_hit(const Statement& row) {
+    FirstError take;
+    SearchHit hit;
+    hit.start = take(row.integer(0));
+    hit.end = take(row.integer(1));
+    hit.program = take(row.text(2));
+    hit.title = take(row.text(3));
+    hit.place = take(row.opt_text(4));
+    hit.client_id = take(row.opt_integer(5));
+    hit.note = take(row.opt_text(6));
+    return take.result(std::move(hit));
+}
+
+// Merges rows arriving newest first into hits, and says when there are enough.
+class HitMerger {
+  public:
+    explicit HitMerger(int64_t wanted) : wanted_(wanted) {}
+
+    // Adds one row; false once the list holds the hits wanted.
+    bool add(SearchHit row) {
+        if (!hits_.empty() && joins(hits_.back(), row)) {
+            hits_.back().start = std::min(hits_.back().start, row.start);
+        } else {
+            hits_.push_back(std::move(row));
+        }
+        return !full();
+    }
+    bool full() const { return static_cast<int64_t>(hits_.size()) >= wanted_; }
+    std::vector<SearchHit> take() { return std::move(hits_); }
+
+  private:
+    static bool joins(const SearchHit& hit, const SearchHit& row) {
+        return row.program == hit.program && row.title == hit.title && row.place == hit.place &&
+               row.client_id == hit.client_id && row.end >= hit.start - kMergeGapSecs;
+    }
+    int64_t wanted_;
+    std::vector<SearchHit> hits_;
+};
+
+}  // namespace
+
+DbResult<void> register_search_function(Db& db) {
+    const int rc =
+        sqlite3_create_function_v2(db.handle(), "activity_text_has_all", -1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   activity_text_has_all, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(db.error_text());
+    return {};
+}
+
+std::vector<std::string> search_words(std::string_view text) {
+    std::vector<std::string> words;
+    for (const std::string_view piece : split_white(text)) {
+        if (words.size() == kMaxSearchWords) break;
+        words.push_back(to_lower_full(piece));
+    }
+    return words;
+}
+
+void write_search_hit(JsonWriter& out, const SearchHit& hit) {
+    out.begin_object()
+        .field("start", hit.start)
+        .field("end", hit.end)
+        .field("program", hit.program)
+        .field("title", hit.title)
+        .field("place", hit.place)
+        .field("clientId", hit.client_id)
+        .field("note", hit.note)
+        .end_object();
+}
+
+DbResult<std::vector<SearchHit>> Store::search_samples(std::string_view text, int64_t limit) {
+    const std::vector<std::string> words = search_words(text);
+    if (words.empty()) return std::vector<SearchHit>{};
+    const int64_t wanted = std::max<int64_t>(limit, 1);
+    const int64_t max_rows = wanted > std::numeric_limits<int64_t>::max() / kRowsPerHit
+                                 ? std::numeric_limits<int64_t>::max()
+                                 : wanted * kRowsPerHit;
+    // The statements' texts depend only on how many words there are; the
+    // words, the bounds and the row limits are bound.
+    const auto bind_words = [&](Statement& stmt, int first) {
+        for (size_t i = 0; i < words.size(); ++i) stmt.bind(first + static_cast<int>(i), words[i]);
+    };
+
+    // The start that divides the newest rows from the older ones; none when
+    // the table is small enough to read along the index throughout.
+    auto divide = db_.select_opt(
+        "SELECT start FROM activity_sample ORDER BY start DESC LIMIT 1 OFFSET ?1",
+        [](const Statement& row) { return row.integer(0); }, kIndexedRows);
+    if (!divide) return std::unexpected(std::move(divide.error()));
+    const int64_t newest_from = divide->value_or(std::numeric_limits<int64_t>::min());
+
+    HitMerger hits(wanted);
+    int64_t rows_read = 0;
+    auto newest = db_.prepare(
+        std::string("SELECT ") + kHitColumns +
+        " FROM activity_sample WHERE start>=?1 AND deleted_at IS NULL AND private=0 AND " +
+        match_clause(words.size(), 3) + " ORDER BY start DESC LIMIT ?2");
+    if (!newest) return std::unexpected(std::move(newest.error()));
+    newest->bind(1, newest_from).bind(2, max_rows);
+    bind_words(*newest, 3);
+    for (;;) {
+        auto more = newest->step();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        auto row = read_hit(*newest);
+        if (!row) return std::unexpected(std::move(row.error()));
+        ++rows_read;
+        if (!hits.add(std::move(*row))) return hits.take();
+    }
+    if (!divide->has_value() || rows_read >= max_rows) return hits.take();
+
+    // The older rows: "+start" keeps the scan in table order; only the ids of
+    // the matches travel through the sort, and their rows are read after it.
+    auto older = db_.prepare(
+        "SELECT id FROM activity_sample WHERE +start<?1 AND deleted_at IS NULL AND private=0 AND " +
+        match_clause(words.size(), 3) + " ORDER BY +start DESC LIMIT ?2");
+    if (!older) return std::unexpected(std::move(older.error()));
+    older->bind(1, newest_from).bind(2, max_rows - rows_read);
+    bind_words(*older, 3);
+    auto ids = read_rows(*older, [](const Statement& row) { return row.integer(0); });
+    if (!ids) return std::unexpected(std::move(ids.error()));
+
+    auto by_id =
+        db_.prepare(std::string("SELECT ") + kHitColumns + " FROM activity_sample WHERE id=?1");
+    if (!by_id) return std::unexpected(std::move(by_id.error()));
+    for (const int64_t id : *ids) {
+        by_id->reset();
+        by_id->bind(1, id);
+        auto row = read_one_row(*by_id, read_hit);
+        if (!row) return std::unexpected(std::move(row.error()));
+        if (!hits.add(std::move(*row))) break;
+    }
+    return hits.take();
+}
+
+}  // namespace tidemark

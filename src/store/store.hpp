@@ -1,0 +1,172 @@
+// The Store: the program's one connection to its database file and every
+// query and update on it.
+//
+// `open_store` opens (or creates) the file, brings its schema up to date in
+// place and seeds the five non-billable pseudo-clients. Each operation then
+// returns its value, or the database's own error text ("Query returned no
+// rows" where one row was required). Statements are prepared per call; no
+// statement outlives its operation. An operation of several statements runs
+// them in one transaction, so a failure part way leaves nothing half done.
+//
+// Text written through the Store is valid UTF-8 (ill-formed bytes become
+// U+FFFD), and reads are strict: a value of the wrong type or text that is not
+// UTF-8 fails the read with a sentence naming the column.
+//
+// Thread safety: none. The connection is opened without SQLite's own mutex;
+// the Engine owns the Store and serialises every call with its lock. The
+// 5-second busy timeout covers only other processes that open the same file.
+//
+// Operations on further tables can be written outside this class as
+// functions over a `Store&`, using `db()` and `transaction()`.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "store/db.hpp"
+#include "store/records.hpp"
+
+namespace tidemark {
+
+class Store;
+
+// Opens the database file at `path` (created when missing) and brings it up
+// to date. On failure nothing is left open and the error text is returned.
+DbResult<Store> open_store(const std::string& path);
+
+class Store {
+  public:
+    Store(Store&&) noexcept = default;
+    Store& operator=(Store&&) noexcept = default;
+
+    // The connection, for operations written outside this class.
+    Db& db() { return db_; }
+
+    // Runs `fn` (returning DbResult<T>) in a transaction: committed when it
+    // succeeds, rolled back when it fails, and the result passed on. Nests:
+    // inside an open transaction it runs under a savepoint.
+    template <typename F>
+    auto transaction(F&& fn) -> std::invoke_result_t<F&>;
+
+    // --- Schema -------------------------------------------------------
+    DbResult<void> add_column_if_missing(std::string_view table, std::string_view column,
+                                         std::string_view declaration);
+    // The stored `rule_table_v2` value; kNoRowsError when it is missing.
+    DbResult<std::string> rule_table_v2_flag();
+    DbResult<int64_t> count_clients_with_non_billable(std::string_view kind);
+
+    // --- Settings and consent ----------------------------------------
+    DbResult<std::optional<std::string>> get_setting(std::string_view key);
+    DbResult<void> set_setting(std::string_view key, std::string_view value);
+    DbResult<void> delete_setting(std::string_view key);
+    DbResult<void> record_consent(int64_t version, int64_t accepted_at);
+    DbResult<std::optional<int64_t>> latest_consent_version();
+
+    // --- Activity rows ------------------------------------------------
+    // Range operations select rows by start alone: from <= start < to.
+    DbResult<void> insert_sample(const FinishedSession& session);
+    // Live rows of [from, to), start ascending.
+    DbResult<std::vector<ActivitySample>> samples_between(int64_t from, int64_t to);
+    // Rows of the recycle bin, start ascending.
+    DbResult<std::vector<DeletedSample>> deleted_samples();
+    // Cuts every row (live or deleted) that has t strictly inside it into
+    // [start, t) under its own id and [t, end) under a new id.
+    DbResult<void> split_sample_at(int64_t t);
+    // Cuts at both edges, then sets client and job (clearing with none) and
+    // unconfirms; returns the rows changed.
+    DbResult<int64_t> assign_range(int64_t from, int64_t to, std::optional<int64_t> client_id,
+                                   const std::optional<std::string>& project_id);
+    // Cuts at both edges, then moves the unconfirmed live rows to the recycle bin.
+    DbResult<int64_t> soft_delete_range(int64_t from, int64_t to, int64_t deleted_at);
+    // Time added by hand: rows without a client get the client, the gaps get
+    // new rows; rows with a client keep it.
+    DbResult<FillResult> assign_range_with_fill(int64_t from, int64_t to, int64_t client_id,
+                                                const std::optional<std::string>& project_id,
+                                                std::string_view note,
+                                                std::string_view activity_type,
+                                                std::string_view program, std::string_view title);
+    DbResult<int64_t> confirm_range(int64_t from, int64_t to);
+    // Trimmed texts; an empty one is stored as NULL.
+    DbResult<int64_t> set_range_note(int64_t from, int64_t to, std::string_view note,
+                                     std::string_view activity_type);
+    DbResult<int64_t> restore_range(int64_t from, int64_t to);
+    DbResult<int64_t> purge_deleted_samples();
+    DbResult<int64_t> delete_range(int64_t from, int64_t to);
+    DbResult<int64_t> delete_samples_before(int64_t t);
+    DbResult<int64_t> delete_unconfirmed_samples_of_program(std::string_view program);
+    // Empties the activity, icon and name tables; returns the activity rows removed.
+    DbResult<int64_t> delete_all_activity();
+    DbResult<bool> count_confirmed_in_range(int64_t from, int64_t to);
+    DbResult<int64_t> tracked_seconds_between(int64_t from, int64_t to);
+    DbResult<int64_t> unconfirmed_seconds_between(int64_t from, int64_t to);
+
+    // --- Clients ------------------------------------------------------
+    // Every client, by stored name (ASCII letters without case).
+    DbResult<std::vector<Client>> list_clients();
+    // Adds a local client (or finds the one with that name, ignoring ASCII
+    // case). Refuses a blank name with "Type the client's name".
+    DbResult<Client> add_client_named(std::string_view name);
+    // Stores the business's client list: updates the row standing for each
+    // client, adopts a local client of the same name, or inserts one.
+    DbResult<void> upsert_server_clients(std::string_view org_id,
+                                         const std::vector<ServerClient>& clients);
+
+    // --- Send state ---------------------------------------------------
+    DbResult<void> upsert_day_sync(int64_t day, std::string_view key, std::string_view hash);
+    DbResult<std::optional<DaySync>> get_day_sync(int64_t day);
+    DbResult<void> mark_day_sent(int64_t day, std::string_view sent_hash, int64_t sent_at);
+    DbResult<void> mark_day_error(int64_t day, std::string_view error, bool permanent);
+
+    // --- Program icons and names --------------------------------------
+    DbResult<bool> has_program_icon(std::string_view program);
+    DbResult<std::vector<std::string>> programs_without_icon();
+    DbResult<void> put_program_icon(std::string_view program, const Blob& png);
+    DbResult<std::vector<ProgramIcon>> list_program_icons();
+    DbResult<void> delete_icons_of_size(int64_t length);
+    DbResult<void> put_program_name(std::string_view program, std::string_view label);
+    DbResult<std::vector<ProgramName>> list_program_names();
+    DbResult<void> clear_program_names();
+
+    // --- Search -------------------------------------------------------
+    // Live, non-private stretches whose program, title, place and note hold
+    // every word of `text` (at most 6), latest first, neighbouring rows of
+    // one window merged; at most `limit` hits.
+    DbResult<std::vector<SearchHit>> search_samples(std::string_view text, int64_t limit);
+
+  private:
+    friend DbResult<Store> open_store(const std::string& path);
+    explicit Store(Db db) : db_(std::move(db)) {}
+
+    DbResult<void> migrate_schema();
+    DbResult<void> rebuild_rule_table();
+    DbResult<void> seed_non_billable_clients();
+    DbResult<void> split_range_edges(int64_t from, int64_t to);
+    DbResult<void> begin(bool outermost);
+    DbResult<void> commit(bool outermost);
+    void rollback(bool outermost);
+
+    Db db_;
+};
+
+template <typename F>
+auto Store::transaction(F&& fn) -> std::invoke_result_t<F&> {
+    const bool outermost = !db_.in_transaction();
+    if (auto begun = begin(outermost); !begun) return std::unexpected(std::move(begun.error()));
+    auto result = fn();
+    if (!result) {
+        rollback(outermost);
+        return result;
+    }
+    if (auto done = commit(outermost); !done) {
+        rollback(outermost);
+        return std::unexpected(std::move(done.error()));
+    }
+    return result;
+}
+
+}  // namespace tidemark

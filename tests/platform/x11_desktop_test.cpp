@@ -1,0 +1,155 @@
+#include "platform/linux/x11_desktop.hpp"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/x_display.hpp"
+
+namespace tidemark {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::Xvfb;
+
+// A real X server and a window from a known program, active on it.
+class X11 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::optional<Xvfb> x = Xvfb::start();
+        ASSERT_TRUE(x) << "Xvfb did not start";
+        xvfb_ = std::move(*x);
+    }
+
+    // Starts the helper window; its window id.
+    WindowId show(const std::string& title, bool with_pid = true) {
+        std::vector<std::string> argv = {testing::window_helper_path(), title};
+        if (!with_pid) argv.emplace_back("--no-pid");
+        std::optional<ChildProcess> h = xvfb_.run(argv);
+        EXPECT_TRUE(h);
+        if (!h) return 0;
+        std::optional<std::string> ready = h->read_line(10s);
+        EXPECT_TRUE(ready && ready->starts_with("ready ")) << "the helper window did not open";
+        helper_ = std::move(*h);
+        return ready ? std::stoull(ready->substr(6)) : 0;
+    }
+
+    static std::u16string helper_path_units() {
+        char resolved[PATH_MAX];
+        EXPECT_NE(::realpath(testing::window_helper_path().c_str(), resolved), nullptr);
+        std::string p = resolved;
+        return std::u16string(p.begin(), p.end());  // the build folder's path is ASCII
+    }
+
+    Xvfb xvfb_;
+    ChildProcess helper_;
+};
+
+TEST_F(X11, ActiveWindowTitleProcessAndPath) {
+    WindowId shown = show("Ledger \xE2\x80\x94 Q3 \xF0\x9F\x93\x88");
+    X11Desktop desktop(xvfb_.display());
+    ASSERT_EQ(desktop.foreground_window(), shown);
+    EXPECT_EQ(desktop.window_title(shown), u"Ledger \u2014 Q3 \U0001F4C8");
+    std::optional<uint32_t> pid = desktop.window_process(shown);
+    ASSERT_EQ(pid, static_cast<uint32_t>(helper_.pid()));
+    EXPECT_EQ(desktop.process_image_path(*pid), helper_path_units());
+    std::vector<WindowId> visible = desktop.visible_windows();
+    EXPECT_EQ(visible, std::vector<WindowId>{shown});
+}
+
+TEST_F(X11, OwnerFoundWithoutWindowManagerHints) {
+    WindowId shown = show("No pid", /*with_pid=*/false);
+    X11Desktop desktop(xvfb_.display());
+    EXPECT_EQ(desktop.window_process(shown), static_cast<uint32_t>(helper_.pid()));
+}
+
+TEST_F(X11, IdleTimeGrowsWhileNothingIsTyped) {
+    X11Desktop desktop(xvfb_.display());
+    std::optional<InputTicks> first = desktop.input_ticks();
+    ASSERT_TRUE(first);
+    std::this_thread::sleep_for(300ms);
+    std::optional<InputTicks> second = desktop.input_ticks();
+    ASSERT_TRUE(second);
+    uint32_t idle1 = first->now_ms - first->last_input_ms;
+    uint32_t idle2 = second->now_ms - second->last_input_ms;
+    EXPECT_GE(idle2, idle1 + 250);
+    auto drift = static_cast<int32_t>(second->last_input_ms - first->last_input_ms);
+    EXPECT_LT(std::abs(drift), 100) << "the last input stays where it was";
+}
+
+TEST_F(X11, VanishedWindowGivesNothing) {
+    WindowId shown = show("Short-lived");
+    X11Desktop desktop(xvfb_.display());
+    ASSERT_EQ(desktop.foreground_window(), shown);
+
+    // Without a window manager the root still names the closed window.
+    helper_.stop();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(desktop.window_title(shown), u"");
+    EXPECT_EQ(desktop.window_process(shown), std::nullopt);
+    EXPECT_TRUE(desktop.foreground_window().has_value()) << "the connection survives";
+}
+
+// A server on a display number far above those that "-displayfd" hands out
+// (it counts up from 0), so that no other test takes the number while the
+// server is down. Tries successive numbers from a random start.
+std::optional<Xvfb> start_high_xvfb() {
+    int first = 700 + static_cast<int>(::getpid() % 200);
+    for (int n = first; n < first + 40; ++n) {
+        if (auto x = Xvfb::start(n)) return x;
+    }
+    return std::nullopt;
+}
+
+TEST(X11Server, LostServerGivesNothingUntilItIsBack) {
+    std::optional<Xvfb> xvfb = start_high_xvfb();
+    ASSERT_TRUE(xvfb);
+    X11Desktop desktop(xvfb->display());
+    ASSERT_TRUE(desktop.input_ticks().has_value());
+
+    int number = xvfb->number();
+    xvfb->stop();
+    EXPECT_EQ(desktop.foreground_window(), std::nullopt);
+    EXPECT_EQ(desktop.input_ticks(), std::nullopt);
+    EXPECT_TRUE(desktop.visible_windows().empty());
+
+    // The same display again: the next call reconnects.
+    std::optional<Xvfb> again = Xvfb::start(number);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(desktop.input_ticks().has_value());
+}
+
+TEST(X11NoDisplay, EveryAnswerIsEmpty) {
+    X11Desktop desktop("unix:/nonexistent/tidemark-no-display");
+    EXPECT_EQ(desktop.foreground_window(), std::nullopt);
+    EXPECT_EQ(desktop.window_title(1), u"");
+    EXPECT_EQ(desktop.window_process(1), std::nullopt);
+    EXPECT_TRUE(desktop.visible_windows().empty());
+    EXPECT_EQ(desktop.input_ticks(), std::nullopt);
+    EXPECT_EQ(desktop.process_image_path(0), std::nullopt);
+}
+
+TEST_F(X11, ExecutableRemovedWhileRunningKeepsItsPath) {
+    // /proc names such an executable "<path> (deleted)".
+    char dir[] = "/tmp/tidemark-exe-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string copy = std::string(dir) + "/gone helper";
+    std::filesystem::copy_file(testing::window_helper_path(), copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    std::optional<ChildProcess> h = xvfb_.run({copy, "Gone"});
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->read_line(10s));
+    std::filesystem::remove_all(dir);
+
+    X11Desktop desktop(xvfb_.display());
+    EXPECT_EQ(desktop.process_image_path(static_cast<uint32_t>(h->pid())),
+              std::u16string(copy.begin(), copy.end()));
+}
+
+}  // namespace
+}  // namespace tidemark

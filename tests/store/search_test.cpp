@@ -1,0 +1,96 @@
+#include "store/search.hpp"
+
+#include "store_fixture.hpp"
+
+namespace tidemark::testing {
+namespace {
+
+class SearchTest : public StoreTest {
+  protected:
+    void add(int64_t start, int64_t end, const std::string& title,
+             std::optional<std::string> place = std::nullopt, bool is_private = false) {
+        ok(store().insert_sample({"firefox", title, std::move(place), start, end, is_private}));
+    }
+    std::vector<std::string> found(const std::string& text, int64_t limit = 50) {
+        std::vector<std::string> out;
+        for (const SearchHit& hit : ok(store().search_samples(text, limit))) {
+            out.push_back(std::to_string(hit.start) + "-" + std::to_string(hit.end) + " " +
+                          hit.title);
+        }
+        return out;
+    }
+};
+
+using Hits = std::vector<std::string>;
+
+TEST_F(SearchTest, EveryWordMustOccurSomewhereInTheRow) {
+    add(100, 200, "Quarterly report", "docs.example.com");
+    add(300, 400, "Invoice 100% paid");
+    add(500, 600, "report_2024 draft");
+    ok(store().set_range_note(500, 501, "for ACME", ""));
+    EXPECT_EQ(found("REPORT docs"), (Hits{"100-200 Quarterly report"}));
+    EXPECT_EQ(found("  firefox\treport "),
+              (Hits{"500-600 report_2024 draft", "100-200 Quarterly report"}));
+    EXPECT_EQ(found("acme report"), (Hits{"500-600 report_2024 draft"}));
+    // "%" and "_" stand for themselves.
+    EXPECT_EQ(found("100%"), (Hits{"300-400 Invoice 100% paid"}));
+    EXPECT_EQ(found("t_2"), (Hits{"500-600 report_2024 draft"}));
+    EXPECT_EQ(found("e%p"), Hits{});
+    EXPECT_EQ(found(" \n "), Hits{});
+}
+
+TEST_F(SearchTest, OnlyTheFirstSixWordsCount) {
+    add(100, 200, "a b c d e f");
+    EXPECT_EQ(found("a b c d e f missing").size(), 1u);
+    EXPECT_EQ(search_words("A B C D E F G").size(), 6u);
+}
+
+TEST_F(SearchTest, OnlyAsciiLettersAreFoldedInStoredText) {
+    add(100, 200, "\xC3\x89T\xC3\x89 PLANS");  // "ÉTÉ PLANS"
+    add(300, 400, "\xC3\xA9t\xC3\xA9 notes");  // "été notes"
+    EXPECT_EQ(found("plans"), (Hits{"100-200 \xC3\x89T\xC3\x89 PLANS"}));
+    // The typed word is lower-cased fully, the stored text only in ASCII.
+    EXPECT_EQ(found("\xC3\x89T\xC3\x89"), (Hits{"300-400 \xC3\xA9t\xC3\xA9 notes"}));
+}
+
+TEST_F(SearchTest, NeighbouringRowsOfOneWindowMergeWithinAMinute) {
+    add(1000, 1100, "Budget");
+    add(1160, 1200, "Budget");  // 60 s after the first ends: merged
+    add(2000, 2100, "Budget");
+    add(2161, 2200, "Budget");  // 61 s after: a hit of its own
+    EXPECT_EQ(found("budget"), (Hits{"2161-2200 Budget", "2000-2100 Budget", "1000-1200 Budget"}));
+    EXPECT_EQ(found("budget", 2), (Hits{"2161-2200 Budget", "2000-2100 Budget"}));
+}
+
+TEST_F(SearchTest, PrivateAndBinnedRowsAreNeverFound) {
+    add(100, 200, "Secret plan", std::nullopt, true);
+    add(300, 400, "Secret plan");
+    ok(store().soft_delete_range(300, 400, 1));
+    EXPECT_EQ(found("secret"), Hits{});
+}
+
+// A large table is read newest rows first along the index, then older rows
+// in table order: the hits come out as one newest-first list either way,
+// and a window that spans the two parts still merges.
+TEST_F(SearchTest, LargeTablesGiveTheSameNewestFirstHits) {
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<20049) "
+        "INSERT INTO activity_sample (start,end,program,title,private) "
+        "SELECT i*10, i*10+10, 'code', CASE WHEN i IN (3,5,48,49,20040) THEN 'needle' ELSE "
+        "'filler' END, "
+        "i=3 FROM n");
+    EXPECT_EQ(found("NEEDLE"), (Hits{"200400-200410 needle", "480-500 needle", "50-60 needle"}));
+    // Two hits wanted: at most 40 rows are read, all of one window.
+    EXPECT_EQ(found("filler", 2), (Hits{"200090-200500 filler"}));
+}
+
+TEST(SearchParts, HitJson) {
+    JsonWriter out;
+    write_search_hit(out, {10, 20, "code", "main.cpp", std::nullopt, 4, std::nullopt});
+    EXPECT_EQ(
+        out.str(),
+        R"({"start":10,"end":20,"program":"code","title":"main.cpp","place":null,"clientId":4,"note":null})");
+}
+
+}  // namespace
+}  // namespace tidemark::testing

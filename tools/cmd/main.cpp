@@ -1,0 +1,140 @@
+// tidemark-cmd: runs command scripts against a data folder, the way the
+// window's bridge runs the page's calls.
+//
+//   tidemark-cmd --data-dir DIR [--no-sign-in]  < script
+//
+// Each input line is one of
+//   NAME<TAB>JSON      run command NAME with those arguments (no tab: {})
+//   @now SECONDS       fix the clock for everything after it
+//   @offset SECONDS    fix the local UTC offset, seconds east of UTC
+// and answers one output line: "ok<TAB>" and the reply's JSON or "refused<TAB>"
+// and the sentence; a directive answers "ok". Empty lines and lines starting
+// with "#" are skipped. Without @now and @offset the real clock and offset
+// are used.
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/settings_int.hpp"
+#include "commands/app_state.hpp"
+#include "commands/dispatch.hpp"
+
+using namespace tidemark;
+
+namespace {
+
+// A clock that reads the system until a script fixes it.
+struct ScriptClock {
+    std::atomic<bool> now_fixed{false};
+    std::atomic<int64_t> now{0};
+    std::atomic<bool> offset_fixed{false};
+    std::atomic<int64_t> offset{0};
+};
+
+CommandClock script_clock(std::shared_ptr<ScriptClock> fixed) {
+    CommandClock system = system_command_clock();
+    return {
+        [fixed, system] { return fixed->now_fixed ? fixed->now.load() : system.now(); },
+        [fixed, system](int64_t t) {
+            return fixed->offset_fixed ? fixed->offset.load() : system.utc_offset(t);
+        },
+    };
+}
+
+void write_line(std::string_view status, std::string_view text) {
+    std::string line;
+    line.reserve(status.size() + text.size() + 2);
+    line.append(status).append("\t").append(text).append("\n");
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+void write_answer(const CommandAnswer& answer) {
+    write_line(answer.ok ? "ok" : "refused", answer.text);
+}
+
+CommandAnswer run_command(CommandState& state, std::string_view line) {
+    size_t tab = line.find('\t');
+    std::string_view name = line.substr(0, tab);
+    CommandArgs args = tab == std::string_view::npos
+                           ? CommandArgs(nlohmann::json::object())
+                           : CommandArgs::from_text(line.substr(tab + 1));
+    // Asynchronous commands answer from their task: wait for it.
+    std::promise<CommandAnswer> promise;
+    auto answered = promise.get_future();
+    dispatch_command(state, name, std::move(args),
+                     [&promise](CommandAnswer answer) { promise.set_value(std::move(answer)); });
+    return answered.get();
+}
+
+CommandAnswer run_directive(ScriptClock& clock, std::string_view line) {
+    size_t space = line.find(' ');
+    std::string_view word = line.substr(0, space);
+    std::string_view rest = space == std::string_view::npos ? "" : line.substr(space + 1);
+    if (word == "@now" || word == "@offset") {
+        auto secs = parse_setting_int(rest);
+        if (!secs) return {false, std::string(word) + " needs a whole number of seconds"};
+        if (word == "@now") {
+            clock.now = *secs;
+            clock.now_fixed = true;
+        } else {
+            clock.offset = *secs;
+            clock.offset_fixed = true;
+        }
+        return {true, ""};
+    }
+    return {false, "Unknown directive " + std::string(word)};
+}
+
+int usage() {
+    std::fputs("usage: tidemark-cmd --data-dir DIR [--no-sign-in] < script\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    AppOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--data-dir" && i + 1 < argc) {
+            options.data_dir = argv[++i];
+        } else if (arg == "--no-sign-in") {
+            options.require_sign_in = false;
+        } else {
+            return usage();
+        }
+    }
+    if (options.data_dir.empty()) return usage();
+    std::error_code ec;
+    options.program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) options.program = std::filesystem::absolute(argv[0], ec);
+
+    auto opened = open_app_state(options);
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().c_str());
+        return 1;
+    }
+    CommandState& state = **opened;
+    auto clock = std::make_shared<ScriptClock>();
+    state.clock = script_clock(clock);
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        CommandAnswer answer =
+            line.front() == '@' ? run_directive(*clock, line) : run_command(state, line);
+        if (answer.ok && line.front() == '@') {
+            std::fputs("ok\n", stdout);
+            std::fflush(stdout);
+        } else {
+            write_answer(answer);
+        }
+    }
+    return 0;
+}
