@@ -81,7 +81,21 @@ export async function startBrowser() {
  * in window.__held until the test settles it.
  */
 function installFakeBridge(answers) {
-  window.__answers = answers;
+  // What the Today tab reads when it opens: an empty day.
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const emptyDay = {
+    dayStart: midnight.getTime() / 1000,
+    notedSecs: 0,
+    assignedSecs: 0,
+    unassignedSecs: 0,
+    confirmedSecs: 0,
+    blocks: [],
+    totals: [],
+    away: [],
+  };
+  const quiet = { day_view: [{ ok: emptyDay }], clients: [{ ok: [] }], recycle_bin: [{ ok: [] }] };
+  window.__answers = { ...quiet, ...answers };
   window.__calls = [];
   window.__held = [];
   window.tidemark = {

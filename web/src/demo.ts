@@ -147,11 +147,12 @@ function sampleRules(meetingsId: number): Rule[] {
   ];
 }
 
-function block(day: number, from: number, to: number, fields: Partial<Block>): Block {
+/** A block with nothing on it but its time; `fields` fill in the rest. */
+export function makeBlock(start: number, end: number, fields: Partial<Block> = {}): Block {
   return {
-    start: day + from,
-    end: day + to,
-    notedSecs: to - from,
+    start,
+    end,
+    notedSecs: end - start,
     clientId: null,
     projectId: null,
     suggestedClientId: null,
@@ -166,6 +167,8 @@ function block(day: number, from: number, to: number, fields: Partial<Block>): B
     ...fields,
   };
 }
+
+const block = (day: number, from: number, to: number, fields: Partial<Block>) => makeBlock(day + from, day + to, fields);
 
 function sampleBlocks(day: number): Block[] {
   return [

@@ -6,6 +6,7 @@ import { FeedbackPanel } from "./FeedbackPanel";
 import { ShrinkIcon } from "./Icons";
 import { LogoMark } from "./LogoMark";
 import { Placeholder } from "./Placeholder";
+import { DayScreen } from "../today/DayScreen";
 import { UpdateBanner } from "./UpdateBanner";
 
 export type Tab = "today" | "week" | "rules" | "business" | "data";
@@ -89,7 +90,7 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
       </header>
       <main className="shell-page">
         <ErrorLine text={error} />
-        <TabPage key={tab} tab={tab} />
+        <TabPage key={tab} tab={tab} api={api} />
       </main>
       <UpdateBanner api={api} />
       <FeedbackPanel api={api} />
@@ -97,6 +98,7 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
   );
 }
 
-function TabPage({ tab }: { tab: Tab }) {
+function TabPage({ tab, api }: { tab: Tab; api: Api }) {
+  if (tab === "today") return <DayScreen api={api} startDay={null} />;
   return <Placeholder title={TABS.find((t) => t.id === tab)!.label} />;
 }
