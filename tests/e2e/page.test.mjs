@@ -259,9 +259,13 @@ describe("screenshots", () => {
         mkdirSync(outputDir, { recursive: true });
         for (const [name, query] of views) {
           const page = await env.open(query, { width, height: 800, scheme });
-          await page.waitForSelector(name === "shell" ? ".shell-head" : ".gate-card h1");
-          if (name === "shell") await press(page, "Feedback");
+          await page.waitForSelector(name === "shell" ? ".tile" : ".gate-card h1");
           await page.screenshot({ path: join(outputDir, `${name}-${scheme}-${width}.png`) });
+          if (name === "shell") {
+            await page.click(".tile:nth-child(5)");
+            await press(page, "Feedback");
+            await page.screenshot({ path: join(outputDir, `picked-feedback-${scheme}-${width}.png`) });
+          }
           await page.close();
         }
         const mini = await env.open("?demo", { width: 320, height: 180, scheme });
