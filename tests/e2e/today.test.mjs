@@ -71,7 +71,7 @@ describe("today", () => {
   it("deletes with an undo row, then applies the rules and confirms the day", async () => {
     const page = await env.open("?demo");
     await page.waitForSelector(".tile");
-    await page.click(".tile:nth-child(3) button");
+    await page.click(".tile:nth-child(3) button[aria-label^=Delete]");
     await waitForText(page, "Session moved to the Recycle bin.");
     await press(page, "Restore");
     await page.waitForFunction(() => !document.querySelector(".bin-toast"));
@@ -85,6 +85,94 @@ describe("today", () => {
     await press(page, "Send to Harbour & Finch Consulting");
     await waitForText(page, "Day confirmed");
     await waitForText(page, "Sent to Harbour & Finch Consulting at");
+    await page.close();
+  });
+});
+
+describe("today's dialogs", () => {
+  it("explains a suggestion", async () => {
+    const page = await env.open("?demo");
+    await press(page, "Why was Harbour & Finch suggested?");
+    await page.waitForSelector("[role=dialog][aria-label='Why this was suggested']");
+    assert.ok(await hasText(page, "Because Window title contains “Harbour”."));
+    assert.ok(await hasText(page, "Forget this rule"));
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector("[role=dialog]"));
+    await page.close();
+  });
+
+  it("searches past days from the header and with Ctrl+K", async () => {
+    const page = await env.open("?demo");
+    await page.waitForSelector(".tile");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("k");
+    await page.keyboard.up("Control");
+    await page.waitForSelector("[role=dialog][aria-label='Search past days']");
+    await page.keyboard.type("b");
+    await new Promise((r) => setTimeout(r, 400));
+    assert.equal(await page.$("[aria-label=Results]"), null, "one character asks nothing");
+    await page.keyboard.type("udget");
+    await page.waitForSelector("[aria-label=Results] li");
+    assert.equal((await page.$$("[aria-label=Results] li")).length, 2);
+    await page.click("[aria-label=Results] li button");
+    await page.waitForFunction(() => !document.querySelector("[role=dialog]"));
+    await press(page, "Search");
+    await page.waitForSelector("[role=dialog][aria-label='Search past days']");
+    await page.close();
+  });
+
+  it("keeps a note from the session drawer", async () => {
+    const page = await env.open("?demo");
+    await page.waitForSelector(".tile");
+    await page.click(".tile:nth-child(5) button[aria-label^=Details]");
+    await page.waitForSelector("[role=dialog][aria-label='Session details'] [aria-label=Programs]");
+    const save = () => page.$eval(".drawer .btn.primary", (b) => b.disabled);
+    assert.equal(await save(), true);
+    await page.type("textarea[aria-label=Note]", "x");
+    assert.equal(await save(), false);
+    await page.keyboard.press("Backspace");
+    assert.equal(await save(), true, "typing and deleting again leaves nothing to save");
+    await page.type("textarea[aria-label=Note]", "Call notes");
+    await press(page, "Save");
+    await page.waitForFunction(() => !document.querySelector(".drawer"));
+    assert.ok(await hasText(page, "✎ Call notes"));
+    await page.close();
+  });
+
+  it("checks added time before asking, and shows the refusal", async () => {
+    const page = await env.open("?demo");
+    await press(page, "Add time");
+    await page.waitForSelector("[role=dialog][aria-label='Add time']");
+    await press(page, "Add");
+    await waitForText(page, "Choose who this time was for");
+    await page.select("select[aria-label=Client]", "2");
+    await page.evaluate(() => {
+      const from = document.querySelector("[role=dialog] input[aria-label=From]");
+      const to = document.querySelector("[role=dialog] input[aria-label=To]");
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      set.call(from, "10:00");
+      from.dispatchEvent(new Event("input", { bubbles: true }));
+      set.call(to, "10:00");
+      to.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await press(page, "Add");
+    await waitForText(page, "The end has to be after the start");
+    await page.evaluate(() => {
+      const to = document.querySelector("[role=dialog] input[aria-label=To]");
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(to, "11:30");
+      to.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await waitForText(page, "1h 30m");
+    await press(page, "Add");
+    await waitForText(page, "Adding time is not part of the demo");
+    await page.close();
+  });
+
+  it("offers the time away and lets the welcome back be dismissed", async () => {
+    const page = await env.open("?demo");
+    await press(page, "Dismiss welcome back");
+    await page.waitForFunction(() => !document.querySelector("[aria-label='Say what you were doing while away']"));
+    assert.equal((await page.$$("[aria-label='Time to add'] [aria-label^='Add time for']")).length, 1);
     await page.close();
   });
 });

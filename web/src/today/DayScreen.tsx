@@ -1,21 +1,43 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { createPortal } from "react-dom";
 import { refusalText, type Api } from "../api";
 import { formatClock, formatDuration, formatLongDate, formatShortWeekday, fromTimeInput, toTimeInput, todayStart } from "../format";
 import { uuidV4 } from "../ids";
 import { PRIVATE_PROGRAM, displayName } from "../programs";
 import { readSkipConfirm, writeSkipConfirm } from "../storage";
-import type { Block, Client, DayView, ProgramMap, RecycledBlock, RuleProposal, SendStatus, SessionInfo, TimeRange } from "../types";
+import type { Block, CalendarStatus, Client, DayView, Meeting, PendingReturn, ProgramMap, RecycledBlock, RuleProposal, SendStatus, SessionInfo, TimeRange } from "../types";
 import { ErrorLine } from "../ui/ErrorLine";
 import { ClientDock, DOCK_PAGE, type CreatePrompt } from "./ClientDock";
 import { ConfirmDayDialog, SendStateLine } from "./Confirm";
-import { assignedShare, dayOf, isDayConfirmed, isOpen, nextDay, previousDay, proposalText, quickPickGroups, stripDays, tileGroups, dockLists, matchesFind } from "./dayLogic";
+import { assignedShare, dayOf, defaultAddRange, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, nextDay, previousDay, proposalText, quickPickGroups, stripDays, tileGroups, dockLists, matchesFind } from "./dayLogic";
+import { TimeRangeFields } from "./fields";
 import { RecycleBinDialog } from "./RecycleBinDialog";
 import { ProgramIconView, SessionTile } from "./Tile";
-import { BinIcon } from "../ui/Icons";
+import { BinIcon, CalendarIcon, ClockPlusIcon, MoonIcon, SearchIcon } from "../ui/Icons";
+import { AddTimeDialog, SearchDialog, WhyDialog, type AddTimeRequest } from "./Dialogs";
+import { SessionDrawer } from "./SessionDrawer";
 
 const REFRESH_MS = 15_000;
 const SEND_STATE_MS = 5000;
 const UNDO_MS = 8000;
+const RETURN_MS = 15_000;
+
+interface CalendarSummary {
+  available: boolean;
+  connected: boolean;
+  email: string | null;
+  expired: boolean;
+}
+
+function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
+  const connected = list.filter((c): c is CalendarStatus => !!c && c.connected);
+  return {
+    available: list.some((c) => !!c && c.available),
+    connected: connected.length > 0,
+    email: connected[0]?.email ?? null,
+    expired: connected.some((c) => c.expired),
+  };
+}
 
 interface Proposals {
   clientId: number;
@@ -72,6 +94,16 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const [confirming, setConfirming] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [binOpen, setBinOpen] = useState(false);
+  const [drawerBlock, setDrawerBlock] = useState<Block | null>(null);
+  const [addRequest, setAddRequest] = useState<AddTimeRequest | null>(null);
+  const [addedNote, setAddedNote] = useState<string | null>(null);
+  const [why, setWhy] = useState<{ reason: string; client: string; ruleId: number | null } | null>(null);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [calendar, setCalendar] = useState<CalendarSummary | null>(null);
+  const [meetings, setMeetings] = useState<Meeting[]>([]);
+  const [calendarNote, setCalendarNote] = useState<string | null>(null);
+  const [pending, setPending] = useState<PendingReturn | null>(null);
+  const [searchSlot, setSearchSlot] = useState<HTMLElement | null>(null);
   const findBox = useRef<HTMLInputElement>(null);
   const shownDay = useRef(day);
   shownDay.current = day;
@@ -112,6 +144,47 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   }, [api, day, runGuarded]);
 
   useEffect(readBin, [readBin]);
+
+  useEffect(() => setSearchSlot(document.getElementById("top-search-slot")), []);
+
+  useEffect(() => {
+    let alive = true;
+    const ask = () => api.pendingReturn().then((p) => alive && setPending(p), () => undefined);
+    ask();
+    const timer = setInterval(ask, RETURN_MS);
+    return () => {
+      alive = false;
+      clearInterval(timer);
+    };
+  }, [api]);
+
+  useEffect(() => {
+    let alive = true;
+    const quiet = (p: Promise<CalendarStatus>) => p.catch(() => null);
+    Promise.all([quiet(api.calendarStatus()), quiet(api.googleStatus())]).then((list) => alive && setCalendar(summarise(list)));
+    return () => {
+      alive = false;
+    };
+  }, [api]);
+
+  useEffect(() => {
+    if (!calendar?.connected || calendar.expired) {
+      setMeetings([]);
+      return;
+    }
+    let alive = true;
+    api.calendarMeetings(day).then(
+      (list) => {
+        if (!alive || shownDay.current !== day) return;
+        setMeetings(list);
+        setCalendarNote(null);
+      },
+      (reason) => alive && shownDay.current === day && setCalendarNote(refusalText(reason)),
+    );
+    return () => {
+      alive = false;
+    };
+  }, [api, calendar, day]);
 
   const idle = selection.length === 0 && dragSet === null;
   useEffect(() => {
@@ -326,14 +399,21 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   keyState.current = { enterAction, setSelection, blocks };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "k") {
+        e.preventDefault();
+        setSearchOpen(true);
+        return;
+      }
       if (e.ctrlKey || e.altKey || e.metaKey) return;
       const target = e.target instanceof Element ? e.target : null;
       const inField = isTextField(target);
       if (e.key === "Escape") {
         if (target?.closest("[data-drawer]")) {
           if (inField) (target as HTMLElement).blur();
+          else setDrawerBlock(null);
           return;
         }
+        setDrawerBlock(null);
         setSelection([]);
         setClientFind("");
         setJobClient(null);
@@ -415,10 +495,22 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
         const reply = await runGuarded(() => api.clearAssignment(day, b.start, b.end));
         if (reply) setView(reply);
       }}
+      onDetails={() => setDrawerBlock(b)}
+      onWhy={(client) => setWhy({ reason: b.suggestedBecause ?? "", client, ruleId: b.suggestedRuleId })}
       onDragStart={startDrag(b)}
       onDragEnd={endDrag}
     />
   );
+
+  const openAdd = (request: AddTimeRequest) => {
+    setAddedNote(null);
+    setAddRequest(request);
+  };
+  const now = Math.floor(Date.now() / 1000);
+  const offered = calendar?.connected && !calendar.expired ? meetingsToOffer(meetings, blocks, now) : [];
+  const awayChips = [...view.away].reverse().slice(0, 6);
+  const kinds = kindsOfWork(blocks);
+  const dismissReturn = () => api.dismissReturn().then(() => setPending(null), () => undefined);
 
   const bandSelected = bands && selection.length > 0;
   const others = tiles.filter((b) => !selected.has(b.start));
@@ -501,6 +593,71 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
               </span>
             )}
           </div>
+          <section className="time-to-add" aria-label="Time to add">
+            <button className="add-chip" onClick={() => openAdd(defaultAddRange(day, today, now))}>
+              <ClockPlusIcon /> <b>Add time</b>
+            </button>
+            {calendar?.connected && (calendar.expired || calendarNote) && (
+              <span className="small muted" role="status">
+                {calendar.expired ? "Your calendar needs connecting again: open the Business tab." : calendarNote}
+              </span>
+            )}
+            {offered.map((m) => (
+              <button
+                key={m.id}
+                className="add-chip"
+                aria-label={`Add ${m.title}`}
+                title={`${m.title}, ${formatClock(m.start)} to ${formatClock(m.end)}`}
+                onClick={() => openAdd({ from: m.start, to: m.end, title: m.title, note: m.title, meeting: true, clientId: m.suggestedClientId })}
+              >
+                <CalendarIcon /> <b className="cut">{m.title}</b>
+                <span className="muted small">
+                  {formatClock(m.start)} · {formatDuration(m.end - m.start)}
+                </span>
+                <span className="add-badge">Add</span>
+              </button>
+            ))}
+            {pending && isToday && (
+              <span className="add-pair">
+                <button
+                  className="add-chip"
+                  aria-label="Say what you were doing while away"
+                  title="You were away from the computer. Say what you were doing and it goes against a client."
+                  onClick={() => {
+                    openAdd({ from: pending.from, to: pending.to, clientId: pending.beforeClientId });
+                    dismissReturn();
+                  }}
+                >
+                  <MoonIcon /> <b>Welcome back</b>
+                  <span className="muted small">away {formatDuration(pending.to - pending.from)}</span>
+                  <span className="add-badge">Add</span>
+                </button>
+                <button className="btn ghost icon" aria-label="Dismiss welcome back" onClick={dismissReturn}>
+                  ×
+                </button>
+              </span>
+            )}
+            {awayChips.map((a) => (
+              <button
+                key={a.start}
+                className="add-chip"
+                aria-label={`Add time for ${formatClock(a.start)} to ${formatClock(a.end)}`}
+                title="Away from the computer. If you were on a call or out on a job, add it."
+                onClick={() => openAdd({ from: a.start, to: a.end })}
+              >
+                <b>Away</b>
+                <span className="muted small">
+                  {formatClock(a.start)} · {formatDuration(a.end - a.start)}
+                </span>
+                <span className="add-badge">Add</span>
+              </button>
+            ))}
+          </section>
+          {addedNote && (
+            <p className="small" role="status">
+              {addedNote}
+            </p>
+          )}
           {anyPickable && (
             <div className="quick-pick" role="group" aria-label="Quick pick by app">
               <span className="small muted">Select all with</span>
@@ -666,14 +823,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
                 <b>{selection.length === 1 ? "This session" : `${selection.length} sessions`} selected</b>
               </p>
               {single && (
-                <div className="row">
-                  <label className="field inline">
-                    From <input type="time" aria-label="From" value={fromText} onChange={(e) => setFromText(e.target.value)} />
-                  </label>
-                  <label className="field inline">
-                    To <input type="time" aria-label="To" value={toText} onChange={(e) => setToText(e.target.value)} />
-                  </label>
-                </div>
+                <TimeRangeFields from={fromText} to={toText} onFrom={setFromText} onTo={setToText} />
               )}
               <div className="row">
                 {picked.some((b) => b.clientId !== null) && (
@@ -753,6 +903,75 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
           />
         </div>
       </div>
+      {searchSlot &&
+        createPortal(
+          <button className="btn search-button" aria-label="Search" onClick={() => setSearchOpen(true)}>
+            <SearchIcon /> Search past days <kbd>Ctrl K</kbd>
+          </button>,
+          searchSlot,
+        )}
+      {drawerBlock && (
+        <SessionDrawer
+          key={drawerBlock.start}
+          api={api}
+          day={day}
+          block={drawerBlock}
+          icons={icons}
+          names={names}
+          business={business}
+          kinds={kinds}
+          onClose={() => setDrawerBlock(null)}
+          onSaved={(v) => {
+            setView(v);
+            setDrawerBlock(null);
+          }}
+          onStopped={() => {
+            setDrawerBlock(null);
+            api.dayView(day).then((v) => shownDay.current === v.dayStart && setView(v), () => undefined);
+          }}
+        />
+      )}
+      {addRequest && (
+        <AddTimeDialog
+          api={api}
+          day={day}
+          request={addRequest}
+          clients={clients}
+          business={business}
+          kinds={kinds}
+          onClose={() => setAddRequest(null)}
+          onAdded={(result, clientName) => {
+            setView(result.view);
+            setAddRequest(null);
+            setAddedNote(
+              `Added ${formatDuration(result.addedSecs)}${clientName ? ` to ${clientName}` : ""}.` +
+                (result.keptSecs > 0 ? ` ${formatDuration(result.keptSecs)} of it was already on a client and was left alone.` : ""),
+            );
+          }}
+        />
+      )}
+      {why && (
+        <WhyDialog
+          reason={why.reason}
+          client={why.client}
+          ruleId={why.ruleId}
+          onClose={() => setWhy(null)}
+          onForget={(ruleId) => runGuarded(() => api.deleteRule(ruleId))}
+        />
+      )}
+      {searchOpen && (
+        <SearchDialog
+          api={api}
+          clients={clients}
+          icons={icons}
+          names={names}
+          onClose={() => setSearchOpen(false)}
+          onOpenDay={(t) => {
+            setSearchOpen(false);
+            setDay(dayOf(t));
+          }}
+        />
+      )}
       {binOpen && (
         <RecycleBinDialog
           bin={bin}

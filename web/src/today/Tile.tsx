@@ -25,6 +25,8 @@ export interface TileProps {
   onToggle: () => void;
   onDelete: () => void;
   onUnassign: () => void;
+  onDetails: () => void;
+  onWhy: (clientName: string) => void;
   onDragStart: (e: DragEvent) => void;
   onDragEnd: () => void;
 }
@@ -81,8 +83,20 @@ export function SessionTile(p: TileProps) {
             {b.confirmed ? " ✓" : ""}
           </span>
         ) : b.suggestedClientId !== null ? (
-          <span className="chip suggested-chip" title={b.suggestedBecause ? `Because ${b.suggestedBecause}` : undefined}>
-            Suggested: {suggested?.name ?? "Client"}
+          <span className="suggestion">
+            <span className="chip suggested-chip" title={b.suggestedBecause ? `Because ${b.suggestedBecause}` : undefined}>
+              Suggested: {suggested?.name ?? "Client"}
+            </span>
+            {b.suggestedBecause && (
+              <button
+                type="button"
+                className="btn link small-btn"
+                aria-label={`Why was ${suggested?.name ?? "this client"} suggested?`}
+                onClick={() => p.onWhy(suggested?.name ?? "this client")}
+              >
+                Why?
+              </button>
+            )}
           </span>
         ) : (
           <span className="chip open-chip">Unassigned</span>
@@ -98,6 +112,9 @@ export function SessionTile(p: TileProps) {
               Unassign
             </button>
           )}
+          <button type="button" className="btn ghost small-btn" aria-label={`Details for ${range}`} onClick={p.onDetails}>
+            Details
+          </button>
         </span>
       </div>
     </label>

@@ -5,7 +5,12 @@ import type { Block, Client } from "../types";
 import {
   barPercent,
   confirmSummary,
+  defaultAddRange,
+  detailBarPercent,
   dockLists,
+  groupByDisplayName,
+  kindsOfWork,
+  meetingsToOffer,
   nextDay,
   previousDay,
   proposalText,
@@ -113,4 +118,51 @@ it("sums the confirm summary per client in the order clients first appear", () =
     ["Bay", 120],
     ["Anchor", 120],
   ]);
+});
+
+describe("time to add", () => {
+  const meeting = (start: number, end: number) => ({ id: "m", title: "Sync", start, end, online: true, suggestedClientId: null });
+  const hour = 3600;
+
+  it.each([
+    ["95 % on a client", 0.95, false],
+    ["85 % on a client", 0.85, true],
+    ["nothing on a client", 0, true],
+  ])("offers a past meeting with %s: %s", (_, share, offered) => {
+    const blocks = share > 0 ? [block(10 * hour, share * hour, { clientId: 1 })] : [];
+    expect(meetingsToOffer([meeting(10 * hour, 11 * hour)], blocks, 12 * hour).length === 1).toBe(offered);
+  });
+
+  it("never offers a meeting still running", () => {
+    expect(meetingsToOffer([meeting(10 * hour, 11 * hour)], [], 11 * hour - 1)).toEqual([]);
+  });
+
+  it("starts added time an hour back today, else at nine", () => {
+    const today = day(2026, 4, 2);
+    expect(defaultAddRange(today, today, today + 14 * hour + 125)).toEqual({ from: today + 13 * hour + 120, to: today + 14 * hour + 120 });
+    expect(defaultAddRange(today, today, today + 1800)).toEqual({ from: today, to: today + 1800 });
+    const earlier = addDays(today, -1);
+    expect(defaultAddRange(earlier, today, today + 5 * hour)).toEqual({ from: earlier + 9 * hour, to: earlier + 10 * hour });
+  });
+
+  it("lists the day's kinds of work once each, sorted", () => {
+    const blocks = [block(0, 1, { activityType: "Design" }), block(1, 1, { activityType: "Admin" }), block(2, 1, { activityType: "Design" }), block(3, 1)];
+    expect(kindsOfWork(blocks)).toEqual(["Admin", "Design"]);
+  });
+});
+
+describe("session detail", () => {
+  it("joins programs that share a name, most time first", () => {
+    const names = { code: "Code editor", CODE: "Code editor" };
+    expect(groupByDisplayName([["chrome", 100], ["code", 60], ["CODE", 90]], names)).toEqual([
+      { name: "Code editor", secs: 150, keys: ["code", "CODE"] },
+      { name: "chrome", secs: 100, keys: ["chrome"] },
+    ]);
+  });
+
+  it.each([
+    [360, 7200, 5],
+    [30, 7200, 4],
+    [60, 0, 6000],
+  ])("%i s of a %i s block draws %i %%", (secs, length, percent) => expect(detailBarPercent(secs, length)).toBe(percent));
 });

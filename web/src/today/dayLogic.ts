@@ -3,7 +3,7 @@
 
 import { addDays } from "../format";
 import { PRIVATE_PROGRAM, displayName } from "../programs";
-import type { Block, Client, ProgramMap, RuleProposal } from "../types";
+import type { Block, Client, Meeting, ProgramMap, RuleProposal } from "../types";
 
 const DAY = 86400;
 const SHORT_BURST_SECS = 60;
@@ -136,3 +136,50 @@ export function confirmSummary(blocks: Block[], clients: Client[]): SummaryRow[]
 }
 
 export const isDayConfirmed = (assignedSecs: number, confirmedSecs: number) => assignedSecs > 0 && confirmedSecs === assignedSecs;
+
+/** Seconds of [from, to) that lie inside blocks that have a client. */
+function assignedOverlap(from: number, to: number, blocks: Block[]): number {
+  return blocks
+    .filter((b) => b.clientId !== null)
+    .reduce((s, b) => s + Math.max(0, Math.min(to, b.end) - Math.max(from, b.start)), 0);
+}
+
+/** Meetings worth adding: over by `now` and less than 90 % on a client already. */
+export function meetingsToOffer(meetings: Meeting[], blocks: Block[], now: number): Meeting[] {
+  return meetings.filter((m) => m.end <= now && assignedOverlap(m.start, m.end, blocks) < 0.9 * (m.end - m.start));
+}
+
+/** The range the "Add time" chip starts from. */
+export function defaultAddRange(day: number, today: number, now: number): { from: number; to: number } {
+  if (day !== today) return { from: day + 9 * 3600, to: day + 10 * 3600 };
+  const minute = now - (now % 60);
+  return { from: Math.max(day, minute - 3600), to: minute };
+}
+
+/** The day's distinct kinds of work, sorted. */
+export function kindsOfWork(blocks: Block[]): string[] {
+  return [...new Set(blocks.map((b) => b.activityType).filter((k): k is string => !!k && k.trim() !== ""))].sort();
+}
+
+export interface ProgramGroup {
+  name: string;
+  secs: number;
+  keys: string[];
+}
+
+export function groupByDisplayName(pairs: [string, number][], names: ProgramMap): ProgramGroup[] {
+  const groups = new Map<string, ProgramGroup>();
+  for (const [key, secs] of pairs) {
+    const name = displayName(names, key);
+    const group = groups.get(name) ?? { name, secs: 0, keys: [] };
+    group.secs += secs;
+    if (!group.keys.includes(key)) group.keys.push(key);
+    groups.set(name, group);
+  }
+  return [...groups.values()].sort((a, b) => b.secs - a.secs);
+}
+
+/** The width of a program's bar in the drawer, in percent of the block. */
+export function detailBarPercent(secs: number, blockLength: number): number {
+  return Math.max(4, Math.round((secs / Math.max(1, blockLength)) * 100));
+}
