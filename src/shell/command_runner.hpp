@@ -1,40 +1,37 @@
-// The seam between the command bridge and whatever carries out commands.
+// The seam between the command bridge and what carries out the commands.
 //
 // The bridge hands every command the page invokes to a `CommandRunner`: a
-// name and the arguments as one JSON object text, answered with the reply's
-// JSON text or a refusal sentence. The runner says on which lane a command
-// runs; `run` may be called from the command thread, the user-interface
-// thread and worker threads at once, so an implementation must be
-// thread-safe.
+// name, the arguments as the page's JSON text, and where to answer. The
+// runner answers exactly once, with the reply's JSON text or a refusal
+// sentence, either before `run` returns or later from a thread of its own
+// (asynchronous commands). `run` is called on the bridge's command thread.
 #pragma once
 
-#include <expected>
-#include <string>
+#include <functional>
+#include <memory>
 #include <string_view>
+
+#include "commands/dispatch.hpp"
 
 namespace tidemark::shell {
 
 class CommandRunner {
 public:
-    enum class Lane {
-        Ordered,  // one at a time, in the order invoked, on the command thread
-        Window,   // in order with the others, but on the user-interface thread
-        Async,    // on a worker thread of its own, beside the others
-    };
     virtual ~CommandRunner() = default;
-    virtual Lane lane(std::string_view name) const = 0;
-    virtual std::expected<std::string, std::string> run(std::string_view name,
-                                                        std::string_view args_json) = 0;
+    virtual void run(std::string_view name, std::string_view args_json, AnswerFn answer) = 0;
 };
 
-// Refuses every command, as the dispatcher refuses a name it does not know.
-class NoCommands final : public CommandRunner {
+// Runs the page's commands through the program's dispatcher.
+class DispatchRunner final : public CommandRunner {
 public:
-    Lane lane(std::string_view) const override { return Lane::Ordered; }
-    std::expected<std::string, std::string> run(std::string_view name,
-                                                std::string_view) override {
-        return std::unexpected("Command " + std::string(name) + " not found");
+    explicit DispatchRunner(std::unique_ptr<CommandState> state) : state_(std::move(state)) {}
+    void run(std::string_view name, std::string_view args_json, AnswerFn answer) override {
+        dispatch_command(*state_, name, CommandArgs::from_text(args_json), std::move(answer));
     }
+    CommandState& state() { return *state_; }
+
+private:
+    std::unique_ptr<CommandState> state_;
 };
 
 }  // namespace tidemark::shell
