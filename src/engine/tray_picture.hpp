@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/engine.hpp"
+
 namespace tidemark {
 
 // The state the tray picture shows.
@@ -26,14 +28,8 @@ using TrayPicture = std::array<uint8_t, kTrayIconSize * kTrayIconSize * 4>;
 // transparent or fully opaque; there are no blended edges.
 TrayPicture draw_tray_icon(TrayIconState state);
 
-// What the tray reads of the day's status.
-struct ShownDayStatus {
-    bool consented = false;
-    std::optional<int64_t> paused_until;
-    bool running = false;
-    int64_t noted_secs_today = 0;
-    bool needs_sign_in = false;
-};
+// The day's status as the tray reads it: the engine's own record.
+using ShownDayStatus = DayStatus;
 
 // Off without consent or while a sign-in is needed, else Paused during a
 // pause, else Running.

@@ -39,8 +39,8 @@ bool pump_until(F done) {
     return done();
 }
 
-// Notes where and in which order commands run; "slow" answers from a thread
-// of its own a while later, as an asynchronous command does.
+// Notes where and in which order commands run; "slow" is a task that takes
+// a while, as a browser sign-in does.
 struct RecordingRunner : CommandRunner {
     std::mutex mutex;
     std::vector<std::string> ran;
@@ -48,7 +48,12 @@ struct RecordingRunner : CommandRunner {
     std::atomic<int> running{0};
     std::atomic<int> most_at_once{0};
 
-    void run(std::string_view name, std::string_view args, AnswerFn answer) override {
+    bool is_task(std::string_view name) const override { return name == "slow"; }
+    CommandAnswer run(std::string_view name, std::string_view args) override {
+        if (name == "slow") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return {true, "\"late\""};
+        }
         const int now = ++running;
         int seen = most_at_once;
         while (now > seen && !most_at_once.compare_exchange_weak(seen, now)) {}
@@ -59,14 +64,7 @@ struct RecordingRunner : CommandRunner {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         --running;
-        if (name == "slow") {
-            std::thread([answer] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                answer({true, "\"late\""});
-            }).detach();
-            return;
-        }
-        answer({name != "refuse", std::string(name) + ":" + std::string(args)});
+        return {name != "refuse", std::string(name) + ":" + std::string(args)};
     }
 };
 
@@ -87,11 +85,11 @@ TEST(ShellParts, BridgeRunsCommandsInOrderOffTheWindowThread) {
     bridge.invoke(7, "refuse", "{}");
     ASSERT_TRUE(pump_until([&] { return replies.size() == 7; }));
 
-    EXPECT_EQ(runner->ran, (std::vector<std::string>{"slow", "c2", "c3", "c4", "c5", "c6", "refuse"}));
+    EXPECT_EQ(runner->ran, (std::vector<std::string>{"c2", "c3", "c4", "c5", "c6", "refuse"}));
     EXPECT_EQ(runner->most_at_once, 1);
     for (bool b : runner->on_gui_thread) EXPECT_FALSE(b);
     for (const Reply& r : replies) EXPECT_TRUE(r.on_gui) << r.id;
-    // The slow command answered last, from its own thread, under its own id.
+    // The slow task held nothing up and answered last, under its own id.
     EXPECT_EQ(replies.back().id, 1);
     EXPECT_EQ(replies.back().text, "\"late\"");
     EXPECT_EQ(replies[0].text, "c2:{\"n\":1}");
