@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <future>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -39,19 +40,21 @@ bool pump_until(F done) {
     return done();
 }
 
-// Notes where and in which order commands run; "slow" is a task that takes
-// a while, as a browser sign-in does.
+// Notes where and in which order commands run; "slow" is a task that waits
+// until it is let go, as a browser sign-in waits for the user.
 struct RecordingRunner : CommandRunner {
     std::mutex mutex;
     std::vector<std::string> ran;
     std::vector<bool> on_gui_thread;
     std::atomic<int> running{0};
     std::atomic<int> most_at_once{0};
+    std::promise<void> let_go;
+    std::shared_future<void> released = let_go.get_future().share();
 
     bool is_task(std::string_view name) const override { return name == "slow"; }
     CommandAnswer run(std::string_view name, std::string_view args) override {
         if (name == "slow") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            released.wait();
             return {true, "\"late\""};
         }
         const int now = ++running;
@@ -83,6 +86,9 @@ TEST(ShellParts, BridgeRunsCommandsInOrderOffTheWindowThread) {
     bridge.invoke(1, "slow", "{}");
     for (int i = 2; i <= 6; ++i) bridge.invoke(i, QString("c%1").arg(i), "{\"n\":1}");
     bridge.invoke(7, "refuse", "{}");
+    // Everything after the waiting task is answered while it still waits.
+    ASSERT_TRUE(pump_until([&] { return replies.size() == 6; }));
+    runner->let_go.set_value();
     ASSERT_TRUE(pump_until([&] { return replies.size() == 7; }));
 
     EXPECT_EQ(runner->ran, (std::vector<std::string>{"c2", "c3", "c4", "c5", "c6", "refuse"}));
