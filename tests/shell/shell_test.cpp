@@ -55,6 +55,22 @@ TEST(Shell, WindowLivesInTheTrayAndOneCopyRuns) {
     EXPECT_EQ(first.wait_exit(20s), 0) << "a termination signal ends the program in order";
 }
 
+// A copy that died without ending in order leaves its lock and socket
+// behind; the next start must take them over, not wait on a dead copy.
+TEST(Shell, AStartAfterACrashRuns) {
+    TempDir home;
+    VirtualDisplay display;
+    Program crashed(home.path(), display.name());
+    ASSERT_TRUE(eventually([&] { return display.window(crashed.pid(), kTitle) == Shown::Visible; }, 30s));
+    crashed.signal(SIGKILL);
+    ASSERT_TRUE(crashed.wait_exit(10s));
+
+    Program next(home.path(), display.name());
+    EXPECT_TRUE(eventually([&] { return display.window(next.pid(), kTitle) == Shown::Visible; }, 30s))
+        << next.stderr_text();
+    EXPECT_FALSE(next.wait_exit(0ms));
+}
+
 // Whatever stops the start, it ends with 101 and one line on stderr, and
 // no window is shown.
 TEST(Shell, AFailedStartSaysWhyInOneLine) {
