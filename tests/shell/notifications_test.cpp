@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/event_pump.hpp"
+
 #include "shell/notifications.hpp"
+
+using tidemark::testing::pump_until;
 
 namespace {
 
@@ -44,6 +48,8 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[1], 3);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 2);
             ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=3",
                      static_cast<char*>(nullptr));
             ::_exit(127);
@@ -66,14 +72,6 @@ private:
     std::string address_;
 };
 
-template <typename F>
-bool pump_until(F done) {
-    for (int i = 0; i < 300 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return done();
-}
 
 }  // namespace
 
@@ -90,10 +88,7 @@ TEST(Notifications, GoToTheSessionBusAndAMissingServiceIsIgnored) {
     tidemark::shell::Notifications notifications(nullptr);
     // Nobody serves notifications yet: nothing happens, nothing breaks.
     notifications.notify("Welcome back", "nobody hears this");
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
+    pump_until([] { return false; }, std::chrono::milliseconds(200));
 
     auto service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "service");
     FakeNotificationService fake;

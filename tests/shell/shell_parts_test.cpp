@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/event_pump.hpp"
+
 #include "shell/command_bridge.hpp"
 #include "shell/page_scheme.hpp"
 #include "shell/shell_app.hpp"
@@ -18,6 +20,8 @@
 
 using namespace tidemark;
 using namespace tidemark::shell;
+
+using tidemark::testing::pump_until;
 
 namespace {
 
@@ -30,15 +34,6 @@ QApplication& app() {
     return *a;
 }
 
-// Runs the event loop until `done` holds or five seconds pass.
-template <typename F>
-bool pump_until(F done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return done();
-}
 
 // Notes where and in which order commands run; "slow" is a task that waits
 // until it is let go, as a browser sign-in waits for the user.
