@@ -107,7 +107,7 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
     EXPECT_FALSE(tray.action("status")->isEnabled());
     EXPECT_TRUE(tray.action("resume")->isEnabled());
 
-    const ShownDayStatus paused{.consented = true, .paused_until = 1, .running = false,
+    const DayStatus paused{.consented = true, .paused_until = 1, .running = false,
                            .noted_secs_today = 3600, .needs_sign_in = false};
     std::thread([&] {
         tray.apply(tray_update_for(paused, "Your business can see you are on: Smith & Co"));
@@ -118,7 +118,7 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
     EXPECT_TRUE(tray.action("resume")->isEnabled());
     EXPECT_TRUE(tray.action("pause-1hour")->isEnabled());
 
-    tray.apply(tray_update_for(ShownDayStatus{}, ""));
+    tray.apply(tray_update_for(DayStatus{}, ""));
     ASSERT_TRUE(pump_until([&] { return !tray.action("resume")->isEnabled(); }));
     EXPECT_FALSE(tray.action("pause-10min")->isEnabled());
 
