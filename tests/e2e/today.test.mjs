@@ -124,7 +124,7 @@ describe("today's dialogs", () => {
   it("keeps a note from the session drawer", async () => {
     const page = await env.open("?demo");
     await page.waitForSelector(".tile");
-    await page.click(".tile:nth-child(5) button[aria-label^=Details]");
+    await page.$eval(".tile:nth-child(5) button[aria-label^=Details]", (b) => b.click());
     await page.waitForSelector("[role=dialog][aria-label='Session details'] [aria-label=Programs]");
     const save = () => page.$eval(".drawer .btn.primary", (b) => b.disabled);
     assert.equal(await save(), true);
