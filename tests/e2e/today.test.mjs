@@ -176,3 +176,83 @@ describe("today's dialogs", () => {
     await page.close();
   });
 });
+
+describe("today over the program's bridge", () => {
+  const STATUS = { consented: true, pausedUntil: null, running: true, notedSecsToday: 3600, needsSignIn: false };
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const dayStart = midnight.getTime() / 1000;
+  const block = (h, fields = {}) => ({
+    start: dayStart + h * 3600,
+    end: dayStart + h * 3600 + 1200,
+    notedSecs: 1200,
+    clientId: null,
+    projectId: null,
+    suggestedClientId: null,
+    suggestedRuleId: null,
+    suggestedBecause: null,
+    confirmed: false,
+    programs: ["EXCEL"],
+    titles: ["Book1"],
+    privateSecs: 0,
+    note: null,
+    activityType: null,
+    ...fields,
+  });
+  const view = { dayStart, notedSecs: 3600, assignedSecs: 0, unassignedSecs: 3600, confirmedSecs: 0, blocks: [block(9), block(10), block(11)], totals: [], away: [] };
+  const client = (id, name, projects = []) => ({ id, name, remote: true, nonBillable: null, projects, fallbackIsGeneral: false });
+  const many = Array.from({ length: 75 }, (_, i) => client(100 + i, `Client ${String(i).padStart(2, "0")}`));
+  const clients = [client(1, "Anchor", [{ id: "p1", title: "Audit" }, { id: "p2", title: "Tax" }]), ...many];
+  const bridge = {
+    get_status: [{ ok: STATUS }],
+    day_view: [{ ok: view }],
+    clients: [{ ok: clients }],
+    assign: [{ ok: view }],
+    propose_rules: [{ ok: [] }],
+  };
+
+  it("drops the picked tiles on a client with jobs and asks which job", async () => {
+    const page = await env.open("", { bridge });
+    await page.waitForSelector(".tile");
+    await page.keyboard.press("a");
+    await page.waitForFunction(() => document.querySelectorAll(".tile.picked").length === 3);
+    await page.evaluate(() => {
+      window.__drag = new DataTransfer();
+      document.querySelector(".tile").dispatchEvent(new DragEvent("dragstart", { bubbles: true, dataTransfer: window.__drag }));
+    });
+    assert.equal(await page.evaluate(() => window.__drag.getData("text/plain").split(",").length), 3);
+    await page.waitForSelector(".client-dock.dragging");
+    const anchor = () => [...document.querySelectorAll(".client-button")].find((b) => b.textContent.startsWith("Anchor"));
+    await page.evaluate(`(${anchor})().dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: window.__drag }))`);
+    await page.waitForSelector(".drop-target");
+    await page.evaluate(`(${anchor})().dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: window.__drag }))`);
+    await page.waitForSelector("[aria-label='Which job for Anchor']");
+    assert.equal(await page.$(".client-dock.dragging"), null);
+    await press(page, "General work");
+    await page.waitForFunction(() => !document.querySelector("[aria-label='Which job for Anchor']"));
+    const assigned = await page.evaluate(() => window.__calls.filter((c) => c.name === "assign").map((c) => c.args));
+    assert.deepEqual(assigned, [
+      { dayStart: view.dayStart, ranges: view.blocks.map((b) => ({ from: b.start, to: b.end })), clientId: 1, projectId: null },
+    ]);
+    await page.close();
+  });
+
+  it("draws the client list thirty rows at a time", async () => {
+    const page = await env.open("", { bridge });
+    await page.waitForSelector(".dock-list .client-row");
+    const rows = () => page.$$eval(".dock-list .client-row", (r) => r.length);
+    assert.equal(await rows(), 30);
+    const scrollDown = () =>
+      page.$eval(".dock-list", (l) => {
+        l.scrollTop = l.scrollHeight;
+        l.dispatchEvent(new Event("scroll"));
+      });
+    await scrollDown();
+    await page.waitForFunction(() => document.querySelectorAll(".dock-list .client-row").length === 60);
+    await scrollDown();
+    await page.waitForFunction(() => document.querySelectorAll(".dock-list .client-row").length === 76);
+    await page.type("[aria-label='Find a client']", "Client");
+    await page.waitForFunction(() => document.querySelectorAll(".dock-list .client-row").length === 30);
+    await page.close();
+  });
+});

@@ -206,9 +206,12 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
       b.programs.some((p) => p !== PRIVATE_PROGRAM && (!Object.prototype.hasOwnProperty.call(icons, p) || displayName(names, p) === p)),
     );
     if (!lacking) return;
-    const sameSize = (a: ProgramMap) => (b: ProgramMap) => (Object.keys(a).length === Object.keys(b).length ? b : a);
-    api.programIcons().then((m) => setIcons((held) => sameSize(m)(held)), () => undefined);
-    api.programNames().then((m) => setNames((held) => sameSize(m)(held)), () => undefined);
+    // A map replaces the held one only when its number of keys differs.
+    const take = (set: typeof setIcons) => (map: ProgramMap) => {
+      if (map && typeof map === "object") set((held) => (Object.keys(held).length === Object.keys(map).length ? held : map));
+    };
+    api.programIcons().then(take(setIcons), () => undefined);
+    api.programNames().then(take(setNames), () => undefined);
     // Only a new view asks; the maps themselves changing must not ask again.
   }, [api, view]);
 
@@ -873,7 +876,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
             }}
             findBox={findBox}
             pageSize={pageSize}
-            onMore={() => setPageSize((n) => n + DOCK_PAGE)}
+            onMore={(drawn) => setPageSize((n) => (n === drawn ? n + DOCK_PAGE : n))}
             selecting={selection.length > 0}
             dragging={dragSet !== null}
             dragOver={dragOver}
