@@ -255,4 +255,32 @@ describe("today over the program's bridge", () => {
     await page.waitForFunction(() => document.querySelectorAll(".dock-list .client-row").length === 30);
     await page.close();
   });
+
+  it("confirms without the dialog when asked to, and follows a waiting send", async () => {
+    const assignedView = { ...view, assignedSecs: 3600, unassignedSecs: 0, blocks: view.blocks.map((b) => ({ ...b, clientId: 1 })) };
+    const confirmed = { ...assignedView, confirmedSecs: 3600, blocks: assignedView.blocks.map((b) => ({ ...b, confirmed: true })) };
+    const waiting = { signedIn: true, business: null, status: "waiting", message: null, sentAt: null };
+    const sent = { signedIn: true, business: "Anchor Group", status: "sent", message: null, sentAt: dayStart + 17 * 3600 };
+    const page = await env.open("", {
+      bridge: {
+        ...bridge,
+        day_view: [{ ok: assignedView }],
+        confirm_day: [{ ok: confirmed }],
+        send_day: [{ ok: waiting }],
+        send_state: ["hold", { ok: waiting }, { ok: sent }],
+      },
+    });
+    await page.evaluate(() => localStorage.setItem("tidemark.skipConfirmDialog", "1"));
+    await page.waitForSelector(".tile");
+    await page.click(".confirm-button");
+    await waitForText(page, "Saved here. It will be sent to your business in a moment.");
+    assert.equal(await page.$("[role=dialog]"), null);
+    // The send_state asked when the confirmed view arrived answers late and is ignored.
+    await page.evaluate(() => window.__held.shift().resolve({ signedIn: true, business: null, status: "nothingToSend", message: null, sentAt: null }));
+    assert.ok(await hasText(page, "Saved here."));
+    await page.waitForFunction(() => document.body.innerText.includes("Sent to Anchor Group at"), { timeout: 15000 });
+    assert.ok(await hasText(page, "Day confirmed"));
+    await page.evaluate(() => localStorage.removeItem("tidemark.skipConfirmDialog"));
+    await page.close();
+  });
 });

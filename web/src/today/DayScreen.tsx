@@ -226,6 +226,12 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     [api],
   );
 
+  // A send's own answer wins over any state request still under way.
+  const takeSendReply = (reply: SendStatus) => {
+    sendSeq.current++;
+    setSendState(reply);
+  };
+
   useEffect(() => {
     if (!view || view.dayStart !== day) return;
     if (view.confirmedSecs > 0) readSendState(day);
@@ -388,9 +394,8 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
       const confirmed = await runGuarded(() => api.confirmDay(day));
       if (!confirmed) return;
       setView(confirmed);
-      const sendNo = ++sendSeq.current;
       const sent = await runGuarded(() => api.sendDay(day, false));
-      if (sent && sendNo === sendSeq.current) setSendState(sent);
+      if (sent) takeSendReply(sent);
     } finally {
       setConfirming(false);
       setConfirmOpen(false);
@@ -813,9 +818,8 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
           <SendStateLine
             state={sendState}
             onRetry={async () => {
-              const n = ++sendSeq.current;
               const reply = await runGuarded(() => api.sendDay(day, true));
-              if (reply && n === sendSeq.current) setSendState(reply);
+              if (reply) takeSendReply(reply);
             }}
           />
         </div>
