@@ -112,7 +112,6 @@ std::vector<RecycledBlock> recycle_bin_of(std::span<const DeletedSample> deleted
                                    [](const DeletedSample& s, int64_t t) { return s.start < t; });
         bool any = false;
         for (; it != deleted.end() && it->start < block.end; ++it) {
-            if (it->start < block.start) continue;
             entry.deleted_at = any ? std::max(entry.deleted_at, it->deleted_at) : it->deleted_at;
             any = true;
         }

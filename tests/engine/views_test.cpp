@@ -177,11 +177,21 @@ TEST_F(ViewsTest, RecycleBinNewestDeletionFirst) {
     EXPECT_EQ(bin[3].programs, std::vector<std::string>{"Middle"});
 }
 
-TEST_F(ViewsTest, RecycledBlockWithoutLengthHasNoDeletionTime) {
-    put_deleted(at(0).secs(0), kMonday + 50);
+TEST_F(ViewsTest, RecycledDeletionTimeCoversEveryStretchStartingInTheBlock) {
+    // The assigned stretch is a block of its own but starts inside the long
+    // one, so its deletion counts for both.
+    put_deleted(at(0).secs(600), kMonday + 5000);
+    put_deleted(at(100).secs(60).client(5), kMonday + 9000);
+    // A block without length holds no start at all.
+    put_deleted(at(4000).secs(0), kMonday + 7000);
     const std::vector<RecycledBlock> bin = ok(compute_recycle_bin(store()));
-    ASSERT_EQ(bin.size(), 1u);
-    EXPECT_EQ(bin[0].deleted_at, 0);
+    ASSERT_EQ(bin.size(), 3u);
+    EXPECT_EQ(bin[0].start, kMonday + 100);
+    EXPECT_EQ(bin[0].deleted_at, kMonday + 9000);
+    EXPECT_EQ(bin[1].start, kMonday);
+    EXPECT_EQ(bin[1].deleted_at, kMonday + 9000);
+    EXPECT_EQ(bin[2].start, kMonday + 4000);
+    EXPECT_EQ(bin[2].deleted_at, 0);
 }
 
 TEST_F(ViewsTest, SearchNeedsTwoCharacters) {
