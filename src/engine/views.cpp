@@ -215,14 +215,6 @@ DbResult<std::optional<LastAway>> last_away_today(Store& store,
     return last_away_of(*samples, returned_at);
 }
 
-DbResult<std::optional<LastAway>> last_away_today(EngineState& state, int64_t now, int64_t offset) {
-    std::optional<OpenStretchMark> open;
-    if (const auto& o = state.tracker.open) {
-        open = OpenStretchMark{o->start, state.tracker.last_seen, o->is_private};
-    }
-    return last_away_today(state.store, open, state.tracker.values.gap_secs, now, offset);
-}
-
 EngineResult<DayView> Engine::day_view(int64_t day_start) {
     std::lock_guard lock(mutex_);
     return compute_day_view(state_.store, day_start);

@@ -79,8 +79,5 @@ DbResult<std::vector<SearchHit>> search_activity(Store& store, std::string_view 
 DbResult<std::optional<LastAway>> last_away_today(Store& store,
                                                   const std::optional<OpenStretchMark>& open,
                                                   int64_t gap_secs, int64_t now, int64_t offset);
-// The same over the engine's locked state, with its open stretch and gap.
-struct EngineState;
-DbResult<std::optional<LastAway>> last_away_today(EngineState& state, int64_t now, int64_t offset);
 
 }  // namespace tidemark
