@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/engine.hpp"
 #include "rules/rule_rows.hpp"
 
 namespace tidemark {
@@ -165,6 +166,26 @@ DbResult<std::optional<std::string>> tidy_fragments_done(Store& store) {
 
 DbResult<void> mark_tidy_fragments_done(Store& store) {
     return store.set_setting(kTidyFragmentsFlag, kTidyFragmentsDone);
+}
+
+EngineResult<void> Engine::reset_program_labels() {
+    std::lock_guard lock(mutex_);
+    return tidemark::reset_program_labels(state_.store);
+}
+
+EngineResult<std::optional<std::string>> Engine::tidy_fragments_done() {
+    std::lock_guard lock(mutex_);
+    return tidemark::tidy_fragments_done(state_.store);
+}
+
+EngineResult<int64_t> Engine::tidy_fragments() {
+    std::lock_guard lock(mutex_);
+    return tidemark::tidy_fragments(state_.store);
+}
+
+EngineResult<void> Engine::mark_tidy_fragments_done() {
+    std::lock_guard lock(mutex_);
+    return tidemark::mark_tidy_fragments_done(state_.store);
 }
 
 }  // namespace tidemark

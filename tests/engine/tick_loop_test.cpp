@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "base/time.hpp"
+#include "engine/tick_fakes.hpp"
 #include "platform/fake/time_zone.hpp"
 
 using namespace tidemark;
+using namespace tidemark::testing;
 using namespace std::chrono_literals;
 
 namespace {
@@ -65,18 +67,6 @@ struct FakeEngine : TickEngine {
         auto answer = away;
         away = std::nullopt;
         return answer;
-    }
-};
-
-struct FakeTray : TraySink {
-    std::vector<TrayUpdate> updates;
-    void apply(const TrayUpdate& u) override { updates.push_back(u); }
-};
-
-struct FakeNotifier : Notifier {
-    std::vector<std::pair<std::string, std::string>> shown;
-    void notify(const std::string& title, const std::string& body) override {
-        shown.emplace_back(title, body);
     }
 };
 
