@@ -1,9 +1,6 @@
-// The tick loop's view of the real Engine, and the start of the background
-// loops and the one-time repairs with the real pieces.
-//
-// `start_background_loops` is what the shell's start-up calls once the
-// Engine, the tray and the notifier exist and the repairs have run. The
-// online steps stay no-ops until the online services hand theirs in.
+// The tick loop's view of the real Engine, the tray's live line read
+// through it, and the one-time repairs in their start-up order.
+// `start_background_loops` (background_loops.hpp) puts them together.
 //
 // EngineTicks is safe from any thread: every call is one Engine operation,
 // which takes the engine's lock for its own body.
@@ -43,11 +40,5 @@ std::string live_status_line(Engine& engine);
 // The two one-time repairs, in order; no failure stops the start. The
 // fragment tidy's flag is written after it whatever its outcome.
 void run_one_time_repairs(Engine& engine);
-
-// Starts the tick and live loops over `engine`. The tray and the notifier
-// must outlive the returned handle.
-std::unique_ptr<BackgroundLoops> start_background_loops(std::shared_ptr<Engine> engine,
-                                                        TraySink& tray, Notifier& notifier,
-                                                        OnlineSteps online = {});
 
 }  // namespace tidemark

@@ -17,6 +17,10 @@
 
 class QWebEngineProfile;
 
+namespace tidemark {
+class BackgroundLoops;
+}
+
 namespace tidemark::shell {
 
 class MainWindow;
@@ -46,6 +50,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<Notifications> notifications_;
+    // Last, so the loops end before the tray and notifier they use go.
+    std::unique_ptr<BackgroundLoops> loops_;
 };
 
 }  // namespace tidemark::shell

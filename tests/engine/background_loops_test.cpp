@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/tick_loop.hpp"
+
 using namespace tidemark;
 using namespace std::chrono_literals;
 
