@@ -29,7 +29,7 @@
 #include "engine/services.hpp"
 #include "engine/session.hpp"
 #include "engine/stretch_builder.hpp"
-#include "engine/views.hpp"
+#include "engine/view_records.hpp"
 #include "platform/token_protection.hpp"
 #include "store/store.hpp"
 
@@ -150,7 +150,6 @@ class Engine {
     // The clients the user may pick: while signed in, only the pseudo-clients
     // and the chosen business's clients.
     EngineResult<std::vector<Client>> clients();
-    EngineResult<std::vector<Client>> all_clients();
     EngineResult<void> save_server_clients(std::string_view org_id,
                                            const std::vector<ServerClient>& clients);
     EngineResult<void> save_server_client(std::string_view org_id, const ServerClient& client);
@@ -187,6 +186,22 @@ class Engine {
     // How many fragments were given a client.
     EngineResult<int64_t> tidy_fragments();
     EngineResult<void> mark_tidy_fragments_done();
+
+    // --- Views (engine/views.cpp) ---------------------------------------
+    // None of them writes out the open stretch first.
+    EngineResult<DayView> day_view(int64_t day_start);
+    EngineResult<WeekView> week_view(int64_t week_start);
+    // Any range, also one over several days.
+    EngineResult<BlockDetail> block_detail(int64_t from, int64_t to);
+    EngineResult<std::vector<RecycledBlock>> recycle_bin();
+    // A query of fewer than two characters (trimmed) finds nothing, and the
+    // lock is not taken for it.
+    EngineResult<std::vector<SearchHit>> search(std::string_view query);
+
+    // --- Current activity (engine/current_activity.cpp) -----------------
+    EngineResult<CurrentActivity> now_on(int64_t now);
+    // Every client, unfiltered, by name.
+    EngineResult<std::vector<Client>> client_rows();
 
   private:
     std::mutex mutex_;

@@ -16,7 +16,7 @@ std::expected<void, std::string> EngineTicks::close_open_session(int64_t now) {
 }
 
 std::expected<std::vector<HintClient>, std::string> EngineTicks::hint_clients() {
-    auto clients = engine_->all_clients();
+    auto clients = engine_->client_rows();
     if (!clients) return std::unexpected(std::move(clients.error()));
     std::vector<HintClient> out;
     out.reserve(clients->size());

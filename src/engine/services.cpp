@@ -115,11 +115,6 @@ EngineResult<std::vector<Client>> Engine::clients() {
     return clients_for_session(std::move(*all), *session);
 }
 
-EngineResult<std::vector<Client>> Engine::all_clients() {
-    std::lock_guard lock(mutex_);
-    return state_.store.list_clients();
-}
-
 EngineResult<void> Engine::save_server_clients(std::string_view org_id,
                                                const std::vector<ServerClient>& clients) {
     std::lock_guard lock(mutex_);

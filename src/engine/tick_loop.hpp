@@ -45,7 +45,7 @@
 #include "capture/icon_queue.hpp"
 #include "engine/tray_menu.hpp"
 #include "engine/tray_picture.hpp"
-#include "engine/views.hpp"
+#include "engine/view_records.hpp"
 #include "platform/time_zone.hpp"
 
 namespace tidemark {
