@@ -202,6 +202,12 @@ describe("rules screenshots", () => {
         await press(page, "Change Harbour mail in office hours");
         await page.waitForFunction(() => document.querySelector(".rule-preview").textContent.includes("Would have caught"));
         await page.screenshot({ path: join(outputDir, `rule-editor-${scheme}-${width}.png`) });
+        await press(page, "Cancel");
+        await press(page, "Apply to last 7 days");
+        await press(page, "Learn from my last 2 weeks");
+        await press(page, "Export rules");
+        await page.waitForSelector("[aria-label='Exported rules']");
+        await page.screenshot({ path: join(outputDir, `rules-panels-${scheme}-${width}.png`), fullPage: true });
         await page.close();
       });
     }
