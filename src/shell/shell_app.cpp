@@ -15,6 +15,7 @@
 #include "shell/notifications.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/tray.hpp"
+#include "shell/window_control.hpp"
 
 namespace tidemark::shell {
 
@@ -49,6 +50,8 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
                                  .require_sign_in = true});
     if (!state) return std::unexpected(state.error());
     std::shared_ptr<Engine> engine = (*state)->engine;
+    auto window_control = std::make_shared<ShellWindowControl>();
+    (*state)->window = window_control;
     auto runner = std::make_shared<DispatchRunner>(std::move(*state));
     self->engine_ = runner->state().engine;
     self->clock_ = runner->state().clock;
@@ -56,6 +59,7 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
     self->profile_ =
         make_page_profile(QString::fromStdString((self->data_folder_ / "web").string()), nullptr);
     self->window_ = std::make_unique<MainWindow>(self->profile_, runner);
+    window_control->attach(self->window_.get());
     connect(self->instance_.get(), &SingleInstance::show_requested, self->window_.get(),
             &MainWindow::show_main_window);
 
