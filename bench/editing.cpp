@@ -67,15 +67,15 @@ int64_t fill_heavy_day(Store& store) {
         for (int b = 0; b < kBlocks; ++b) {
             const std::string program = "heavy" + std::to_string(b % 10);
             for (int i = 0; i < kStretchesPerBlock; ++i, t += kStretchSecs) {
-                auto put = store.insert_sample(
-                    {program, "Window " + std::to_string(i % 7), std::nullopt, t, t + kStretchSecs,
-                     false});
+                auto put = store.insert_sample({program, "Window " + std::to_string(i % 7),
+                                                std::nullopt, t, t + kStretchSecs, false});
                 if (!put) return put;
             }
             t += kBlockGapSecs;
         }
         for (int64_t start = kHandFrom; start < kHandTo - 60; start += 72) {
-            auto put = store.insert_sample({"code", "main.cpp", std::nullopt, start, start + 60, false});
+            auto put =
+                store.insert_sample({"code", "main.cpp", std::nullopt, start, start + 60, false});
             if (!put) return put;
         }
         return {};
@@ -141,7 +141,8 @@ void BM_AcceptSuggestions(benchmark::State& state) {
         auto view = db.engine().accept_suggestions(kHeavyDay, std::nullopt);
         if (!view) state.SkipWithError(view.error().c_str());
         // Only the hour of "code", which no rule suggests, stays unassigned.
-        if (view && view->unassigned_secs != 3000) state.SkipWithError("suggestions left unassigned");
+        if (view && view->unassigned_secs != 3000)
+            state.SkipWithError("suggestions left unassigned");
         blocks = view ? view->blocks.size() : 0;
         benchmark::DoNotOptimize(view);
     }
@@ -154,9 +155,9 @@ void BM_AddTime(benchmark::State& state) {
         state.PauseTiming();
         db.reset(kHandFrom, kHandTo);
         state.ResumeTiming();
-        auto added = db.engine().add_time(kHeavyDay, kHandFrom, kHandTo, db.client(),
-                                          std::nullopt, "by hand", "", kHeavyDay + 86400,
-                                          kAddedByHandProgram, "");
+        auto added =
+            db.engine().add_time(kHeavyDay, kHandFrom, kHandTo, db.client(), std::nullopt,
+                                 "by hand", "", kHeavyDay + 86400, kAddedByHandProgram, "");
         if (!added) state.SkipWithError(added.error().c_str());
         if (added && added->added_secs != 3600) state.SkipWithError("the hour was not added");
         benchmark::DoNotOptimize(added);

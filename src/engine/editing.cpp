@@ -92,9 +92,9 @@ bool range_in_day(const Range& range, int64_t day_start, int64_t day_end) {
     return range.from < range.to && range.from >= day_start && range.to <= day_end;
 }
 
-std::optional<std::string> check_note_texts(std::string_view note,
-                                            std::string_view activity_type) {
-    if (count_code_points(trim_white(note)) > kNoteMaxChars) return keep_under("note", kNoteMaxChars);
+std::optional<std::string> check_note_texts(std::string_view note, std::string_view activity_type) {
+    if (count_code_points(trim_white(note)) > kNoteMaxChars)
+        return keep_under("note", kNoteMaxChars);
     if (count_code_points(trim_white(activity_type)) > kActivityTypeMaxChars) {
         return keep_under("kind of work", kActivityTypeMaxChars);
     }
@@ -163,7 +163,8 @@ DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start,
             assign_rows_starting_in(store, take.from, take.to, take.client_id, take.project_id);
         if (!assigned) return std::unexpected(std::move(assigned.error()));
         if (!take.note && !take.activity_type) continue;
-        auto noted = set_range_note_fields(store, take.from, take.to, take.note, take.activity_type);
+        auto noted =
+            set_range_note_fields(store, take.from, take.to, take.note, take.activity_type);
         if (!noted) return std::unexpected(std::move(noted.error()));
     }
     return plan.secs;
@@ -174,9 +175,9 @@ DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start,
 EngineResult<AddTimeResult> Engine::add_time(int64_t day_start, int64_t from, int64_t to,
                                              int64_t client_id,
                                              const std::optional<std::string>& project_id,
-                                             std::string_view note,
-                                             std::string_view activity_type, int64_t now,
-                                             std::string_view program, std::string_view title) {
+                                             std::string_view note, std::string_view activity_type,
+                                             int64_t now, std::string_view program,
+                                             std::string_view title) {
     if (auto refused = check_added_time(day_start, from, to, now, note, activity_type)) {
         return refuse(*refused);
     }

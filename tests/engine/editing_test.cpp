@@ -177,15 +177,16 @@ TEST_F(EditingTest, AssignKeepsTheRangesBeforeARefusedOne) {
         const char* what;
         Range second;
     };
-    for (const Case c : {Case{"outside the day", {kDay + 86400 - 10, kDay + 86410}},
-                         Case{"empty", {kDay + kH, kDay + kH}},
-                         Case{"reversed", {kDay + kH + 600, kDay + kH}}}) {
+    for (const Case c :
+         {Case{"outside the day", {kDay + 86400 - 10, kDay + 86410}},
+          Case{"empty", {kDay + kH, kDay + kH}}, Case{"reversed", {kDay + kH + 600, kDay + kH}}}) {
         SCOPED_TRACE(c.what);
         ok(side().assign_range(kDay, kDay + 86400, std::nullopt, std::nullopt));
         auto view = engine().assign(kDay, {{kDay, kDay + 600}, c.second}, acme, "j");
         ASSERT_FALSE(view);
         EXPECT_EQ(view.error(), "That time is not in this day");
-        EXPECT_THAT(all_rows(), ElementsAre(Row{0, 600, acme, false}, Row{kH, kH + 600, {}, false}));
+        EXPECT_THAT(all_rows(),
+                    ElementsAre(Row{0, 600, acme, false}, Row{kH, kH + 600, {}, false}));
     }
 }
 
@@ -202,9 +203,9 @@ TEST_F(EditingTest, AssigningOrClearingUnconfirms) {
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->confirmed_secs, 900);
     EXPECT_EQ(view->unassigned_secs, 600);
-    EXPECT_THAT(all_rows(), ElementsAre(Row{0, 300, acme, false}, Row{300, 600, other, false},
-                                        Row{kH, kH + 600, {}, false},
-                                        Row{kH + 600, kH + 1200, acme, false}));
+    EXPECT_THAT(all_rows(),
+                ElementsAre(Row{0, 300, acme, false}, Row{300, 600, other, false},
+                            Row{kH, kH + 600, {}, false}, Row{kH + 600, kH + 1200, acme, false}));
 }
 
 TEST_F(EditingTest, DeletingChecksEveryRangeFirst) {
@@ -216,7 +217,8 @@ TEST_F(EditingTest, DeletingChecksEveryRangeFirst) {
         std::string refusal;
     };
     for (const Case& c :
-         {Case{"confirmed time", {kDay + kH, kDay + kH + 60},
+         {Case{"confirmed time",
+               {kDay + kH, kDay + kH + 60},
                "That time was confirmed. Take it off its client first, then delete it."},
           Case{"outside the day", {kDay - 60, kDay}, "That time is not in this day"}}) {
         SCOPED_TRACE(c.what);
@@ -319,12 +321,11 @@ class AcceptTest : public EditingTest {
 TEST_F(AcceptTest, GivesEachBlockItsSuggestionWithTheRulesJobAndTexts) {
     auto view = engine().accept_suggestions(kDay, std::nullopt);
     ASSERT_TRUE(view) << view.error();
-    EXPECT_THAT(tiles(*view),
-                ElementsAre(Tile{acme, "job-1", "from the rule", "email"},
-                            Tile{other, std::nullopt, "typed", std::nullopt},
-                            // The rule's blank note leaves the user's note.
-                            Tile{other, std::nullopt, "mine", "support"},
-                            Tile{other, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_THAT(tiles(*view), ElementsAre(Tile{acme, "job-1", "from the rule", "email"},
+                                          Tile{other, std::nullopt, "typed", std::nullopt},
+                                          // The rule's blank note leaves the user's note.
+                                          Tile{other, std::nullopt, "mine", "support"},
+                                          Tile{other, std::nullopt, std::nullopt, std::nullopt}));
     // The private stretch went with its block.
     EXPECT_EQ(view->unassigned_secs, 0);
 }
@@ -362,11 +363,10 @@ TEST_F(EditingTest, AcceptingCutsRowsThatCrossABlockEdge) {
     ASSERT_TRUE(view) << view.error();
     // As assigning [500, 600) would: the rows are cut at both edges and every
     // live row that starts inside takes the client.
-    EXPECT_THAT(all_rows(),
-                ElementsAre(Row{0, 500, acme, false}, Row{400, 500, {}, true},
-                            Row{500, 600, other, false}, Row{500, 600, other, false},
-                            Row{500, 600, {}, true}, Row{600, 700, {}, true},
-                            Row{600, 1000, acme, false}));
+    EXPECT_THAT(all_rows(), ElementsAre(Row{0, 500, acme, false}, Row{400, 500, {}, true},
+                                        Row{500, 600, other, false}, Row{500, 600, other, false},
+                                        Row{500, 600, {}, true}, Row{600, 700, {}, true},
+                                        Row{600, 1000, acme, false}));
 }
 
 TEST_F(EditingTest, DeletingForgetsTheActivityNotYetWritten) {
@@ -377,11 +377,14 @@ TEST_F(EditingTest, DeletingForgetsTheActivityNotYetWritten) {
         std::vector<std::tuple<int64_t, int64_t, std::string>> rows;
     };
     const std::vector<Case> cases{
-        {"today", [](Engine& e, int64_t now) { return e.delete_day(kDay0, now); },
+        {"today",
+         [](Engine& e, int64_t now) { return e.delete_day(kDay0, now); },
          {{60, 75, "Mail"}}},
-        {"everything", [](Engine& e, int64_t now) { return e.delete_everything(now); },
+        {"everything",
+         [](Engine& e, int64_t now) { return e.delete_everything(now); },
          {{60, 75, "Mail"}}},
-        {"yesterday", [](Engine& e, int64_t now) { return e.delete_day(kDay0 - 86400, now); },
+        {"yesterday",
+         [](Engine& e, int64_t now) { return e.delete_day(kDay0 - 86400, now); },
          {{0, 30, "Word"}, {30, 75, "Mail"}}},
     };
     auto look = [&](std::string program, int64_t at) {
@@ -401,7 +404,8 @@ TEST_F(EditingTest, DeletingForgetsTheActivityNotYetWritten) {
         look("Mail", 70);
         ASSERT_TRUE(engine().close_open_session(kT0 + 75));
         std::vector<std::tuple<int64_t, int64_t, std::string>> got;
-        for (const ActivitySample& s : rows()) got.emplace_back(s.start - kT0, s.end - kT0, s.program);
+        for (const ActivitySample& s : rows())
+            got.emplace_back(s.start - kT0, s.end - kT0, s.program);
         EXPECT_EQ(got, c.rows);
     }
 }
@@ -420,9 +424,15 @@ TEST_F(EditingTest, ADayWithoutAnEndIsRefusedBeforeAnyChange) {
     put_row(side(), at(0).secs(600).client(acme).confirmed());
     put_row(side(), at(600).secs(600), kLater);
     const std::vector<std::pair<const char*, std::function<std::optional<std::string>()>>> ops{
-        {"assign", [&] { return error_of(engine().assign(day, {{day, day + 60}}, acme, {})); }},
+        {"assign",
+         [&] {
+             return error_of(engine().assign(day, {{day, day + 60}}, acme, {}));
+         }},
         {"clear", [&] { return error_of(engine().clear_assignment(day, kDay, kDay + 600)); }},
-        {"delete", [&] { return error_of(engine().delete_ranges(day, {{day, day + 60}}, kLater)); }},
+        {"delete",
+         [&] {
+             return error_of(engine().delete_ranges(day, {{day, day + 60}}, kLater));
+         }},
         {"restore", [&] { return error_of(engine().restore_sessions(day, kDay, kDay + kH)); }},
         {"confirm", [&] { return error_of(engine().confirm_day(day)); }},
         {"note", [&] { return error_of(engine().set_block_note(day, kDay, kDay + kH, "n", "")); }},
