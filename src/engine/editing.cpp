@@ -93,8 +93,9 @@ bool range_in_day(const Range& range, int64_t day_start, int64_t day_end) {
 }
 
 std::optional<std::string> check_note_texts(std::string_view note, std::string_view activity_type) {
-    if (count_code_points(trim_white(note)) > kNoteMaxChars)
+    if (count_code_points(trim_white(note)) > kNoteMaxChars) {
         return keep_under("note", kNoteMaxChars);
+    }
     if (count_code_points(trim_white(activity_type)) > kActivityTypeMaxChars) {
         return keep_under("kind of work", kActivityTypeMaxChars);
     }
