@@ -3,35 +3,38 @@
 #include <array>
 #include <exception>
 
+#include "commands/bodies.hpp"
 #include "commands/call.hpp"
 
 namespace tidemark {
 namespace {
 
+enum class RunsOn { caller, task };
+
 struct CommandEntry {
     std::string_view name;
-    CommandMode mode;
+    RunsOn runs;
     // Empty until the command is built; such a name is answered as unknown.
     CommandBody body;
 };
 
-constexpr CommandMode kCaller = CommandMode::caller;
-constexpr CommandMode kTask = CommandMode::task;
+constexpr RunsOn kCaller = RunsOn::caller;
+constexpr RunsOn kTask = RunsOn::task;
 
 constexpr std::array kCommands = {
-    CommandEntry{"get_status", kCaller, nullptr},
-    CommandEntry{"accept_consent", kCaller, nullptr},
-    CommandEntry{"pause", kCaller, nullptr},
-    CommandEntry{"resume", kCaller, nullptr},
+    CommandEntry{"get_status", kCaller, commands::get_status},
+    CommandEntry{"accept_consent", kCaller, commands::accept_consent},
+    CommandEntry{"pause", kCaller, commands::pause},
+    CommandEntry{"resume", kCaller, commands::resume},
     CommandEntry{"delete_today", kCaller, nullptr},
     CommandEntry{"delete_everything", kCaller, nullptr},
     CommandEntry{"now_on", kCaller, nullptr},
-    CommandEntry{"get_reminder", kCaller, nullptr},
-    CommandEntry{"set_reminder", kCaller, nullptr},
-    CommandEntry{"get_welcome_back", kCaller, nullptr},
-    CommandEntry{"set_welcome_back", kCaller, nullptr},
+    CommandEntry{"get_reminder", kCaller, commands::get_reminder},
+    CommandEntry{"set_reminder", kCaller, commands::set_reminder},
+    CommandEntry{"get_welcome_back", kCaller, commands::get_welcome_back},
+    CommandEntry{"set_welcome_back", kCaller, commands::set_welcome_back},
     CommandEntry{"pending_return", kCaller, nullptr},
-    CommandEntry{"dismiss_return", kCaller, nullptr},
+    CommandEntry{"dismiss_return", kCaller, commands::dismiss_return},
     CommandEntry{"day_view", kCaller, nullptr},
     CommandEntry{"assign", kCaller, nullptr},
     CommandEntry{"clear_assignment", kCaller, nullptr},
@@ -139,12 +142,6 @@ int64_t Call::now() const { return now_secs(state_.clock); }
 
 Today Call::today() const { return take_today(state_.clock); }
 
-std::optional<CommandMode> command_mode(std::string_view name) {
-    const CommandEntry* entry = find_command(name);
-    if (!entry) return std::nullopt;
-    return entry->mode;
-}
-
 std::vector<std::string_view> command_names() {
     std::vector<std::string_view> names;
     for (const auto& entry : kCommands) {
@@ -153,11 +150,21 @@ std::vector<std::string_view> command_names() {
     return names;
 }
 
-CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
-                               const CommandArgs& args) {
+bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
+                      AnswerFn answer) {
     const CommandEntry* entry = find_command(name);
-    if (!entry) return {false, "Command " + std::string(name) + " not found"};
-    return run_guarded(*entry, state, args);
+    if (!entry) {
+        answer({false, "Command " + std::string(name) + " not found"});
+        return false;
+    }
+    if (entry->runs == RunsOn::task) {
+        state.tasks.run([&state, entry, args = std::move(args), answer = std::move(answer)] {
+            answer(run_guarded(*entry, state, args));
+        });
+        return true;
+    }
+    answer(run_guarded(*entry, state, args));
+    return true;
 }
 
 }  // namespace tidemark
