@@ -9,17 +9,15 @@
 namespace tidemark {
 namespace {
 
-enum class RunsOn { caller, task };
-
 struct CommandEntry {
     std::string_view name;
-    RunsOn runs;
+    CommandMode mode;
     // Empty until the command is built; such a name is answered as unknown.
     CommandBody body;
 };
 
-constexpr RunsOn kCaller = RunsOn::caller;
-constexpr RunsOn kTask = RunsOn::task;
+constexpr CommandMode kCaller = CommandMode::caller;
+constexpr CommandMode kTask = CommandMode::task;
 
 constexpr std::array kCommands = {
     CommandEntry{"get_status", kCaller, commands::get_status},
@@ -142,12 +140,25 @@ int64_t Call::now() const { return now_secs(state_.clock); }
 
 Today Call::today() const { return take_today(state_.clock); }
 
+std::optional<CommandMode> command_mode(std::string_view name) {
+    const CommandEntry* entry = find_command(name);
+    if (!entry) return std::nullopt;
+    return entry->mode;
+}
+
 std::vector<std::string_view> command_names() {
     std::vector<std::string_view> names;
     for (const auto& entry : kCommands) {
         if (entry.body) names.push_back(entry.name);
     }
     return names;
+}
+
+CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
+                               const CommandArgs& args) {
+    const CommandEntry* entry = find_command(name);
+    if (!entry) return {false, "Command " + std::string(name) + " not found"};
+    return run_guarded(*entry, state, args);
 }
 
 bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
@@ -157,7 +168,7 @@ bool dispatch_command(CommandState& state, std::string_view name, CommandArgs ar
         answer({false, "Command " + std::string(name) + " not found"});
         return false;
     }
-    if (entry->runs == RunsOn::task) {
+    if (entry->mode == CommandMode::task) {
         state.tasks.run([&state, entry, args = std::move(args), answer = std::move(answer)] {
             answer(run_guarded(*entry, state, args));
         });

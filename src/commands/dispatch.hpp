@@ -11,16 +11,17 @@
 // command, an exception from a library included, is answered as a refusal
 // and the next call is served normally.
 //
-// Commands that wait long (a browser sign-in, a calendar, the update
-// service) run as tasks on the state's TaskRunner and answer from there,
-// possibly long after dispatch_command returned; every other command answers
-// before dispatch_command returns. dispatch_command may be called from
-// several threads at once: the commands meet only in the shared state, each
-// part of which guards itself.
+// dispatch_command runs the command on the calling thread and returns its
+// answer. The few commands that wait on a browser, a calendar or the update
+// service are marked as tasks: a transport runs those off the thread that
+// delivers the page's messages, so that other calls are served meanwhile.
+// dispatch_command may be called from several threads at once: the commands
+// meet only in the shared state, each part of which guards itself.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,11 +55,25 @@ struct CommandState {
     TaskRunner tasks;
 };
 
-// Runs the call and answers it exactly once through `answer`. Returns true
-// when `name` is a command of this program; otherwise answers
-// "Command NAME not found" and returns false. `answer` must not throw.
+// Runs the call and gives its one answer; a name that is not a command of
+// this program is refused with "Command NAME not found".
+CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
+                               const CommandArgs& args);
+
+// As above, but answers through `answer`, exactly once: commands marked as
+// tasks from a thread of the state's TaskRunner, possibly after this call
+// returned, every other command before it returns. Returns whether `name` is
+// a command of this program. `answer` must not throw.
 bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
                       AnswerFn answer);
+
+// Where a command should run; nothing when `name` is not a command. Found
+// without allocating.
+enum class CommandMode {
+    caller,  // on the thread that delivers the call
+    task,    // waits long: off that thread, beside the other calls
+};
+std::optional<CommandMode> command_mode(std::string_view name);
 
 // The names of every command that answers, in no particular order.
 std::vector<std::string_view> command_names();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "base/time.hpp"
 #include "commands/clock.hpp"
@@ -38,6 +39,8 @@ TEST(CommandDispatch, UnknownNamesAnswerOnce) {
                                       }));
         EXPECT_EQ(answers, 1);
         EXPECT_EQ(got, (CommandAnswer{false, "Command " + name + " not found"}));
+        EXPECT_EQ(dispatch_command(std::as_const(state), name, CommandArgs(nullptr)), got);
+        EXPECT_EQ(command_mode(name), std::nullopt);
     }
 }
 
