@@ -9,11 +9,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <thread>
 
 #include "commands/dispatch.hpp"
 
 namespace tidemark::shell {
+
+using AnswerFn = std::function<void(CommandAnswer)>;
 
 class CommandRunner {
 public:
@@ -24,14 +28,23 @@ public:
 // Runs the page's commands through the program's dispatcher.
 class DispatchRunner final : public CommandRunner {
 public:
-    explicit DispatchRunner(std::unique_ptr<CommandState> state) : state_(std::move(state)) {}
+    explicit DispatchRunner(std::shared_ptr<CommandState> state) : state_(std::move(state)) {}
+    // Commands that wait long (a browser sign-in, a calendar, the update
+    // service) run on a worker of their own so the command thread goes on.
     void run(std::string_view name, std::string_view args_json, AnswerFn answer) override {
-        dispatch_command(*state_, name, CommandArgs::from_text(args_json), std::move(answer));
+        if (command_mode(name) == CommandMode::task) {
+            std::thread([state = state_, n = std::string(name), a = std::string(args_json),
+                         answer = std::move(answer)] {
+                answer(dispatch_command(*state, n, CommandArgs::from_text(a)));
+            }).detach();
+            return;
+        }
+        answer(dispatch_command(*state_, name, CommandArgs::from_text(args_json)));
     }
     CommandState& state() { return *state_; }
 
 private:
-    std::unique_ptr<CommandState> state_;
+    std::shared_ptr<CommandState> state_;
 };
 
 }  // namespace tidemark::shell
