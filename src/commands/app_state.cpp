@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/engine.hpp"
+#include "engine/repairs.hpp"
 #include "platform/autostart.hpp"
 #include "store/store.hpp"
 
@@ -18,6 +19,9 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     }
     auto store = open_store((options.data_dir / kDatabaseFile).string());
     if (!store) return std::unexpected(store.error());
+    // A failed repair must not stop the start: the reset writes its flag
+    // last, so it simply runs again next time.
+    (void)reset_program_labels(*store);
     auto state = std::make_unique<CommandState>();
     state->engine = std::make_shared<Engine>(std::move(*store), std::vector<std::string>{},
                                              kProgramTracking);

@@ -21,15 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tidemark {
+#include "rules/rule.hpp"  // Range
 
-// A span of time sent by the page, Unix seconds, `to` exclusive. The reader
-// checks form and types only; the engine decides whether the span makes sense.
-struct Range {
-    int64_t from = 0;
-    int64_t to = 0;
-    friend bool operator==(const Range&, const Range&) = default;
-};
+namespace tidemark {
 
 // The arguments of one call: a JSON value, or a bytes payload when the
 // bridge carried something that is not JSON.
@@ -67,7 +61,8 @@ ArgResult<std::optional<std::string>> read_optional_text(const CommandArgs& args
 ArgResult<bool> read_switch(const CommandArgs& args, std::string_view command,
                             std::string_view key);
 // A list of ranges, each {"from": i, "to": i} or [i, i]; the first bad
-// element refuses the whole list. The page's order is kept.
+// element refuses the whole list. The page's order is kept; whether a range
+// makes sense (from < to, inside a day) is for the operation to decide.
 ArgResult<std::vector<Range>> read_ranges(const CommandArgs& args, std::string_view command,
                                           std::string_view key);
 

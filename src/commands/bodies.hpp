@@ -17,6 +17,7 @@ std::string get_reminder(const Call& call);
 std::string set_reminder(const Call& call);
 std::string get_welcome_back(const Call& call);
 std::string set_welcome_back(const Call& call);
+std::string pending_return(const Call& call);
 std::string dismiss_return(const Call& call);
 
 }  // namespace tidemark::commands

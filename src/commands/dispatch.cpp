@@ -31,7 +31,7 @@ constexpr std::array kCommands = {
     CommandEntry{"set_reminder", kCaller, commands::set_reminder},
     CommandEntry{"get_welcome_back", kCaller, commands::get_welcome_back},
     CommandEntry{"set_welcome_back", kCaller, commands::set_welcome_back},
-    CommandEntry{"pending_return", kCaller, nullptr},
+    CommandEntry{"pending_return", kCaller, commands::pending_return},
     CommandEntry{"dismiss_return", kCaller, commands::dismiss_return},
     CommandEntry{"day_view", kCaller, nullptr},
     CommandEntry{"assign", kCaller, nullptr},
@@ -138,6 +138,8 @@ Autostart* Call::autostart() const { return state_.autostart.get(); }
 
 int64_t Call::now() const { return now_secs(state_.clock); }
 
+int64_t Call::offset_at(int64_t t) const { return refresh_utc_offset(state_.clock, t); }
+
 Today Call::today() const { return take_today(state_.clock); }
 
 std::optional<CommandMode> command_mode(std::string_view name) {
@@ -159,23 +161,6 @@ CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
     const CommandEntry* entry = find_command(name);
     if (!entry) return {false, "Command " + std::string(name) + " not found"};
     return run_guarded(*entry, state, args);
-}
-
-bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
-                      AnswerFn answer) {
-    const CommandEntry* entry = find_command(name);
-    if (!entry) {
-        answer({false, "Command " + std::string(name) + " not found"});
-        return false;
-    }
-    if (entry->mode == CommandMode::task) {
-        state.tasks.run([&state, entry, args = std::move(args), answer = std::move(answer)] {
-            answer(run_guarded(*entry, state, args));
-        });
-        return true;
-    }
-    answer(run_guarded(*entry, state, args));
-    return true;
 }
 
 }  // namespace tidemark

@@ -19,7 +19,6 @@
 // meet only in the shared state, each part of which guards itself.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +27,6 @@
 
 #include "commands/args.hpp"
 #include "commands/clock.hpp"
-#include "commands/task_runner.hpp"
 
 namespace tidemark {
 
@@ -41,7 +39,6 @@ struct CommandAnswer {
     std::string text;
     friend bool operator==(const CommandAnswer&, const CommandAnswer&) = default;
 };
-using AnswerFn = std::function<void(CommandAnswer)>;
 
 // The state the commands share. Filled once at start-up, then only read.
 // A member left empty is "not managed": commands that need it refuse.
@@ -51,21 +48,12 @@ struct CommandState {
     // argument is configured in it.
     std::shared_ptr<Autostart> autostart;
     CommandClock clock = system_command_clock();
-    // Last, so that it is destroyed first: its tasks use the members above.
-    TaskRunner tasks;
 };
 
 // Runs the call and gives its one answer; a name that is not a command of
 // this program is refused with "Command NAME not found".
 CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
                                const CommandArgs& args);
-
-// As above, but answers through `answer`, exactly once: commands marked as
-// tasks from a thread of the state's TaskRunner, possibly after this call
-// returned, every other command before it returns. Returns whether `name` is
-// a command of this program. `answer` must not throw.
-bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
-                      AnswerFn answer);
 
 // Where a command should run; nothing when `name` is not a command. Found
 // without allocating.

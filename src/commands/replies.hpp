@@ -6,14 +6,31 @@
 // Writers never fail and are safe from any thread (each on its own writer).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json.hpp"
 #include "engine/engine.hpp"
+#include "engine/views.hpp"
+#include "store/records.hpp"
 
 namespace tidemark {
 
 void write_json(JsonWriter& w, const DayStatus& status);
+void write_json(JsonWriter& w, const PendingReturn& pending);
+
+// The views of tracked time.
+void write_json(JsonWriter& w, const DayView& view);
+void write_json(JsonWriter& w, const Block& block);
+void write_json(JsonWriter& w, const ClientTotal& total);
+void write_json(JsonWriter& w, const AwayPeriod& away);
+void write_json(JsonWriter& w, const WeekView& week);
+void write_json(JsonWriter& w, const DaySummary& day);
+void write_json(JsonWriter& w, const BlockDetail& detail);
+void write_json(JsonWriter& w, const RecycledBlock& block);
+void write_json(JsonWriter& w, const std::vector<RecycledBlock>& bin);
+void write_json(JsonWriter& w, const std::vector<SearchHit>& hits);
 
 // The reply text of one record.
 template <typename T>
@@ -26,6 +43,11 @@ std::string reply_json(const T& record) {
 // The reply text of a bare value: an integer, a switch, or null.
 std::string reply_json(int64_t n);
 std::string reply_json(bool b);
+// An optional record: null when absent.
+template <typename T>
+std::string reply_json(const std::optional<T>& record) {
+    return record ? reply_json(*record) : std::string("null");
+}
 inline constexpr const char* kNullReply = "null";
 
 }  // namespace tidemark

@@ -78,6 +78,13 @@ std::string set_welcome_back(const Call& call) {
     return reply_json(take(engine.set_welcome_back(call.on_off("on"))));
 }
 
+std::string pending_return(const Call& call) {
+    Engine& engine = call.engine();
+    int64_t now = call.now();
+    int64_t offset = call.offset_at(now);
+    return reply_json(take(engine.pending_return(now, offset)));
+}
+
 std::string dismiss_return(const Call& call) {
     take(call.engine().dismiss_return());
     return kNullReply;

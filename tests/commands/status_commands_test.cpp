@@ -97,6 +97,7 @@ TEST(StatusCommands, WelcomeBack) {
                     "set_welcome_back\t{\"on\":1}\n"
                     "set_welcome_back\t{\"on\":false}\n"
                     "get_welcome_back\t{}\n"
+                    "pending_return\t{}\n"
                     "dismiss_return\t{}\n"),
               (Lines{
                   "ok",
@@ -106,6 +107,7 @@ TEST(StatusCommands, WelcomeBack) {
                   "where a switch (true or false) was expected",
                   "ok\tfalse",
                   "ok\tfalse",
+                  "ok\tnull",
                   "ok\tnull",
               }));
 }
