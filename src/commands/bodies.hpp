@@ -19,5 +19,13 @@ std::string get_welcome_back(const Call& call);
 std::string set_welcome_back(const Call& call);
 std::string pending_return(const Call& call);
 std::string dismiss_return(const Call& call);
+std::string now_on(const Call& call);
+
+// Days, weeks, block details, search and the recycle bin.
+std::string day_view(const Call& call);
+std::string week_view(const Call& call);
+std::string block_detail(const Call& call);
+std::string search_days(const Call& call);
+std::string recycle_bin(const Call& call);
 
 }  // namespace tidemark::commands

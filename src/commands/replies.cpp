@@ -12,6 +12,10 @@ void write_json(JsonWriter& w, const DayStatus& status) {
         .end_object();
 }
 
+void write_json(JsonWriter& w, const NowOn& now) {
+    w.begin_object().field("state", now.state).field("clientName", now.client_name).end_object();
+}
+
 std::string reply_json(int64_t n) { return std::to_string(n); }
 std::string reply_json(bool b) { return b ? "true" : "false"; }
 

@@ -17,7 +17,15 @@
 
 namespace tidemark {
 
+// What the user is on now: state "paused", "away", "client" or "off", and
+// the client's name for "client".
+struct NowOn {
+    std::string state;
+    std::optional<std::string> client_name;
+};
+
 void write_json(JsonWriter& w, const DayStatus& status);
+void write_json(JsonWriter& w, const NowOn& now);
 void write_json(JsonWriter& w, const PendingReturn& pending);
 
 // The views of tracked time.

@@ -85,6 +85,30 @@ std::string pending_return(const Call& call) {
     return reply_json(take(engine.pending_return(now, offset)));
 }
 
+std::string now_on(const Call& call) {
+    Engine& engine = call.engine();
+    CurrentActivity now = take(engine.now_on(call.now()));
+    NowOn reply;
+    switch (now.kind) {
+        case CurrentActivity::Kind::Off: reply.state = "off"; break;
+        case CurrentActivity::Kind::Paused: reply.state = "paused"; break;
+        case CurrentActivity::Kind::Away: reply.state = "away"; break;
+        case CurrentActivity::Kind::OnClient: {
+            // A client deleted since the rule named it shows as away.
+            reply.state = "away";
+            for (const Client& client : take(engine.client_rows())) {
+                if (client.id == now.client_id) {
+                    reply.state = "client";
+                    reply.client_name = client.name;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    return reply_json(reply);
+}
+
 std::string dismiss_return(const Call& call) {
     take(call.engine().dismiss_return());
     return kNullReply;

@@ -82,7 +82,7 @@ void write_json(JsonWriter& w, const WeekView& week) {
 void write_json(JsonWriter& w, const BlockDetail& detail) {
     w.begin_object().key("programs").begin_array();
     for (const auto& program : detail.programs) {
-        w.begin_array().value(program.name).value(program.secs).end_array();
+        w.begin_array().value(program.first).value(program.second).end_array();
     }
     w.end_array().key("windows").begin_array();
     for (const auto& window : detail.windows) {
