@@ -32,3 +32,10 @@ TEST(CommandDispatch, UnknownNames) {
     }
     EXPECT_EQ(command_mode("get_status"), CommandMode::caller);
 }
+
+TEST(CommandDispatch, SharedStateIsTakenBeforeArguments) {
+    CommandState without_engine;
+    EXPECT_EQ(dispatch_command(without_engine, "set_reminder", CommandArgs(nlohmann::json::object())),
+              (CommandAnswer{false,
+                             "command `set_reminder` takes the state `Engine`, which is not managed"}));
+}
