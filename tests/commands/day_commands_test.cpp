@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "harness.hpp"
 
 using namespace tidemark;
@@ -70,4 +72,21 @@ TEST(DayCommands, ScriptedDayShowsWhatWasObserved) {
     EXPECT_EQ(lines[12],
               "ok\t[{\"start\":1700000010,\"end\":1700000030,\"program\":\"Browser\","
               "\"title\":\"News\",\"place\":null,\"clientId\":null,\"note\":null}]");
+}
+
+TEST(DayCommands, ObservedSamplesGoThroughTheClientHints) {
+    test::Harness h;
+    std::filesystem::create_directories(h.dir() / "hints");
+    std::ofstream(h.dir() / "hints/editor.json")
+        << R"({"version":1,"app":"Editor","program":"Editor","client":"Admin"})";
+    auto lines = h.run("@now 1700000000\n@offset 0\naccept_consent\t{}\n" + observe("Editor", "x") +
+                           "@now 1700000010\n" + observe("Editor", "x") + "now_on\t{}\n" +
+                           "day_view\t{\"dayStart\":1699920000}\n",
+                       "TIDEMARK_HINTS_DIR='" + (h.dir() / "hints").string() + "'");
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[6], "ok\t{\"state\":\"client\",\"clientName\":\"Admin\"}");
+    EXPECT_NE(lines[7].find("\"suggestedClientId\":1,\"suggestedRuleId\":null,"
+                            "\"suggestedBecause\":\"the program told Tidemark which client it was\""),
+              std::string::npos)
+        << lines[7];
 }

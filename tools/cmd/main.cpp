@@ -31,6 +31,7 @@
 #include "capture/foreground.hpp"
 #include "commands/dispatch.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_ticks.hpp"
 
 using namespace tidemark;
 
@@ -101,16 +102,12 @@ std::optional<ForegroundSample> read_sample(std::string_view text, int64_t now) 
 }
 
 // The client a hint file names for the sample, found as the tick finds it.
-std::optional<int64_t> hint_for(Engine& engine, const ForegroundSample& sample) {
+std::optional<int64_t> hint_for(EngineTicks& engine, const ForegroundSample& sample) {
     auto folder = hints_folder([](const char* name) -> const char* { return std::getenv(name); });
     if (!folder) return std::nullopt;
-    auto clients = engine.client_rows();
+    auto clients = engine.hint_clients();
     if (!clients) return std::nullopt;
-    std::vector<HintClient> hint_clients;
-    for (const Client& client : *clients) {
-        hint_clients.push_back({client.id, client.name, client.remote_id});
-    }
-    return find_client_hint(*folder, sample.program, sample.title, hint_clients,
+    return find_client_hint(*folder, sample.program, sample.title, *clients,
                             std::chrono::system_clock::time_point(std::chrono::seconds(sample.time)));
 }
 
@@ -140,7 +137,8 @@ CommandAnswer run_directive(const CommandState& state, ScriptClock& clock,
         if (!sample) {
             return {false, "@observe needs {\"program\", \"title\", \"location\", \"idle\"}"};
         }
-        return engine_answer(state.engine->observe(*sample, hint_for(*state.engine, *sample)));
+        EngineTicks ticks(state.engine);
+        return engine_answer(ticks.observe(*sample, hint_for(ticks, *sample)));
     }
     if (word == "@flush") return engine_answer(state.engine->flush_open_session(now_secs(state.clock)));
     return {false, "Unknown directive " + std::string(word)};
