@@ -15,3 +15,13 @@ if(CURL_FOUND AND TARGET online)
     target_link_libraries(online PUBLIC CURL::libcurl)
   endif()
 endif()
+
+# The business server the program talks to unless TIDEMARK_API says otherwise.
+set(TIDEMARK_DEFAULT_API "https://app.marrowfen.com" CACHE STRING
+    "Built-in base address of the business server")
+if(TARGET online)
+  get_target_property(_otype online TYPE)
+  if(NOT _otype STREQUAL "INTERFACE_LIBRARY")
+    target_compile_definitions(online PRIVATE TIDEMARK_DEFAULT_API="${TIDEMARK_DEFAULT_API}")
+  endif()
+endif()

@@ -1,6 +1,7 @@
 #include "capture/foreground.hpp"
 
 #include "base/text.hpp"
+#include "capture/window_icons.hpp"
 
 namespace tidemark {
 
@@ -30,14 +31,10 @@ std::optional<ForegroundSample> sample_foreground(Desktop& desktop, LocationLook
     if (title_units.size() > kMaxTitleUnits) title_units.resize(kMaxTitleUnits);
     std::string title = utf16_to_utf8(title_units);
 
-    std::optional<uint32_t> pid = desktop.window_process(*window);
-    if (!pid) return std::nullopt;
-    std::optional<std::u16string> path_units = desktop.process_image_path(*pid);
-    if (!path_units || path_units->size() >= kPathBufferUnits) return std::nullopt;
-    std::string path = utf16_to_utf8(*path_units);
-
-    std::string program = program_from_path(path);
-    icons.queue_icon(program, std::move(path));
+    std::optional<std::string> path = window_executable(desktop, *window);
+    if (!path) return std::nullopt;
+    std::string program = program_from_path(*path);
+    icons.queue_icon(program, std::move(*path));
 
     std::optional<InputTicks> ticks = desktop.input_ticks();
     uint64_t idle = ticks ? idle_secs_from_ticks(*ticks) : 0;

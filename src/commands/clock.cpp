@@ -1,9 +1,9 @@
 #include "commands/clock.hpp"
 
 #include <chrono>
-#include <ctime>
 
 #include "base/time.hpp"
+#include "platform/time_zone.hpp"
 
 namespace tidemark {
 namespace {
@@ -15,12 +15,7 @@ int64_t system_now() {
     return secs < 0 ? 0 : static_cast<int64_t>(secs);
 }
 
-int64_t system_utc_offset(int64_t t) {
-    auto when = static_cast<std::time_t>(t);
-    std::tm local{};
-    if (!localtime_r(&when, &local)) return 0;
-    return local.tm_gmtoff;
-}
+int64_t system_utc_offset(int64_t t) { return system_time_zone().utc_offset(t); }
 
 }  // namespace
 

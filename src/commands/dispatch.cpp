@@ -8,17 +8,15 @@
 namespace tidemark {
 namespace {
 
-enum class RunsOn { caller, task };
-
 struct CommandEntry {
     std::string_view name;
-    RunsOn runs;
+    CommandMode mode;
     // Empty until the command is built; such a name is answered as unknown.
     CommandBody body;
 };
 
-constexpr RunsOn kCaller = RunsOn::caller;
-constexpr RunsOn kTask = RunsOn::task;
+constexpr CommandMode kCaller = CommandMode::caller;
+constexpr CommandMode kTask = CommandMode::task;
 
 constexpr std::array kCommands = {
     CommandEntry{"get_status", kCaller, nullptr},
@@ -141,7 +139,11 @@ int64_t Call::now() const { return now_secs(state_.clock); }
 
 Today Call::today() const { return take_today(state_.clock); }
 
-bool is_command(std::string_view name) { return find_command(name) != nullptr; }
+std::optional<CommandMode> command_mode(std::string_view name) {
+    const CommandEntry* entry = find_command(name);
+    if (!entry) return std::nullopt;
+    return entry->mode;
+}
 
 std::vector<std::string_view> command_names() {
     std::vector<std::string_view> names;
@@ -151,21 +153,11 @@ std::vector<std::string_view> command_names() {
     return names;
 }
 
-bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
-                      AnswerFn answer) {
+CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
+                               const CommandArgs& args) {
     const CommandEntry* entry = find_command(name);
-    if (!entry) {
-        answer({false, "Command " + std::string(name) + " not found"});
-        return false;
-    }
-    if (entry->runs == RunsOn::task) {
-        state.tasks.run([&state, entry, args = std::move(args), answer = std::move(answer)] {
-            answer(run_guarded(*entry, state, args));
-        });
-        return true;
-    }
-    answer(run_guarded(*entry, state, args));
-    return true;
+    if (!entry) return {false, "Command " + std::string(name) + " not found"};
+    return run_guarded(*entry, state, args);
 }
 
 }  // namespace tidemark

@@ -11,22 +11,22 @@
 // command, an exception from a library included, is answered as a refusal
 // and the next call is served normally.
 //
-// Commands marked as tasks run on the state's TaskRunner and answer from
-// there, possibly long after dispatch_command returned; every other command
-// answers before dispatch_command returns. dispatch_command may be called
-// from several threads at once: the commands meet only in the shared state,
-// each of which guards itself.
+// dispatch_command runs the command on the calling thread and returns its
+// answer. The few commands that wait on a browser, a calendar or the update
+// service are marked as tasks: a transport runs those off the thread that
+// delivers the page's messages, so that other calls are served meanwhile.
+// dispatch_command may be called from several threads at once: the commands
+// meet only in the shared state, each part of which guards itself.
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/args.hpp"
 #include "commands/clock.hpp"
-#include "commands/task_runner.hpp"
 
 namespace tidemark {
 
@@ -39,7 +39,6 @@ struct CommandAnswer {
     std::string text;
     friend bool operator==(const CommandAnswer&, const CommandAnswer&) = default;
 };
-using AnswerFn = std::function<void(CommandAnswer)>;
 
 // The state the commands share. Filled once at start-up, then only read.
 // A member left empty is "not managed": commands that need it refuse.
@@ -49,18 +48,20 @@ struct CommandState {
     // argument is configured in it.
     std::shared_ptr<Autostart> autostart;
     CommandClock clock = system_command_clock();
-    // Last, so that it is destroyed first: its tasks use the members above.
-    TaskRunner tasks;
 };
 
-// Runs the call and answers it exactly once through `answer`. Returns true
-// when `name` is a command of this program; otherwise answers
-// "Command NAME not found" and returns false. `answer` must not throw.
-bool dispatch_command(CommandState& state, std::string_view name, CommandArgs args,
-                      AnswerFn answer);
+// Runs the call and gives its one answer; a name that is not a command of
+// this program is refused with "Command NAME not found".
+CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
+                               const CommandArgs& args);
 
-// Whether `name` is a command of this program, without allocating.
-bool is_command(std::string_view name);
+// Where a command should run; nothing when `name` is not a command. Found
+// without allocating.
+enum class CommandMode {
+    caller,  // on the thread that delivers the call
+    task,    // waits long: off that thread, beside the other calls
+};
+std::optional<CommandMode> command_mode(std::string_view name);
 
 // The names of every command that answers, in no particular order.
 std::vector<std::string_view> command_names();

@@ -1,6 +1,7 @@
 #include "engine/session.hpp"
 
 #include "base/json.hpp"
+#include "base/text.hpp"
 
 namespace tidemark {
 
@@ -19,7 +20,7 @@ std::vector<Org> parse_session_orgs(std::string_view text) {
 }
 
 std::expected<std::optional<Session>, std::string> load_session(const SettingReader& get_setting,
-                                                                 TokenProtection& protection) {
+                                                                TokenProtection& protection) {
     auto stored = get_setting(kSessionToken);
     if (!stored) return std::unexpected(stored.error());
     if (!*stored) return std::nullopt;
@@ -44,6 +45,32 @@ std::expected<std::optional<Session>, std::string> load_session(const SettingRea
     if (!email) return std::unexpected(email.error());
     session.email = email->value_or("");
     return session;
+}
+
+DbResult<void> save_session(Store& store, std::string_view token_hex, std::string_view email,
+                            const std::vector<Org>& orgs, std::string_view org_id) {
+    JsonWriter pairs;
+    pairs.begin_array();
+    for (const Org& org : orgs) pairs.begin_array().value(org.id).value(org.name).end_array();
+    pairs.end_array();
+    return store.transaction([&]() -> DbResult<void> {
+        for (auto [key, value] :
+             {std::pair{kSessionToken, token_hex}, std::pair{kSessionEmail, trim_white(email)},
+              std::pair{kSessionOrgs, std::string_view(pairs.str())},
+              std::pair{kSessionOrgId, org_id}}) {
+            if (auto stored = store.set_setting(key, value); !stored) return stored;
+        }
+        return {};
+    });
+}
+
+DbResult<void> clear_session(Store& store) {
+    return store.transaction([&]() -> DbResult<void> {
+        for (auto key : {kSessionToken, kSessionEmail, kSessionOrgs, kSessionOrgId}) {
+            if (auto deleted = store.delete_setting(key); !deleted) return deleted;
+        }
+        return {};
+    });
 }
 
 }  // namespace tidemark

@@ -4,7 +4,7 @@
 // its lock wherever "signed in" matters (tracking, status, the client list,
 // sending a day), and the online services reach it through the engine.
 //
-// Plain values and a pure reader: safe from any thread given a reader that is.
+// Plain values and functions; the ones over a Store run under the engine lock.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/token_protection.hpp"
+#include "store/store.hpp"
 
 namespace tidemark {
 
@@ -54,7 +55,15 @@ using SettingReader =
 // opened (a damaged or foreign token counts as signed out; nothing is
 // deleted). Fails only with the error of a settings read. Changes nothing.
 std::expected<std::optional<Session>, std::string> load_session(const SettingReader& get_setting,
-                                                                 TokenProtection& protection);
+                                                                TokenProtection& protection);
+
+// Stores a sign-in: `token_hex` (already protected) unchanged, the e-mail
+// trimmed of white space, the businesses as a compact JSON list of [id, name]
+// pairs in the given order, and the chosen business; all four or none.
+DbResult<void> save_session(Store& store, std::string_view token_hex, std::string_view email,
+                            const std::vector<Org>& orgs, std::string_view org_id);
+// Forgets the whole sign-in (all four keys, or none on a failure).
+DbResult<void> clear_session(Store& store);
 
 // The businesses stored in `session_orgs`: a JSON list of [id, name] pairs of
 // texts, blanks around it allowed. Anything else gives the empty list.

@@ -10,7 +10,7 @@
 namespace tidemark {
 
 class TimeZone {
-public:
+  public:
     virtual ~TimeZone() = default;
     // Seconds east of UTC in force at Unix time `t` (daylight time included).
     virtual int64_t utc_offset(int64_t t) const = 0;

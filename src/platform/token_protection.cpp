@@ -2,7 +2,6 @@
 
 #include <unicode/utf8.h>
 
-
 #include "base/encoding.hpp"
 
 namespace tidemark {
@@ -26,14 +25,14 @@ std::optional<std::pair<size_t, size_t>> first_bad_utf8(std::string_view text) {
 }  // namespace
 
 std::expected<std::string, std::string> protect_secret(TokenProtection& protection,
-                                                        std::string_view text) {
+                                                       std::string_view text) {
     auto blob = protection.protect(text);
     if (!blob) return std::unexpected(blob.error());
     return hex_encode(*blob);
 }
 
 std::expected<std::string, std::string> unprotect_secret(TokenProtection& protection,
-                                                          std::string_view hex) {
+                                                         std::string_view hex) {
     auto blob = hex_decode(hex);
     if (!blob) return std::unexpected(std::string(kSavedSignInDamaged));
     auto bytes = protection.unprotect(*blob);

@@ -20,7 +20,7 @@ namespace tidemark {
 inline constexpr std::string_view kSavedSignInDamaged = "Saved sign-in is damaged";
 
 class TokenProtection {
-public:
+  public:
     virtual ~TokenProtection() = default;
     // The sealed blob of `bytes`, readable only by the current user; or a
     // sentence saying why the system refused.
@@ -37,12 +37,12 @@ TokenProtection& user_token_protection();
 // The lowercase hex text of `text` sealed by `protection`, or the reason it
 // could not be sealed. Never returns the token in the clear.
 std::expected<std::string, std::string> protect_secret(TokenProtection& protection,
-                                                        std::string_view text);
+                                                       std::string_view text);
 
 // The text that `protect_secret` sealed into `hex` (either case of hex digit
 // accepted). Text that is not hex of even length gives kSavedSignInDamaged;
 // bytes that are not UTF-8 give a sentence naming the bad sequence's position.
 std::expected<std::string, std::string> unprotect_secret(TokenProtection& protection,
-                                                          std::string_view hex);
+                                                         std::string_view hex);
 
 }  // namespace tidemark

@@ -6,12 +6,11 @@
 // callable from the page, so it stays this narrow.
 //
 // Commands run one at a time, in the order invoked, on a command thread of
-// their own, so a slow server request never freezes the window. Commands on
-// the runner's Window lane keep that order but are carried out on the
-// user-interface thread; Async commands each get a worker thread. Replies are
-// handed back to the user-interface thread through queued calls. Create,
-// use and destroy the bridge on the user-interface thread; threads still busy
-// when it goes are left to finish on their own and their replies dropped.
+// their own, so a slow server request never freezes the window; the runner's
+// asynchronous commands answer later from their own threads. Answers are
+// handed back to the user-interface thread through queued calls. Create, use
+// and destroy the bridge on the user-interface thread; a command still
+// running when it goes is left to finish on its own and its answer dropped.
 #pragma once
 
 #include <memory>

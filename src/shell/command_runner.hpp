@@ -1,40 +1,50 @@
-// The seam between the command bridge and whatever carries out commands.
+// The seam between the command bridge and what carries out the commands.
 //
 // The bridge hands every command the page invokes to a `CommandRunner`: a
-// name and the arguments as one JSON object text, answered with the reply's
-// JSON text or a refusal sentence. The runner says on which lane a command
-// runs; `run` may be called from the command thread, the user-interface
-// thread and worker threads at once, so an implementation must be
-// thread-safe.
+// name, the arguments as the page's JSON text, and where to answer. The
+// runner answers exactly once, with the reply's JSON text or a refusal
+// sentence, either before `run` returns or later from a thread of its own
+// (asynchronous commands). `run` is called on the bridge's command thread.
 #pragma once
 
-#include <expected>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include "commands/dispatch.hpp"
 
 namespace tidemark::shell {
 
+using AnswerFn = std::function<void(CommandAnswer)>;
+
 class CommandRunner {
 public:
-    enum class Lane {
-        Ordered,  // one at a time, in the order invoked, on the command thread
-        Window,   // in order with the others, but on the user-interface thread
-        Async,    // on a worker thread of its own, beside the others
-    };
     virtual ~CommandRunner() = default;
-    virtual Lane lane(std::string_view name) const = 0;
-    virtual std::expected<std::string, std::string> run(std::string_view name,
-                                                        std::string_view args_json) = 0;
+    virtual void run(std::string_view name, std::string_view args_json, AnswerFn answer) = 0;
 };
 
-// Refuses every command, as the dispatcher refuses a name it does not know.
-class NoCommands final : public CommandRunner {
+// Runs the page's commands through the program's dispatcher.
+class DispatchRunner final : public CommandRunner {
 public:
-    Lane lane(std::string_view) const override { return Lane::Ordered; }
-    std::expected<std::string, std::string> run(std::string_view name,
-                                                std::string_view) override {
-        return std::unexpected("Command " + std::string(name) + " not found");
+    explicit DispatchRunner(std::shared_ptr<CommandState> state) : state_(std::move(state)) {}
+    // Commands that wait long (a browser sign-in, a calendar, the update
+    // service) run on a worker of their own so the command thread goes on.
+    void run(std::string_view name, std::string_view args_json, AnswerFn answer) override {
+        if (command_mode(name) == CommandMode::task) {
+            std::thread([state = state_, n = std::string(name), a = std::string(args_json),
+                         answer = std::move(answer)] {
+                answer(dispatch_command(*state, n, CommandArgs::from_text(a)));
+            }).detach();
+            return;
+        }
+        answer(dispatch_command(*state_, name, CommandArgs::from_text(args_json)));
     }
+    CommandState& state() { return *state_; }
+
+private:
+    std::shared_ptr<CommandState> state_;
 };
 
 }  // namespace tidemark::shell

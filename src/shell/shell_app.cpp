@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QWebEngineProfile>
 
+#include "commands/app_state.hpp"
 #include "engine/tray_menu.hpp"
 #include "shell/command_runner.hpp"
 #include "shell/data_folder.hpp"
@@ -41,9 +42,15 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
     if (!*claim) return nullptr;
     self->instance_ = std::move(*claim);
 
+    auto state = open_app_state({.data_dir = self->data_folder_,
+                                 .program = QCoreApplication::applicationFilePath().toStdString(),
+                                 .require_sign_in = true});
+    if (!state) return std::unexpected(state.error());
+    auto runner = std::make_shared<DispatchRunner>(std::move(*state));
+
     self->profile_ =
         make_page_profile(QString::fromStdString((self->data_folder_ / "web").string()), nullptr);
-    self->window_ = std::make_unique<MainWindow>(self->profile_, std::make_shared<NoCommands>());
+    self->window_ = std::make_unique<MainWindow>(self->profile_, runner);
     connect(self->instance_.get(), &SingleInstance::show_requested, self->window_.get(),
             &MainWindow::show_main_window);
 

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "base/time.hpp"
 #include "commands/clock.hpp"
 #include "commands/dispatch.hpp"
-#include "commands/task_runner.hpp"
 
 using namespace tidemark;
 
@@ -25,36 +21,12 @@ TEST(CommandClock, TodayReadsAfreshAndStoresTheOffset) {
     EXPECT_EQ(local_offset.load(), 7200);
 }
 
-TEST(CommandDispatch, UnknownNamesAnswerOnce) {
+TEST(CommandDispatch, UnknownNames) {
     CommandState state;
     for (const std::string& name :
          std::vector<std::string>{"", "pause_", "Pause", "get_statu", std::string(27, 'a')}) {
-        int answers = 0;
-        CommandAnswer got;
-        EXPECT_FALSE(dispatch_command(state, name, CommandArgs(nlohmann::json::object()),
-                                      [&](CommandAnswer a) {
-                                          ++answers;
-                                          got = a;
-                                      }));
-        EXPECT_EQ(answers, 1);
-        EXPECT_EQ(got, (CommandAnswer{false, "Command " + name + " not found"}));
+        EXPECT_EQ(command_mode(name), std::nullopt);
+        EXPECT_EQ(dispatch_command(state, name, CommandArgs(nlohmann::json::object())),
+                  (CommandAnswer{false, "Command " + name + " not found"}));
     }
-}
-
-TEST(TaskRunner, RunsOffTheCallerAndWaitsAtTheEnd) {
-    std::atomic<int> done{0};
-    std::atomic<bool> other_thread{true};
-    {
-        TaskRunner runner;
-        auto caller = std::this_thread::get_id();
-        for (int i = 0; i < 20; ++i) {
-            runner.run([&] {
-                if (std::this_thread::get_id() == caller) other_thread = false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                ++done;
-            });
-        }
-    }
-    EXPECT_EQ(done.load(), 20);
-    EXPECT_TRUE(other_thread.load());
 }

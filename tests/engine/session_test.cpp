@@ -1,11 +1,14 @@
+#include "engine/session.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "engine/session.hpp"
+#include "engine_fixture.hpp"
 #include "platform/fake/token_protection.hpp"
 
 using namespace tidemark;
+using tidemark::testing::EngineTest;
 
 namespace {
 
@@ -14,12 +17,13 @@ struct Settings {
     std::string failing_key;  // reading this key fails like a locked database
 
     SettingReader reader() {
-        return [this](std::string_view key) -> std::expected<std::optional<std::string>, std::string> {
-            if (key == failing_key) return std::unexpected(std::string("database is locked"));
-            auto it = values.find(key);
-            if (it == values.end()) return std::nullopt;
-            return it->second;
-        };
+        return
+            [this](std::string_view key) -> std::expected<std::optional<std::string>, std::string> {
+                if (key == failing_key) return std::unexpected(std::string("database is locked"));
+                auto it = values.find(key);
+                if (it == values.end()) return std::nullopt;
+                return it->second;
+            };
     }
 };
 
@@ -33,7 +37,8 @@ TEST(Session, LoadsEveryKeyAndNamesTheChosenBusiness) {
     auto session = load_session(s.reader(), protection);
     ASSERT_TRUE(session && *session);
     EXPECT_EQ((*session)->token, "tok");
-    const SessionInfo want{"ann@example.com", "o2", "Two", {{"o1", "One"}, {"o2", "Two"}, {"o2", "Again"}}};
+    const SessionInfo want{
+        "ann@example.com", "o2", "Two", {{"o1", "One"}, {"o2", "Two"}, {"o2", "Again"}}};
     EXPECT_EQ(static_cast<const SessionInfo&>(**session), want);
 
     s.values["session_org_id"] = "gone";
@@ -70,6 +75,28 @@ TEST(Session, MissingOrDamagedTokenIsSignedOutAndReadErrorsPassOn) {
         auto r = load_session(s.reader(), protection);
         ASSERT_FALSE(r) << key;
         EXPECT_EQ(r.error(), "database is locked");
+    }
+}
+
+TEST_F(EngineTest, SavedSignInReadsBackAndClears) {
+    const std::vector<Org> orgs{{"o1", "Acme \"Inc\""}, {"o2", "Beta"}};
+    const std::string token = protect_secret(protection_, "tok").value();
+    ASSERT_TRUE(engine().save_session(token, "  ann@example.com\u3000", orgs, "o2"));
+    EXPECT_EQ(side().get_setting("session_orgs").value(),
+              R"([["o1","Acme \"Inc\""],["o2","Beta"]])");
+    EXPECT_EQ(engine().session().value()->token, "tok");
+    EXPECT_EQ(engine().session_info().value(),
+              (SessionInfo{"ann@example.com", "o2", "Beta", orgs}));
+
+    ASSERT_TRUE(engine().set_session_org("o1"));
+    EXPECT_EQ(engine().session_info().value()->org_name, "Acme \"Inc\"");
+
+    ASSERT_TRUE(engine().clear_session_token());
+    EXPECT_EQ(engine().session_info().value(), std::nullopt);
+    EXPECT_EQ(side().get_setting("session_email").value(), "ann@example.com");
+    ASSERT_TRUE(engine().clear_session());
+    for (auto key : {kSessionToken, kSessionEmail, kSessionOrgs, kSessionOrgId}) {
+        EXPECT_EQ(side().get_setting(key).value(), std::nullopt) << key;
     }
 }
 

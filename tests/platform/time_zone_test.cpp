@@ -1,9 +1,9 @@
+#include "platform/fake/time_zone.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
-
-#include "platform/fake/time_zone.hpp"
 
 using namespace tidemark;
 
@@ -22,7 +22,10 @@ TEST(TimeZone, SystemOffsetIncludesDaylightTime) {
     ::setenv("TZ", "EST5", 1);
     ::tzset();
     EXPECT_EQ(system_time_zone().utc_offset(kJul15), -18000);
-    if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+    if (old)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
 }
 

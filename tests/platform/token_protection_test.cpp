@@ -1,3 +1,5 @@
+#include "platform/fake/token_protection.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/fake/token_protection.hpp"
 #include "platform/linux/token_protection.hpp"
 
 using namespace tidemark;
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class TokenProtectionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tidemark-token-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -72,10 +73,10 @@ TEST_F(TokenProtectionTest, DamagedOrForeignTextIsRefusedCleanly) {
     std::string wrong_version = good;
     wrong_version[1] = '2';
     for (const std::string& bad : {
-             good.substr(1),                 // odd length
-             std::string("zz") + good,       // not hex
-             std::string("é") + good,        // not ASCII
-             flipped,                        // cipher text changed
+             good.substr(1),                   // odd length
+             std::string("zz") + good,         // not hex
+             std::string("é") + good,          // not ASCII
+             flipped,                          // cipher text changed
              good.substr(0, good.size() - 2),  // tag cut short
              wrong_version,
              std::string(),
@@ -133,7 +134,8 @@ TEST_F(TokenProtectionTest, ThreadsStartingTogetherShareOneKey) {
 
 TEST(TokenProtection, OpenedBytesMustBeUtf8) {
     FakeTokenProtection fake;
-    auto hex = protect_secret(fake, std::string("ab\xff" "c"));
+    auto hex = protect_secret(fake, std::string("ab\xff"
+                                                "c"));
     ASSERT_TRUE(hex);
     auto r = unprotect_secret(fake, *hex);
     ASSERT_FALSE(r);

@@ -13,7 +13,6 @@
 // are used.
 #include <atomic>
 #include <cstdio>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -57,18 +56,14 @@ void write_answer(const CommandAnswer& answer) {
     write_line(answer.ok ? "ok" : "refused", answer.text);
 }
 
-CommandAnswer run_command(CommandState& state, std::string_view line) {
+CommandAnswer run_command(const CommandState& state, std::string_view line) {
     size_t tab = line.find('\t');
     std::string_view name = line.substr(0, tab);
     CommandArgs args = tab == std::string_view::npos
                            ? CommandArgs(nlohmann::json::object())
                            : CommandArgs::from_text(line.substr(tab + 1));
-    // Asynchronous commands answer from their task: wait for it.
-    std::promise<CommandAnswer> promise;
-    auto answered = promise.get_future();
-    dispatch_command(state, name, std::move(args),
-                     [&promise](CommandAnswer answer) { promise.set_value(std::move(answer)); });
-    return answered.get();
+    // Commands that run as tasks are simply waited for.
+    return dispatch_command(state, name, args);
 }
 
 CommandAnswer run_directive(ScriptClock& clock, std::string_view line) {

@@ -12,7 +12,7 @@
 namespace tidemark {
 
 class FakeTokenProtection final : public TokenProtection {
-public:
+  public:
     std::expected<std::string, std::string> protect(std::string_view bytes) override;
     std::expected<std::string, std::string> unprotect(std::string_view blob) override;
 

@@ -1,13 +1,13 @@
-#include <ctime>
-
 #include "platform/time_zone.hpp"
+
+#include <ctime>
 
 namespace tidemark {
 
 namespace {
 
 class SystemTimeZone final : public TimeZone {
-public:
+  public:
     int64_t utc_offset(int64_t t) const override {
         const auto when = static_cast<time_t>(t);
         std::tm local{};

@@ -69,8 +69,9 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
     bool create) {
     if (const Key* k = key_.load(std::memory_order_acquire)) return k;
     if (folder_.empty()) {
-        return std::unexpected(std::string(
-            "Could not find a folder for the sign-in key: neither XDG_CONFIG_HOME nor HOME is set"));
+        return std::unexpected(
+            std::string("Could not find a folder for the sign-in key: neither XDG_CONFIG_HOME nor "
+                        "HOME is set"));
     }
     const auto path = key_file();
 
@@ -89,7 +90,8 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
         if (!fresh || !suffix) {
             return std::unexpected(std::string("Could not make a sign-in key: no random bytes"));
         }
-        const auto temp = folder_ / (std::string(kKeyFileName) + "." + hex_encode(*suffix) + ".tmp");
+        const auto temp =
+            folder_ / (std::string(kKeyFileName) + "." + hex_encode(*suffix) + ".tmp");
         int tfd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (tfd < 0) {
             return std::unexpected("Could not create the sign-in key " + path.string() + ": " +
@@ -98,10 +100,10 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
         bool written = false;
         {
             FdCloser closer{tfd};
-            written = ::fchmod(tfd, 0600) == 0 &&
-                      ::write(tfd, fresh->data(), fresh->size()) ==
-                          static_cast<ssize_t>(fresh->size()) &&
-                      ::fsync(tfd) == 0;
+            written =
+                ::fchmod(tfd, 0600) == 0 &&
+                ::write(tfd, fresh->data(), fresh->size()) == static_cast<ssize_t>(fresh->size()) &&
+                ::fsync(tfd) == 0;
             err = errno;
         }
         OPENSSL_cleanse(fresh->data(), fresh->size());
@@ -152,7 +154,8 @@ std::expected<std::string, std::string> KeyFileTokenProtection::protect(std::str
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     const bool ok =
-        ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, (*k)->data(), out + 1) == 1 &&
+        ctx &&
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, (*k)->data(), out + 1) == 1 &&
         EVP_EncryptUpdate(ctx.get(), nullptr, &len, out, 1) == 1 &&
         EVP_EncryptUpdate(ctx.get(), out + 1 + kNonceSize, &len,
                           reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -181,10 +184,11 @@ std::expected<std::string, std::string> KeyFileTokenProtection::unprotect(std::s
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     const bool ok =
-        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, (*k)->data(), in + 1) == 1 &&
+        ctx &&
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, (*k)->data(), in + 1) == 1 &&
         EVP_DecryptUpdate(ctx.get(), nullptr, &len, in, 1) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), out, &len, in + 1 + kNonceSize,
-                          static_cast<int>(text_size)) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), out, &len, in + 1 + kNonceSize, static_cast<int>(text_size)) ==
+            1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
                             tag.data()) == 1 &&
         EVP_DecryptFinal_ex(ctx.get(), out + len, &len) == 1;
@@ -209,7 +213,8 @@ std::optional<std::filesystem::path> default_key_folder() {
 }
 
 TokenProtection& user_token_protection() {
-    static KeyFileTokenProtection protection(default_key_folder().value_or(std::filesystem::path{}));
+    static KeyFileTokenProtection protection(
+        default_key_folder().value_or(std::filesystem::path{}));
     return protection;
 }
 

@@ -19,7 +19,7 @@
 namespace tidemark {
 
 class KeyFileTokenProtection final : public TokenProtection {
-public:
+  public:
     // Keeps its key in `folder`/token-key. An empty folder means none could be
     // found: every call then fails with a sentence saying so.
     explicit KeyFileTokenProtection(std::filesystem::path folder);
@@ -34,7 +34,7 @@ public:
 
     std::filesystem::path key_file() const;
 
-private:
+  private:
     using Key = std::array<unsigned char, 32>;
     std::expected<const Key*, std::string> key(bool create);
 

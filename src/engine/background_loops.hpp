@@ -1,0 +1,74 @@
+// Starts the tick loop and the live loop on threads of their own with the
+// real pieces: this system's desktop (made on the tick thread, which owns
+// it), the location lookup, the icon queue, the system time zone, the
+// environment, the client-hint files and the clock.
+//
+// The online steps are handed in and are no-ops until the online services
+// provide them; they must own (or share) whatever they use, since a resend
+// pass may still be running on its worker when the loops are stopped.
+//
+// A BackgroundLoops owns both threads: destroying it ends them at their
+// next sleep and waits for the tick in progress. The tray, the notifier and
+// the engine parts must outlive it. Start and destroy it on one thread.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/tick_loop.hpp"
+
+namespace tidemark {
+
+// The online services' two background steps; their results are ignored.
+struct OnlineSteps {
+    // Sends the waiting days of today and the 13 before again; may block.
+    std::function<void(int64_t now, int64_t offset)> resend_waiting_days = [](int64_t, int64_t) {};
+    // One live-status step; its own timers decide whether a request goes out.
+    std::function<void(int64_t now)> publish_live = [](int64_t) {};
+};
+
+// What the loops use of the engine beyond the tick's own calls: the icon
+// work of activity capture, which reaches the store only through the engine.
+struct EngineIconSteps {
+    std::function<void(IconQueue&)> queue_missing_icons = [](IconQueue&) {};
+    std::function<void(std::vector<IconRequest>)> process_icon_requests = [](auto) {};
+};
+
+// A sleep that can be cut short: `sleep` answers false once `stop` was called.
+class StopSignal {
+  public:
+    bool sleep(std::chrono::seconds period);
+    void stop();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+};
+
+class BackgroundLoops {
+  public:
+    // Starts both loops; throws only when a thread cannot be started.
+    BackgroundLoops(std::shared_ptr<TickEngine> engine, EngineIconSteps icons, TraySink& tray,
+                    Notifier& notifier, OnlineSteps online);
+    ~BackgroundLoops();
+    BackgroundLoops(const BackgroundLoops&) = delete;
+    BackgroundLoops& operator=(const BackgroundLoops&) = delete;
+
+  private:
+    void end_threads();
+    void run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSteps icons, TraySink& tray,
+                   Notifier& notifier, OnlineSteps online);
+
+    StopSignal stop_;
+    std::thread tick_thread_;
+    std::thread live_thread_;
+};
+
+// The current time in whole Unix seconds.
+int64_t unix_now();
+
+}  // namespace tidemark

@@ -1,0 +1,119 @@
+// Blocks: a day's stretches of activity turned into the tiles the day screen
+// shows, plus the two other summaries made from the same stretches (seconds
+// per client and away periods).
+//
+//   stretches  [A 10m][B 30s][A 4m]   gap 400s   [A 2m]
+//   blocks     [------ block 1 ------]           [block 2]
+//
+// A block holds stretches that are close in time (at most 300 s apart) and
+// share client, job and confirmation. Unassigned time is split further by the
+// client a hint or rule suggests, and where the user switches to another
+// program that stays in front for at least 120 s (a "run": consecutive
+// stretches of one program, each at most 300 s after the last). Each block
+// carries its top programs and titles, private seconds, note, kind of work
+// and, for unassigned time, the suggested client with its reason.
+//
+// Pure functions over records the caller has read: no store, no settings, no
+// lock. Every stretch without a client is matched against the rules exactly
+// once per grouping. The input must be in ascending order of start, as the
+// store returns it. Safe from any thread; matching reads the shared local
+// offset (base/time.hpp) for the rules' days and time windows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rules/matching.hpp"
+#include "store/orders.hpp"
+#include "store/records.hpp"
+
+namespace tidemark {
+
+// Two stretches at most this far apart (next start - previous end) may share
+// a run or a block.
+inline constexpr int64_t kBlockGapSecs = 300;
+// A program's run this long (or longer) can anchor a block or split one.
+inline constexpr int64_t kSwitchRunSecs = 120;
+// A gap this long (or longer) between stretches is an away period.
+inline constexpr int64_t kAwaySecs = 900;
+// The reason shown with a suggestion that came from a client hint.
+inline constexpr std::string_view kHintReason = "the program told Tidemark which client it was";
+
+// to - from clamped to the signed 64-bit range: stored times are whatever
+// the database holds, and no sum or difference of them may overflow.
+inline int64_t secs_between(int64_t from, int64_t to) {
+    int64_t diff = 0;
+    if (__builtin_sub_overflow(to, from, &diff)) return to < from ? INT64_MIN : INT64_MAX;
+    return diff;
+}
+// The length of a stretch, end - start.
+inline int64_t stretch_secs(const ActivitySample& s) { return secs_between(s.start, s.end); }
+
+// One tile of the day screen.
+struct Block {
+    int64_t start = 0;       // start of the first stretch
+    int64_t end = 0;         // end of the last stretch in start order (not the greatest end)
+    int64_t noted_secs = 0;  // every stretch, private ones included
+    std::optional<int64_t> client_id;       // shared by every stretch of the block
+    std::optional<std::string> project_id;  // shared likewise
+    std::optional<int64_t> suggested_client_id;
+    std::optional<int64_t> suggested_rule_id;  // none for a client hint's suggestion
+    std::optional<std::string> suggested_because;
+    bool confirmed = false;             // shared likewise
+    std::vector<std::string> programs;  // most seconds first, at most 5
+    std::vector<std::string> titles;    // most seconds first, at most 3
+    int64_t private_secs = 0;
+    std::optional<std::string> note;           // first non-empty one in start order
+    std::optional<std::string> activity_type;  // likewise, chosen apart from the note
+
+    bool operator==(const Block&) const = default;
+};
+
+// Seconds of one client.
+struct ClientTotal {
+    int64_t client_id = 0;
+    int64_t secs = 0;
+    bool operator==(const ClientTotal&) const = default;
+};
+
+// A gap between stretches: from when the earlier activity ended to when the
+// next stretch started.
+struct AwayPeriod {
+    int64_t start = 0;
+    int64_t end = 0;
+    bool operator==(const AwayPeriod&) const = default;
+};
+
+// The blocks of `samples`, in the order of their first stretch. Stretches
+// without a client get the suggestion of a client hint in their place, else
+// of the best of `rules`.
+std::vector<Block> group_blocks(std::span<const ActivitySample> samples, const RuleSet& rules);
+// The same grouping with no suggestions at all (the recycle bin's).
+std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSample> samples);
+
+// One block from one non-empty group of stretches in start order. Of several
+// suggested clients the one with the most seconds wins (then the lower id);
+// of its sources the one with the most seconds (then a hint before a rule,
+// then the lower rule id).
+Block build_block(std::span<const ActivitySample> group, const RuleSet& rules);
+
+// The names of the `n` entries with the most seconds, most first, ties by
+// name in byte order. Each name occurs once in `totals`.
+std::vector<std::string> top_seconds(std::vector<NamedSeconds> totals, size_t n);
+
+// Seconds per client over the stretches that have one (private ones
+// included), by client id ascending.
+std::vector<ClientTotal> client_totals(std::span<const ActivitySample> samples);
+
+// Every gap of at least 900 s between the latest end so far and the next
+// start, with the stretches ordered by start, then end. None before the first
+// stretch or after the last.
+std::vector<AwayPeriod> away_periods(std::span<const ActivitySample> samples);
+// The same over bare (start, end) spans.
+std::vector<AwayPeriod> away_gaps(std::vector<std::pair<int64_t, int64_t>> spans);
+
+}  // namespace tidemark

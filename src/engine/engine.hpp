@@ -1,0 +1,143 @@
+// The Engine: the one object through which every thread reaches tracked
+// time. It owns the Store, the stretch being tracked and the tracking values
+// behind a single mutex.
+//
+// Locking: every public operation first checks its arguments, then holds the
+// mutex for the rest of its body. Nothing inside takes another lock of the
+// program, waits for another thread or makes a network request, and no
+// operation calls another public one (the mutex is not recursive): they
+// share unlocked internals that work on `EngineState`. Results are plain
+// values; nothing handed out refers into the state.
+//
+// Time: callers pass `now` (whole Unix seconds) and, where a local day
+// matters, the local midnight or the UTC offset. The engine never reads the
+// clock or the time zone.
+//
+// Errors: every operation returns its result or one sentence: the failing
+// Store operation's text, or the operation's own refusal.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/foreground.hpp"
+#include "engine/session.hpp"
+#include "engine/stretch_builder.hpp"
+#include "platform/token_protection.hpp"
+#include "store/store.hpp"
+
+namespace tidemark {
+
+template <typename T>
+using EngineResult = std::expected<T, std::string>;
+
+// The tracking state of one local day, as the tray and the page show it.
+struct DayStatus {
+    bool consented = false;
+    std::optional<int64_t> paused_until;  // only while a pause is in force
+    bool running = false;
+    int64_t noted_secs_today = 0;
+    bool needs_sign_in = false;
+    bool operator==(const DayStatus&) const = default;
+};
+
+// How long a pause lasts: ten minutes, an hour, or until the next local midnight.
+enum class PauseLength { TenMinutes, OneHour, UntilTomorrow };
+
+// Everything the engine's mutex guards.
+struct EngineState {
+    // As given at start-up, never re-read; the tracker holds their lower case.
+    std::vector<std::string> excluded_programs;
+    Tracker tracker;
+    Store store;
+    int64_t last_purge = 0;  // time of the last retention purge
+    bool sign_in_required = false;
+    // Finished stretches whose write failed, oldest first: they are kept and
+    // written before anything else at the next write, so no time is lost.
+    std::vector<FinishedSession> unwritten;
+    TokenProtection* protection = nullptr;
+};
+
+class Engine {
+  public:
+    // `excluded_programs` are noted as private for the life of the process.
+    // The open stretch starts empty, last_seen and last_purge at 0, sign-in
+    // not required. `protection` opens the stored session token and must
+    // outlive the Engine.
+    Engine(Store store, std::vector<std::string> excluded_programs, TrackingValues values,
+           TokenProtection& protection = user_token_protection());
+
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- State and status ---------------------------------------------
+    void set_sign_in_required(bool required);
+    // Records consent version 4 accepted at `now`.
+    EngineResult<void> accept_consent(int64_t now);
+    // The status of the local day that starts at `day_start`.
+    EngineResult<DayStatus> status(int64_t now, int64_t day_start);
+
+    // --- Tracking -----------------------------------------------------
+    // One tick's sample and the client hint found for it (now = sample.time).
+    EngineResult<void> observe(const ForegroundSample& sample, std::optional<int64_t> hint);
+    // Ends the open stretch at `now` and writes it; needs no consent.
+    EngineResult<void> close_open_session(int64_t now);
+    // Writes the open stretch up to `now` and lets it go on, so that a view
+    // of today includes the current activity.
+    EngineResult<void> flush_open_session(int64_t now);
+
+    // --- Pause and daily reminder -------------------------------------
+    // Stores the end of the pause (replacing one in force, even by an
+    // earlier end), then ends and writes the open stretch; returns the end.
+    // The pause stays stored when the write fails.
+    EngineResult<int64_t> pause(PauseLength length, int64_t now, int64_t offset);
+    EngineResult<void> resume();
+    // Seconds after local midnight; 61200 (17:00) when unset or not a number.
+    EngineResult<int64_t> reminder_secs();
+    // Refuses a value outside 0..86399 with "Pick a time of day".
+    EngineResult<void> set_reminder_secs(int64_t secs);
+    // True at most once per local day: on the first call at or after the
+    // reminder time while tracking is allowed and the day holds unconfirmed
+    // time. Answering true records the day.
+    EngineResult<bool> reminder_due(int64_t now, int64_t offset);
+    // Welcome back is off only when stored as exactly "0".
+    EngineResult<bool> welcome_back_on();
+    // Switching off also forgets the away period waiting for an answer.
+    EngineResult<bool> set_welcome_back(bool on);
+    EngineResult<void> dismiss_return();
+
+    // --- Ignored programs ---------------------------------------------
+    // Trims the name (refusing a blank one with "Which app?"), ends and
+    // writes the open stretch, adds the name unless listed (ASCII case
+    // ignored), sorts and stores the list; with `remove_past` also erases the
+    // program's unconfirmed stretches for good. Returns the new list.
+    EngineResult<std::vector<std::string>> ignore_program(std::string_view name, bool remove_past,
+                                                          int64_t now);
+    EngineResult<std::vector<std::string>> ignored_programs();
+    // Removes every entry equal to `name` (untrimmed) ignoring ASCII case.
+    EngineResult<std::vector<std::string>> unignore_program(std::string_view name);
+
+    // --- Stored sign-in -----------------------------------------------
+    // The stored sign-in, or nothing when nobody is signed in (no token, or
+    // one that cannot be opened).
+    EngineResult<std::optional<Session>> session();
+    EngineResult<std::optional<SessionInfo>> session_info();
+    // Stores a sign-in whose token the caller already protected (hex text).
+    EngineResult<void> save_session(std::string_view token_hex, std::string_view email,
+                                    const std::vector<Org>& orgs, std::string_view org_id);
+    EngineResult<void> set_session_org(std::string_view org_id);
+    // Signs out after the server refused the token; e-mail and businesses stay.
+    EngineResult<void> clear_session_token();
+    EngineResult<void> clear_session();
+
+  private:
+    std::mutex mutex_;
+    EngineState state_;
+};
+
+}  // namespace tidemark

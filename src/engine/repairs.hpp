@@ -1,0 +1,45 @@
+// One-time repairs of stored data, run at start-up before the engine is
+// shared with the rest of the program. Each is guarded by a flag in the
+// settings table so that it does its work once:
+//
+// - the reset of program labels (flag `look_rules` = "2") forgets every
+//   stored display name and every stored program picture of exactly 1151
+//   bytes (a broken picture an older build made); capture makes them again
+//   as it meets the programs. Its flag is written last, so a failed reset
+//   runs again at the next start.
+// - the tidy of short fragments (flag `tidy_fragments` = "1") gives each
+//   short unassigned block the client and job of an unconfirmed block beside
+//   it. Its flag is written by the caller after it, whatever its outcome.
+//
+// Functions over a `Store&`: the caller holds the engine's lock (or owns the
+// store alone). Errors are the store's own sentences; the steps done before a
+// failure stay done.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/store.hpp"
+
+namespace tidemark {
+
+inline constexpr std::string_view kLookRulesFlag = "look_rules";
+inline constexpr std::string_view kLookRulesDone = "2";
+inline constexpr std::string_view kTidyFragmentsFlag = "tidy_fragments";
+inline constexpr std::string_view kTidyFragmentsDone = "1";
+// The length of the broken program pictures the reset forgets.
+inline constexpr int64_t kBrokenIconBytes = 1151;
+
+// Forgets every display name and every 1151-byte picture, then writes the
+// flag; does nothing when the flag already holds "2".
+DbResult<void> reset_program_labels(Store& store);
+
+// The stored `tidy_fragments` flag.
+DbResult<std::optional<std::string>> tidy_fragments_done(Store& store);
+DbResult<void> mark_tidy_fragments_done(Store& store);
+
+}  // namespace tidemark

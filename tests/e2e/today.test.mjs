@@ -1,0 +1,178 @@
+// Browser tests of the Today tab in the demo mode: picking tiles, putting
+// them on clients from the dock, rules offered afterwards, deleting with undo
+// and confirming the day.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
+
+let env;
+before(async () => {
+  env = await startBrowser();
+});
+after(async () => {
+  await env?.close();
+});
+
+const tileTexts = (page) => page.$$eval(".tile", (tiles) => tiles.map((t) => t.querySelector(".tile-status .chip").textContent));
+const clickClient = (page, name) =>
+  page.evaluate((n) => [...document.querySelectorAll(".client-button")].find((b) => b.querySelector(".client-name").textContent === n).click(), name);
+
+describe("today", () => {
+  it("puts a picked tile on a client and offers a rule for it", async () => {
+    const page = await env.open("?demo");
+    await page.waitForSelector(".tile");
+    assert.deepEqual(await tileTexts(page), [
+      "Suggested: Harbour & Finch",
+      "Harbour & Finch",
+      "Suggested: Northwind Bakery",
+      "Suggested: Meetings",
+      "Unassigned",
+    ]);
+    await page.click(".tile:nth-child(5)");
+    await page.waitForSelector("[role=group][aria-label=Assign]");
+    assert.ok(await hasText(page, "This session selected"));
+    await clickClient(page, "Lumen Studio");
+    await page.waitForFunction(() => document.querySelectorAll(".tile")[4].textContent.includes("Lumen Studio"));
+    assert.equal(await page.$("[aria-label=Assign]"), null, "the selection empties after assigning");
+    await waitForText(page, "Always put windows with “budget” in the title on Lumen Studio?");
+    await press(page, "No");
+    assert.equal(await page.$("[aria-label='Suggested rules']"), null);
+    await page.close();
+  });
+
+  it("selects open tiles with A and assigns them with the find box and Enter", async () => {
+    const page = await env.open("?demo");
+    await page.waitForSelector(".tile");
+    await page.keyboard.press("a");
+    await page.waitForSelector(".tile.picked");
+    assert.equal((await page.$$(".tile.picked")).length, 1);
+    await page.keyboard.press("/");
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")), "Find a client");
+    await page.keyboard.type("north");
+    await page.waitForSelector(".client-button kbd");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.querySelectorAll(".tile")[4].textContent.includes("Northwind Bakery"));
+    assert.equal(await page.$eval("[aria-label='Find a client']", (i) => i.value), "");
+    await page.close();
+  });
+
+  it("asks about the rule a choice overrode", async () => {
+    const page = await env.open("?demo");
+    await page.waitForSelector(".tile");
+    await page.click(".tile:nth-child(1)");
+    await clickClient(page, "Lumen Studio");
+    await page.waitForSelector("[aria-label='A rule you overrode']");
+    assert.ok(await hasText(page, "Tidemark suggested Harbour & Finch because Window title contains “Harbour”. Change that rule?"));
+    await press(page, "Leave it");
+    assert.equal(await page.$("[aria-label='A rule you overrode']"), null);
+    await page.close();
+  });
+
+  it("deletes with an undo row, then applies the rules and confirms the day", async () => {
+    const page = await env.open("?demo");
+    await page.waitForSelector(".tile");
+    await page.click(".tile:nth-child(3) button[aria-label^=Delete]");
+    await waitForText(page, "Session moved to the Recycle bin.");
+    await press(page, "Restore");
+    await page.waitForFunction(() => !document.querySelector(".bin-toast"));
+    await press(page, "Apply rules (3)");
+    await page.waitForFunction(() => document.querySelector(".totals-line .warn")?.textContent === "1h 20m left", { timeout: 5000 });
+    assert.ok((await page.$eval(".confirm-button", (b) => b.textContent)).startsWith("Confirm day1h 20m will stay unassigned."));
+    await page.click(".confirm-button");
+    await page.waitForSelector("[role=dialog][aria-label='Confirm your day']");
+    const rows = await page.$$eval("[aria-label='Time per client'] li", (li) => li.map((l) => l.textContent));
+    assert.deepEqual(rows, ["Harbour & Finch2h 25m", "Northwind Bakery50m", "Meetings not billable45m"]);
+    await press(page, "Send to Harbour & Finch Consulting");
+    await waitForText(page, "Day confirmed");
+    await waitForText(page, "Sent to Harbour & Finch Consulting at");
+    await page.close();
+  });
+});
+
+describe("today's dialogs", () => {
+  it("explains a suggestion", async () => {
+    const page = await env.open("?demo");
+    await press(page, "Why was Harbour & Finch suggested?");
+    await page.waitForSelector("[role=dialog][aria-label='Why this was suggested']");
+    assert.ok(await hasText(page, "Because Window title contains “Harbour”."));
+    assert.ok(await hasText(page, "Forget this rule"));
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => !document.querySelector("[role=dialog]"));
+    await page.close();
+  });
+
+  it("searches past days from the header and with Ctrl+K", async () => {
+    const page = await env.open("?demo");
+    await page.waitForSelector(".tile");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("k");
+    await page.keyboard.up("Control");
+    await page.waitForSelector("[role=dialog][aria-label='Search past days']");
+    await page.keyboard.type("b");
+    await new Promise((r) => setTimeout(r, 400));
+    assert.equal(await page.$("[aria-label=Results]"), null, "one character asks nothing");
+    await page.keyboard.type("udget");
+    await page.waitForSelector("[aria-label=Results] li");
+    assert.equal((await page.$$("[aria-label=Results] li")).length, 2);
+    await page.click("[aria-label=Results] li button");
+    await page.waitForFunction(() => !document.querySelector("[role=dialog]"));
+    await press(page, "Search");
+    await page.waitForSelector("[role=dialog][aria-label='Search past days']");
+    await page.close();
+  });
+
+  it("keeps a note from the session drawer", async () => {
+    const page = await env.open("?demo");
+    await page.waitForSelector(".tile");
+    await page.click(".tile:nth-child(5) button[aria-label^=Details]");
+    await page.waitForSelector("[role=dialog][aria-label='Session details'] [aria-label=Programs]");
+    const save = () => page.$eval(".drawer .btn.primary", (b) => b.disabled);
+    assert.equal(await save(), true);
+    await page.type("textarea[aria-label=Note]", "x");
+    assert.equal(await save(), false);
+    await page.keyboard.press("Backspace");
+    assert.equal(await save(), true, "typing and deleting again leaves nothing to save");
+    await page.type("textarea[aria-label=Note]", "Call notes");
+    await press(page, "Save");
+    await page.waitForFunction(() => !document.querySelector(".drawer"));
+    assert.ok(await hasText(page, "✎ Call notes"));
+    await page.close();
+  });
+
+  it("checks added time before asking, and shows the refusal", async () => {
+    const page = await env.open("?demo");
+    await press(page, "Add time");
+    await page.waitForSelector("[role=dialog][aria-label='Add time']");
+    await press(page, "Add");
+    await waitForText(page, "Choose who this time was for");
+    await page.select("select[aria-label=Client]", "2");
+    await page.evaluate(() => {
+      const from = document.querySelector("[role=dialog] input[aria-label=From]");
+      const to = document.querySelector("[role=dialog] input[aria-label=To]");
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      set.call(from, "10:00");
+      from.dispatchEvent(new Event("input", { bubbles: true }));
+      set.call(to, "10:00");
+      to.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await press(page, "Add");
+    await waitForText(page, "The end has to be after the start");
+    await page.evaluate(() => {
+      const to = document.querySelector("[role=dialog] input[aria-label=To]");
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(to, "11:30");
+      to.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await waitForText(page, "1h 30m");
+    await press(page, "Add");
+    await waitForText(page, "Adding time is not part of the demo");
+    await page.close();
+  });
+
+  it("offers the time away and lets the welcome back be dismissed", async () => {
+    const page = await env.open("?demo");
+    await press(page, "Dismiss welcome back");
+    await page.waitForFunction(() => !document.querySelector("[aria-label='Say what you were doing while away']"));
+    assert.equal((await page.$$("[aria-label='Time to add'] [aria-label^='Add time for']")).length, 1);
+    await page.close();
+  });
+});

@@ -1,0 +1,224 @@
+#include "engine/views.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "rules/rule_rows.hpp"
+#include "stretches.hpp"
+
+using namespace tidemark;
+using namespace tidemark::testing;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+
+class ViewsTest : public StoreTest {
+  protected:
+    void put(const std::vector<ActivitySample>& samples) {
+        for (const ActivitySample& s : samples) put_row(store(), s);
+    }
+    void put_deleted(const ActivitySample& s, int64_t deleted_at) {
+        put_row(store(), s, deleted_at);
+    }
+    // A row whose title is not UTF-8, so every read of it fails.
+    void put_broken_row(int64_t start) {
+        exec("INSERT INTO activity_sample (start,end,program,title,private) VALUES (" +
+             std::to_string(start) + "," + std::to_string(start + 60) +
+             ",'Code',CAST(x'ff' AS TEXT),0)");
+    }
+};
+
+}  // namespace
+
+TEST_F(ViewsTest, EmptyDayHasNothing) {
+    const DayView view = ok(compute_day_view(store(), kMonday));
+    DayView empty;
+    empty.day_start = kMonday;
+    EXPECT_EQ(view, empty);
+}
+
+TEST_F(ViewsTest, DayViewSumsBlocksTotalsAndAway) {
+    ok(write_rule(store(), program_rule(0, "Mail", 4)));
+    put({
+        at(0).secs(600).program("Mail"),
+        at(600).secs(300).client(2).confirmed(),
+        at(900).secs(100).client(2).hidden(),
+        at(3000).secs(60).program("Notes"),
+        // Before the day and on the next day: not counted.
+        at(-60).secs(30),
+        at(kDay).secs(30),
+    });
+    const DayView view = ok(compute_day_view(store(), kMonday));
+    EXPECT_EQ(view.noted_secs, 1060);
+    EXPECT_EQ(view.assigned_secs, 400);
+    EXPECT_EQ(view.unassigned_secs, 660);
+    EXPECT_EQ(view.confirmed_secs, 300);
+    ASSERT_EQ(view.blocks.size(), 4u);
+    EXPECT_EQ(view.blocks[0].suggested_client_id, 4);
+    EXPECT_EQ(view.blocks[0].suggested_because, "program is Mail");
+    EXPECT_EQ(view.blocks[2].private_secs, 100);
+    EXPECT_EQ(view.totals, (std::vector<ClientTotal>{{2, 400}}));
+    EXPECT_EQ(view.away, (std::vector<AwayPeriod>{{kMonday + 1000, kMonday + 3000}}));
+}
+
+TEST_F(ViewsTest, ADayIsAlways86400SecondsFromItsStart) {
+    // A day at UTC+2 whose clocks go forward: the day still ends 86400 s
+    // after its start, and a stretch belongs wholly to the day it starts in.
+    const int64_t day = kMonday - 7200;
+    put({
+        at(-7200 - 600).until(day + 1200),  // 23:50 to 00:20 of the day before
+        at(-7200 + kDay - 1).secs(30),      // the last second of the day
+        at(-7200 + kDay).secs(45),          // the first of the next
+    });
+    struct Case {
+        int64_t day_start;
+        int64_t noted;
+    };
+    for (const Case c : {Case{day - kDay, 1800}, Case{day, 30}, Case{day + kDay, 45}}) {
+        EXPECT_EQ(ok(compute_day_view(store(), c.day_start)).noted_secs, c.noted) << c.day_start;
+    }
+}
+
+TEST_F(ViewsTest, WeekSumsSevenDaysAndOrdersTotalsBySeconds) {
+    put({
+        at(0).secs(100).client(5), at(kDay).secs(200).client(3).confirmed(),
+        at(2 * kDay).secs(100).client(9), at(6 * kDay).secs(200).client(5),
+        at(6 * kDay + 300).secs(50),
+        at(7 * kDay).secs(999).client(1),  // the next Monday
+    });
+    const WeekView week = ok(compute_week_view(store(), kMonday));
+    EXPECT_EQ(week.week_start, kMonday);
+    ASSERT_EQ(week.days.size(), 7u);
+    for (int64_t k = 0; k < 7; ++k) EXPECT_EQ(week.days[k].day_start, kMonday + k * kDay);
+    EXPECT_EQ(week.days[1], (DaySummary{kMonday + kDay, 200, 200, 0, 200}));
+    EXPECT_EQ(week.days[6], (DaySummary{kMonday + 6 * kDay, 250, 200, 50, 0}));
+    EXPECT_EQ(week.noted_secs, 650);
+    EXPECT_EQ(week.assigned_secs, 600);
+    EXPECT_EQ(week.unassigned_secs, 50);
+    EXPECT_EQ(week.confirmed_secs, 200);
+    EXPECT_EQ(week.totals, (std::vector<ClientTotal>{{5, 300}, {3, 200}, {9, 100}}));
+}
+
+TEST_F(ViewsTest, AFailingDayFailsTheWholeWeek) {
+    put({at(0).secs(100).client(5)});
+    put_broken_row(kMonday + 3 * kDay + 10);
+    auto week = compute_week_view(store(), kMonday);
+    ASSERT_FALSE(week.has_value());
+    EXPECT_THAT(week.error(), ::testing::HasSubstr("UTF-8"));
+    EXPECT_FALSE(compute_day_view(store(), kMonday + 3 * kDay).has_value());
+    EXPECT_TRUE(compute_day_view(store(), kMonday).has_value());
+}
+
+TEST_F(ViewsTest, BlockDetailListsProgramsWindowsPlacesAndTimeline) {
+    std::vector<ActivitySample> samples;
+    // 20 windows of "Editor", window i lasting 100 + i seconds, back to back.
+    int64_t t = 0;
+    for (int i = 0; i < 20; ++i) {
+        samples.push_back(at(t).secs(100 + i).program("Editor").title("w" + std::to_string(i)));
+        t += 100 + i;
+    }
+    samples.push_back(at(t).secs(400).program("Zed").title("same"));
+    samples.push_back(at(t + 400).secs(400).program("Abc").title("same"));
+    samples.push_back(at(t + 800).secs(50).program("Web").place("hint:7"));
+    samples.push_back(at(t + 850).secs(40).program("Web").place("site.example/hint:x"));
+    samples.push_back(
+        at(t + 890).secs(30).program("Web").place("secret.example").title("s").hidden());
+    put(samples);
+
+    const BlockDetail d = ok(compute_block_detail(store(), kMonday, kMonday + kDay));
+    EXPECT_EQ(d.programs.size(), 5u);
+    EXPECT_EQ(d.programs[0].name, "Editor");
+    EXPECT_EQ(d.programs.back().name, "Private");
+    EXPECT_EQ(d.programs.back().secs, 30);
+    ASSERT_EQ(d.windows.size(), 15u);
+    EXPECT_EQ(d.windows[0], (DetailWindow{"Abc", "same", 400}));
+    EXPECT_EQ(d.windows[1], (DetailWindow{"Zed", "same", 400}));
+    EXPECT_EQ(d.windows[2], (DetailWindow{"Editor", "w19", 119}));
+    EXPECT_EQ(d.windows[14].title, "w7");  // w0..w6 have the fewest seconds
+    EXPECT_THAT(d.places, ElementsAre(DetailPlace{"site.example/hint:x", 40}));
+    ASSERT_EQ(d.timeline.size(), 24u);  // the two untitled "Web" stretches touch
+    EXPECT_EQ(d.timeline.back(),
+              (TimelineEntry{kMonday + t + 890, kMonday + t + 920, "Private", ""}));
+}
+
+TEST_F(ViewsTest, TimelineMergesOnlyTouchingStretchesOfOneWindow) {
+    put({
+        at(0).secs(60).title("a"), at(60).secs(60).title("a"),  // touching: one entry
+        at(121).secs(60).title("a"),                            // one second apart
+        at(181).secs(60).title("b"),                            // another window
+    });
+    const BlockDetail d = ok(compute_block_detail(store(), kMonday, kMonday + 1000));
+    EXPECT_THAT(d.timeline, ElementsAre(TimelineEntry{kMonday, kMonday + 120, "Code", "a"},
+                                        TimelineEntry{kMonday + 121, kMonday + 181, "Code", "a"},
+                                        TimelineEntry{kMonday + 181, kMonday + 241, "Code", "b"}));
+}
+
+TEST_F(ViewsTest, RecycleBinNewestDeletionFirst) {
+    EXPECT_THAT(ok(compute_recycle_bin(store())), IsEmpty());
+    const int64_t ten = kMonday + 10 * 3600, eleven = kMonday + 11 * 3600;
+    put_deleted(at(0).secs(60).program("Early"), eleven);
+    put_deleted(at(3600).secs(60).program("Middle"), ten);
+    put_deleted(at(7200).secs(60).program("Late"), ten);
+    put_deleted(at(7260).secs(60).program("Late"), ten + 5);
+    put({at(7320).secs(60).program("Live")});
+    // Deleted across midnight within 300 s: one block over two days.
+    put_deleted(at(kDay - 100).secs(100).program("Night"), ten);
+    put_deleted(at(kDay + 100).secs(50).program("Night"), ten);
+
+    const std::vector<RecycledBlock> bin = ok(compute_recycle_bin(store()));
+    ASSERT_EQ(bin.size(), 4u);
+    EXPECT_EQ(bin[0], (RecycledBlock{kMonday, kMonday + 60, 60, {"Early"}, {}, eleven}));
+    EXPECT_EQ(bin[1], (RecycledBlock{kMonday + 7200, kMonday + 7320, 120, {"Late"}, {}, ten + 5}));
+    EXPECT_EQ(bin[2],
+              (RecycledBlock{kMonday + kDay - 100, kMonday + kDay + 150, 150, {"Night"}, {}, ten}));
+    EXPECT_EQ(bin[3].programs, std::vector<std::string>{"Middle"});
+}
+
+TEST_F(ViewsTest, RecycledBlockWithoutLengthHasNoDeletionTime) {
+    put_deleted(at(0).secs(0), kMonday + 50);
+    const std::vector<RecycledBlock> bin = ok(compute_recycle_bin(store()));
+    ASSERT_EQ(bin.size(), 1u);
+    EXPECT_EQ(bin[0].deleted_at, 0);
+}
+
+TEST_F(ViewsTest, SearchNeedsTwoCharacters) {
+    put({at(0).title("ab report"), at(600).title("b")});
+    for (const char* query : {"", "a", "  a  ", "\u00e9", " \t"}) {
+        EXPECT_TRUE(search_too_short(query)) << query;
+        EXPECT_THAT(ok(search_activity(store(), query)), IsEmpty()) << query;
+    }
+    EXPECT_FALSE(search_too_short(" ab "));
+    const std::vector<SearchHit> hits = ok(search_activity(store(), "ab"));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].title, "ab report");
+}
+
+TEST_F(ViewsTest, LastAwayTodayMarksTheReturnWithTheOpenStretch) {
+    const int64_t now = kMonday + 12 * 3600;
+    const int64_t offset = 0;
+    const auto last = [&](std::optional<OpenStretchMark> open) {
+        return ok(last_away_today(store(), open, 20, now, offset));
+    };
+    EXPECT_EQ(last(std::nullopt), std::nullopt);
+
+    put({
+        at(9 * 3600).until(kMonday + 11 * 3600).client(4),
+        at(10 * 3600).until(kMonday + 11 * 3600).client(6),  // same end, later start: wins
+        at(11 * 3600).secs(600),                             // no client
+    });
+    const int64_t back = kMonday + 11 * 3600 + 600 + 1200;  // after a 20-minute break
+    const LastAway want{{kMonday + 11 * 3600 + 600, back}, 6};
+    EXPECT_EQ(last(OpenStretchMark{back, now - 20, false}), want);
+    // Seen too long ago, private, or begun yesterday: the open stretch marks nothing.
+    EXPECT_EQ(last(OpenStretchMark{back, now - 21, false}), std::nullopt);
+    EXPECT_EQ(last(OpenStretchMark{back, now, true}), std::nullopt);
+    EXPECT_EQ(last(OpenStretchMark{kMonday - 10, now, false}), std::nullopt);
+
+    // A stored stretch after the break is a return too.
+    put({at(11 * 3600 + 1800 + 900).secs(60).client(8)});
+    EXPECT_EQ(last(std::nullopt),
+              (LastAway{{kMonday + 11 * 3600 + 600, kMonday + 11 * 3600 + 2700}, 6}));
+}

@@ -1,0 +1,198 @@
+import { useState, type RefObject } from "react";
+import { clientColour } from "../colours";
+import { formatDuration } from "../format";
+import type { Block, Client } from "../types";
+import { ErrorLine } from "../ui/ErrorLine";
+import { clientTotals, dockLists } from "./dayLogic";
+
+export const DOCK_PAGE = 30;
+
+export interface CreatePrompt {
+  name: string;
+  busy: boolean;
+  error: string | null;
+}
+
+export interface DockProps {
+  clients: Client[];
+  blocks: Block[];
+  find: string;
+  onFind: (text: string) => void;
+  findBox: RefObject<HTMLInputElement | null>;
+  pageSize: number;
+  onMore: () => void;
+  selecting: boolean;
+  dragging: boolean;
+  dragOver: number | null;
+  onDragOver: (id: number | null) => void;
+  onDrop: (client: Client) => void;
+  onPick: (client: Client) => void;
+  onFindEnter: () => void;
+  onUnassignAll: (client: Client) => void;
+  onApplyFor: (client: Client) => void;
+  create: CreatePrompt | null;
+  business: string | null;
+  onOpenCreate: (name: string) => void;
+  onCreate: () => void;
+  onCancelCreate: () => void;
+}
+
+export function ClientDock(p: DockProps) {
+  const { billable, nonBillable, target } = dockLists(p.clients, p.blocks, p.find);
+  const totals = clientTotals(p.blocks);
+  const [asking, setAsking] = useState<number | null>(null);
+  const unconfirmed = (c: Client) => p.blocks.filter((b) => b.clientId === c.id && !b.confirmed).reduce((s, b) => s + b.notedSecs, 0);
+  const waiting = (c: Client) => p.blocks.filter((b) => b.clientId === null && b.suggestedClientId === c.id).length;
+  const trimmed = p.find.trim();
+
+  const row = (c: Client, chip: boolean) => {
+    const open = unconfirmed(c);
+    const n = waiting(c);
+    const style = clientColour(c.id, c.nonBillable !== null);
+    const over = p.dragOver === c.id;
+    return (
+      <div key={c.id} className={`${chip ? "client-chip-row" : "client-row"}${over ? " drop-target" : ""}`} style={style}>
+        <button
+          className="client-button"
+          onClick={() => p.onPick(c)}
+          onDragOver={(e) => {
+            if (!p.dragging) return;
+            e.preventDefault();
+            if (!over) p.onDragOver(c.id);
+          }}
+          onDragLeave={() => over && p.onDragOver(null)}
+          onDrop={(e) => {
+            e.preventDefault();
+            p.onDrop(c);
+          }}
+        >
+          <span className="swatch" aria-hidden="true" />
+          <span className="client-name">{c.name}</span>
+          {p.selecting && target?.id === c.id ? (
+            <kbd title="Press Enter to assign here">↵</kbd>
+          ) : (
+            !chip && <span className="muted small">{formatDuration(totals.get(c.id) ?? 0)}</span>
+          )}
+        </button>
+        {asking === c.id ? (
+          <div className="ask" role="group" aria-label={`Unassign ${c.name}?`}>
+            <span className="small">
+              Take {formatDuration(open)} off {c.name}?
+            </span>
+            <button
+              className="btn small-btn danger"
+              onClick={() => {
+                setAsking(null);
+                p.onUnassignAll(c);
+              }}
+            >
+              Unassign
+            </button>
+            <button className="btn small-btn" onClick={() => setAsking(null)}>
+              Cancel
+            </button>
+          </div>
+        ) : (
+          <>
+            {n > 0 && (
+              <button
+                className="btn ghost small-btn"
+                aria-label={`Apply rules for ${c.name} (${n})`}
+                title={`Apply the rules for ${c.name}: ${n} ${n === 1 ? "session" : "sessions"} waiting`}
+                onClick={() => p.onApplyFor(c)}
+              >
+                ↻ {n}
+              </button>
+            )}
+            {open > 0 && (
+              <button
+                className="btn ghost small-btn"
+                aria-label={`Unassign all of ${c.name}`}
+                title={`Take ${c.name}'s time off again`}
+                onClick={() => setAsking(c.id)}
+              >
+                ×
+              </button>
+            )}
+          </>
+        )}
+      </div>
+    );
+  };
+
+  return (
+    <aside className={p.dragging ? "client-dock dragging" : "client-dock"} aria-label="Clients panel">
+      <h2>Clients</h2>
+      <input
+        ref={p.findBox}
+        className="dock-find"
+        aria-label="Find a client"
+        placeholder="Find a client, Enter to assign"
+        value={p.find}
+        onChange={(e) => p.onFind(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key !== "Enter") return;
+          e.preventDefault();
+          p.onFindEnter();
+        }}
+      />
+      <div
+        className="dock-list"
+        role="group"
+        aria-label="Clients"
+        onScroll={(e) => {
+          const el = e.currentTarget;
+          if (el.scrollHeight - el.scrollTop - el.clientHeight <= 80 && billable.length > p.pageSize) p.onMore();
+        }}
+      >
+        {billable.slice(0, p.pageSize).map((c) => row(c, false))}
+      </div>
+      {nonBillable.length > 0 && (
+        <div className="dock-nonbillable" role="group" aria-label="Not billable">
+          <h3 className="section-label">Not billable</h3>
+          <div className="chips">{nonBillable.map((c) => row(c, true))}</div>
+        </div>
+      )}
+      {trimmed !== "" && billable.length === 0 && nonBillable.length === 0 && !p.create && (
+        <div className="stack">
+          <p className="muted small">No client matches "{trimmed}".</p>
+          <button className="btn accent" onClick={() => p.onOpenCreate(trimmed)}>
+            Create "{trimmed}"
+          </button>
+        </div>
+      )}
+      {p.create && (
+        <div
+          className="create-prompt"
+          role="group"
+          aria-label="Create client"
+          data-drawer=""
+          onKeyDown={(e) => {
+            if (e.key === "Escape") p.onCancelCreate();
+          }}
+        >
+          <p>
+            {p.business ? (
+              <>
+                Create <b>{p.create.name}</b> in {p.business}? It will be in Marrowfen too.
+              </>
+            ) : (
+              <>
+                Create <b>{p.create.name}</b> on this computer?
+              </>
+            )}
+          </p>
+          <ErrorLine text={p.create.error} />
+          <div className="row">
+            <button className="btn primary" autoFocus disabled={p.create.busy} onClick={p.onCreate}>
+              {p.create.busy ? "Creating" : p.selecting ? "Create and assign" : "Create"}
+            </button>
+            <button className="btn" onClick={p.onCancelCreate}>
+              Cancel
+            </button>
+          </div>
+        </div>
+      )}
+    </aside>
+  );
+}

@@ -1,0 +1,1015 @@
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { createPortal } from "react-dom";
+import { refusalText, type Api } from "../api";
+import { formatClock, formatDuration, formatLongDate, formatShortWeekday, fromTimeInput, toTimeInput, todayStart } from "../format";
+import { uuidV4 } from "../ids";
+import { PRIVATE_PROGRAM, displayName } from "../programs";
+import { readSkipConfirm, writeSkipConfirm } from "../storage";
+import type { Block, CalendarStatus, Client, DayView, Meeting, PendingReturn, ProgramMap, RecycledBlock, RuleProposal, SendStatus, SessionInfo, TimeRange } from "../types";
+import { ErrorLine } from "../ui/ErrorLine";
+import { ClientDock, DOCK_PAGE, type CreatePrompt } from "./ClientDock";
+import { ConfirmDayDialog, SendStateLine } from "./Confirm";
+import { assignedShare, dayOf, defaultAddRange, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, nextDay, previousDay, proposalText, quickPickGroups, stripDays, tileGroups, dockLists, matchesFind } from "./dayLogic";
+import { TimeRangeFields } from "./fields";
+import { RecycleBinDialog } from "./RecycleBinDialog";
+import { ProgramIconView, SessionTile } from "./Tile";
+import { BinIcon, CalendarIcon, ClockPlusIcon, MoonIcon, SearchIcon } from "../ui/Icons";
+import { AddTimeDialog, SearchDialog, WhyDialog, type AddTimeRequest } from "./Dialogs";
+import { SessionDrawer } from "./SessionDrawer";
+
+const REFRESH_MS = 15_000;
+const SEND_STATE_MS = 5000;
+const UNDO_MS = 8000;
+const RETURN_MS = 15_000;
+
+interface CalendarSummary {
+  available: boolean;
+  connected: boolean;
+  email: string | null;
+  expired: boolean;
+}
+
+function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
+  const connected = list.filter((c): c is CalendarStatus => !!c && c.connected);
+  return {
+    available: list.some((c) => !!c && c.available),
+    connected: connected.length > 0,
+    email: connected[0]?.email ?? null,
+    expired: connected.some((c) => c.expired),
+  };
+}
+
+interface Proposals {
+  clientId: number;
+  clientName: string;
+  day: number;
+  list: RuleProposal[];
+}
+
+interface Overridden {
+  ruleId: number;
+  reason: string;
+  suggested: string;
+  clientId: number;
+  client: string;
+}
+
+interface Undo {
+  day: number;
+  ranges: TimeRange[];
+}
+
+const isTextField = (el: Element | null) =>
+  !!el && ((el instanceof HTMLInputElement && el.type !== "checkbox") || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement);
+
+/** The Today tab: one local day of noted time, put on the business's clients. */
+export function DayScreen({ api, startDay }: { api: Api; startDay: number | null }) {
+  const [day, setDay] = useState(startDay ?? todayStart());
+  const [view, setView] = useState<DayView | null>(null);
+  const [clients, setClients] = useState<Client[]>([]);
+  const [account, setAccount] = useState<SessionInfo | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [selection, setSelection] = useState<number[]>([]);
+  const [hideAssigned, setHideAssigned] = useState(false);
+  const [burstsOpen, setBurstsOpen] = useState(false);
+  const [bands, setBands] = useState(false);
+  const [dragSet, setDragSet] = useState<number[] | null>(null);
+  const [dragOver, setDragOver] = useState<number | null>(null);
+  const [pickFind, setPickFind] = useState("");
+  const [clientFind, setClientFind] = useState("");
+  const [pageSize, setPageSize] = useState(DOCK_PAGE);
+  const [icons, setIcons] = useState<ProgramMap>({});
+  const [names, setNames] = useState<ProgramMap>({});
+  const [bin, setBin] = useState<RecycledBlock[]>([]);
+  const [create, setCreate] = useState<CreatePrompt | null>(null);
+  const createKey = useRef<string | null>(null);
+  const [fromText, setFromText] = useState("");
+  const [toText, setToText] = useState("");
+  const [jobClient, setJobClient] = useState<Client | null>(null);
+  const [proposals, setProposals] = useState<Proposals | null>(null);
+  const [overridden, setOverridden] = useState<Overridden | null>(null);
+  const [undo, setUndo] = useState<Undo | null>(null);
+  const [sendState, setSendState] = useState<SendStatus | null>(null);
+  const sendSeq = useRef(0);
+  const [confirming, setConfirming] = useState(false);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const [binOpen, setBinOpen] = useState(false);
+  const [drawerBlock, setDrawerBlock] = useState<Block | null>(null);
+  const [addRequest, setAddRequest] = useState<AddTimeRequest | null>(null);
+  const [addedNote, setAddedNote] = useState<string | null>(null);
+  const [why, setWhy] = useState<{ reason: string; client: string; ruleId: number | null } | null>(null);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [calendar, setCalendar] = useState<CalendarSummary | null>(null);
+  const [meetings, setMeetings] = useState<Meeting[]>([]);
+  const [calendarNote, setCalendarNote] = useState<string | null>(null);
+  const [pending, setPending] = useState<PendingReturn | null>(null);
+  const [searchSlot, setSearchSlot] = useState<HTMLElement | null>(null);
+  const findBox = useRef<HTMLInputElement>(null);
+  const shownDay = useRef(day);
+  shownDay.current = day;
+
+  const today = todayStart();
+  const isToday = day === today;
+  const blocks = view?.blocks ?? [];
+  const selected = useMemo(() => new Set(selection), [selection]);
+  const business = account?.orgName ?? null;
+
+  const runGuarded = useCallback(async <T,>(command: () => Promise<T>): Promise<T | undefined> => {
+    setError(null);
+    try {
+      return await command();
+    } catch (reason) {
+      setError(refusalText(reason));
+      return undefined;
+    }
+  }, []);
+
+  const readBin = useCallback(() => {
+    api.recycleBin().then(setBin, () => undefined);
+  }, [api]);
+
+  // Loading the shown day: the view, the clients and the account together.
+  useEffect(() => {
+    setSelection([]);
+    let alive = true;
+    runGuarded(() => Promise.all([api.dayView(day), api.clients(), api.accountInfo()])).then((all) => {
+      if (!alive || !all) return;
+      setView(all[0]);
+      setClients(all[1]);
+      setAccount(all[2]);
+    });
+    return () => {
+      alive = false;
+    };
+  }, [api, day, runGuarded]);
+
+  useEffect(readBin, [readBin]);
+
+  useEffect(() => setSearchSlot(document.getElementById("top-search-slot")), []);
+
+  useEffect(() => {
+    let alive = true;
+    const ask = () => api.pendingReturn().then((p) => alive && setPending(p), () => undefined);
+    ask();
+    const timer = setInterval(ask, RETURN_MS);
+    return () => {
+      alive = false;
+      clearInterval(timer);
+    };
+  }, [api]);
+
+  useEffect(() => {
+    let alive = true;
+    const quiet = (p: Promise<CalendarStatus>) => p.catch(() => null);
+    Promise.all([quiet(api.calendarStatus()), quiet(api.googleStatus())]).then((list) => alive && setCalendar(summarise(list)));
+    return () => {
+      alive = false;
+    };
+  }, [api]);
+
+  useEffect(() => {
+    if (!calendar?.connected || calendar.expired) {
+      setMeetings([]);
+      return;
+    }
+    let alive = true;
+    api.calendarMeetings(day).then(
+      (list) => {
+        if (!alive || shownDay.current !== day) return;
+        setMeetings(list);
+        setCalendarNote(null);
+      },
+      (reason) => alive && shownDay.current === day && setCalendarNote(refusalText(reason)),
+    );
+    return () => {
+      alive = false;
+    };
+  }, [api, calendar, day]);
+
+  const idle = selection.length === 0 && dragSet === null;
+  useEffect(() => {
+    if (!isToday || !idle) return;
+    let alive = true;
+    const timer = setInterval(() => {
+      api.dayView(day).then((v) => alive && shownDay.current === v.dayStart && setView(v), () => undefined);
+    }, REFRESH_MS);
+    return () => {
+      alive = false;
+      clearInterval(timer);
+    };
+  }, [api, day, isToday, idle]);
+
+  // Icons and names are read again whenever a view shows a program that lacks one.
+  useEffect(() => {
+    if (!view) return;
+    const lacking = view.blocks.some((b) =>
+      b.programs.some((p) => p !== PRIVATE_PROGRAM && (!Object.prototype.hasOwnProperty.call(icons, p) || displayName(names, p) === p)),
+    );
+    if (!lacking) return;
+    const sameSize = (a: ProgramMap) => (b: ProgramMap) => (Object.keys(a).length === Object.keys(b).length ? b : a);
+    api.programIcons().then((m) => setIcons((held) => sameSize(m)(held)), () => undefined);
+    api.programNames().then((m) => setNames((held) => sameSize(m)(held)), () => undefined);
+    // Only a new view asks; the maps themselves changing must not ask again.
+  }, [api, view]);
+
+  const readSendState = useCallback(
+    (forDay: number) => {
+      const n = ++sendSeq.current;
+      api.sendState(forDay).then(
+        (s) => n === sendSeq.current && setSendState(s),
+        () => n === sendSeq.current && setSendState(null),
+      );
+    },
+    [api],
+  );
+
+  useEffect(() => {
+    if (!view || view.dayStart !== day) return;
+    if (view.confirmedSecs > 0) readSendState(day);
+    else {
+      sendSeq.current++;
+      setSendState(null);
+    }
+  }, [view, day, readSendState]);
+
+  useEffect(() => {
+    if (sendState?.status !== "waiting") return;
+    const timer = setInterval(() => readSendState(day), SEND_STATE_MS);
+    return () => clearInterval(timer);
+  }, [sendState, day, readSendState]);
+
+  useEffect(() => {
+    if (!undo) return;
+    const timer = setTimeout(() => setUndo(null), UNDO_MS);
+    return () => clearTimeout(timer);
+  }, [undo]);
+
+  useEffect(() => {
+    if (selection.length === 0) setBands(false);
+  }, [selection.length]);
+
+  const single = selection.length === 1 ? blocks.find((b) => b.start === selection[0]) : undefined;
+  useEffect(() => {
+    if (!single) return;
+    setFromText(toTimeInput(single.start));
+    setToText(toTimeInput(single.end));
+    // Only a change of the single selected tile resets the fields.
+  }, [single?.start, single?.end]);
+
+  const blocksOf = (starts: number[]) => blocks.filter((b) => starts.includes(b.start));
+
+  const assign = async (client: Client, projectId: string | null, starts: number[], dropped: boolean) => {
+    const chosen = blocksOf(starts);
+    if (chosen.length === 0) return;
+    let ranges: TimeRange[] = chosen.map((b) => ({ from: b.start, to: b.end }));
+    if (!dropped && chosen.length === 1 && single && (fromText !== toTimeInput(single.start) || toText !== toTimeInput(single.end))) {
+      const from = fromTimeInput(day, fromText) ?? single.start;
+      const to = fromTimeInput(day, toText) ?? single.end;
+      ranges = [{ from: Math.max(single.start, from), to: Math.min(single.end, to) }];
+    }
+    const overruled = chosen.find(
+      (b) => b.clientId === null && b.suggestedClientId !== null && b.suggestedClientId !== client.id && b.suggestedRuleId !== null && b.suggestedBecause,
+    );
+    const reply = await runGuarded(() => api.assign(day, ranges, client.id, projectId));
+    if (!reply) return;
+    setView(reply);
+    setOverridden(
+      overruled
+        ? {
+            ruleId: overruled.suggestedRuleId!,
+            reason: overruled.suggestedBecause!,
+            suggested: clients.find((c) => c.id === overruled.suggestedClientId)?.name ?? "another client",
+            clientId: client.id,
+            client: client.name || "this client",
+          }
+        : null,
+    );
+    const proposed = await runGuarded(() => api.proposeRules(day, ranges, client.id));
+    setProposals(proposed && proposed.length > 0 ? { clientId: client.id, clientName: client.name || "the client", day, list: proposed } : null);
+    setSelection([]);
+    setJobClient(null);
+    setClientFind("");
+    setPageSize(DOCK_PAGE);
+  };
+
+  const handTo = (client: Client, given?: number[]) => {
+    const starts = given ?? selection;
+    if (starts.length === 0) return;
+    if (client.projects.length >= 2) {
+      if (given) setSelection(given);
+      setJobClient(client);
+      return;
+    }
+    assign(client, null, starts, !!given);
+  };
+
+  const dock = dockLists(clients, blocks, clientFind);
+  const openCreate = (name: string) => setCreate({ name, busy: false, error: null });
+
+  const findEnter = () => {
+    const trimmed = clientFind.trim();
+    if (trimmed !== "" && dock.billable.length === 0 && dock.nonBillable.length === 0) {
+      openCreate(trimmed);
+      findBox.current?.blur();
+      return;
+    }
+    const top = dock.billable[0] ?? dock.nonBillable[0];
+    if (selection.length > 0 && top) handTo(top);
+  };
+
+  /** Enter outside text fields: true when it acted. */
+  const enterAction = (): boolean => {
+    const trimmed = clientFind.trim();
+    if (trimmed !== "" && !dock.target) {
+      openCreate(trimmed);
+      return true;
+    }
+    if (trimmed === "" || !dock.target || selection.length === 0) return false;
+    handTo(dock.target);
+    return true;
+  };
+
+  const runCreate = async () => {
+    if (!create || create.busy) return;
+    const name = create.name.trim();
+    if (name === "") return;
+    createKey.current ??= uuidV4();
+    const key = createKey.current;
+    setCreate({ ...create, busy: true, error: null });
+    try {
+      const made = await api.createClient(key, name);
+      createKey.current = null;
+      setClients((list) => (list.some((c) => c.id === made.id) ? list : [...list, made]));
+      setCreate(null);
+      setClientFind("");
+      if (selection.length > 0) assign(made, null, selection, false);
+    } catch (reason) {
+      setCreate({ name: create.name, busy: false, error: refusalText(reason) });
+    }
+  };
+
+  const cancelCreate = () => {
+    createKey.current = null;
+    setCreate(null);
+  };
+
+  const deleteBlocks = async (chosen: Block[]) => {
+    const ranges = chosen.map((b) => ({ from: b.start, to: b.end }));
+    const reply = await runGuarded(() => api.deleteSessions(day, ranges));
+    if (!reply) return;
+    setView(reply);
+    setSelection([]);
+    setUndo({ day, ranges });
+    readBin();
+  };
+
+  const restore = async (row: Undo) => {
+    setUndo(null);
+    let last: DayView | undefined;
+    for (const r of row.ranges) last = (await runGuarded(() => api.restoreSession(row.day, r.from, r.to))) ?? last;
+    if (last && shownDay.current === row.day) setView(last);
+    readBin();
+  };
+
+  const clearEach = async (chosen: Block[], stopAtRefusal: boolean) => {
+    for (const b of chosen) {
+      const reply = await runGuarded(() => api.clearAssignment(day, b.start, b.end));
+      if (reply) setView(reply);
+      else if (stopAtRefusal) return;
+    }
+  };
+
+  const confirmAndSend = async () => {
+    setConfirming(true);
+    try {
+      const confirmed = await runGuarded(() => api.confirmDay(day));
+      if (!confirmed) return;
+      setView(confirmed);
+      const sendNo = ++sendSeq.current;
+      const sent = await runGuarded(() => api.sendDay(day, false));
+      if (sent && sendNo === sendSeq.current) setSendState(sent);
+    } finally {
+      setConfirming(false);
+      setConfirmOpen(false);
+    }
+  };
+
+  // The screen's keys, on the whole window while it is shown.
+  const keyState = useRef({ enterAction, setSelection, blocks });
+  keyState.current = { enterAction, setSelection, blocks };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "k") {
+        e.preventDefault();
+        setSearchOpen(true);
+        return;
+      }
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      const target = e.target instanceof Element ? e.target : null;
+      const inField = isTextField(target);
+      if (e.key === "Escape") {
+        if (target?.closest("[data-drawer]")) {
+          if (inField) (target as HTMLElement).blur();
+          else setDrawerBlock(null);
+          return;
+        }
+        setDrawerBlock(null);
+        setSelection([]);
+        setClientFind("");
+        setJobClient(null);
+        if (inField) (target as HTMLElement).blur();
+        return;
+      }
+      if (e.key === "/" && target === findBox.current) {
+        e.preventDefault();
+        findBox.current?.blur();
+        return;
+      }
+      if (inField) return;
+      if (e.key === "Enter") {
+        if (target?.closest("button, a")) return;
+        if (keyState.current.enterAction()) e.preventDefault();
+      } else if (e.key === "/") {
+        e.preventDefault();
+        findBox.current?.focus();
+        findBox.current?.select();
+      } else if (e.key === "a" || e.key === "A") {
+        keyState.current.setSelection(keyState.current.blocks.filter(isOpen).map((b) => b.start));
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const toggle = (start: number) => setSelection((s) => (s.includes(start) ? s.filter((x) => x !== start) : [...s, start]));
+
+  const startDrag = (b: Block) => (e: DragEvent) => {
+    const set = selected.has(b.start) ? selection : [b.start];
+    setDragSet(set);
+    e.dataTransfer.setData("text/plain", set.join(","));
+    e.dataTransfer.effectAllowed = "move";
+  };
+  const endDrag = () => {
+    setDragSet(null);
+    setDragOver(null);
+  };
+
+  if (!view) {
+    return (
+      <section className="day-screen">
+        <p className={error ? "error-line" : "muted"} role={error ? "alert" : undefined}>
+          {error ?? "Loading"}
+        </p>
+      </section>
+    );
+  }
+
+  const share = assignedShare(view.notedSecs, view.assignedSecs);
+  const percent = Math.round(share * 100);
+  const suggestedWaiting = blocks.filter((b) => b.clientId === null && b.suggestedClientId !== null).length;
+  const groups = quickPickGroups(blocks, names).filter((g) => matchesFind(g.name, pickFind));
+  const anyPickable = quickPickGroups(blocks, names).length > 0;
+  const { tiles, bursts } = tileGroups(blocks, hideAssigned, selected);
+  const burstSecs = bursts.reduce((s, b) => s + b.notedSecs, 0);
+  const picked = blocksOf(selection);
+  const confirmedDay = isDayConfirmed(view.assignedSecs, view.confirmedSecs);
+  const noBillable = account && !clients.some((c) => c.nonBillable === null);
+  const sendBusiness = sendState?.business ?? "your business";
+
+  const pickGroup = (starts: number[]) => {
+    setBands(true);
+    setSelection((s) => (starts.every((x) => s.includes(x)) ? s.filter((x) => !starts.includes(x)) : [...s, ...starts.filter((x) => !s.includes(x))]));
+  };
+
+  const tile = (b: Block) => (
+    <SessionTile
+      key={b.start}
+      block={b}
+      clients={clients}
+      icons={icons}
+      names={names}
+      picked={selected.has(b.start)}
+      onToggle={() => toggle(b.start)}
+      onDelete={() => deleteBlocks([b])}
+      onUnassign={async () => {
+        const reply = await runGuarded(() => api.clearAssignment(day, b.start, b.end));
+        if (reply) setView(reply);
+      }}
+      onDetails={() => setDrawerBlock(b)}
+      onWhy={(client) => setWhy({ reason: b.suggestedBecause ?? "", client, ruleId: b.suggestedRuleId })}
+      onDragStart={startDrag(b)}
+      onDragEnd={endDrag}
+    />
+  );
+
+  const openAdd = (request: AddTimeRequest) => {
+    setAddedNote(null);
+    setAddRequest(request);
+  };
+  const now = Math.floor(Date.now() / 1000);
+  const offered = calendar?.connected && !calendar.expired ? meetingsToOffer(meetings, blocks, now) : [];
+  const awayChips = [...view.away].reverse().slice(0, 6);
+  const kinds = kindsOfWork(blocks);
+  const dismissReturn = () => api.dismissReturn().then(() => setPending(null), () => undefined);
+
+  const bandSelected = bands && selection.length > 0;
+  const others = tiles.filter((b) => !selected.has(b.start));
+
+  return (
+    <section className="day-screen">
+      <div className="day-head">
+        <div className="day-nav">
+          <button className="btn icon" aria-label="Previous day" onClick={() => setDay(previousDay(day))}>
+            ‹
+          </button>
+          <h2 className="visually-hidden">{isToday ? "Today" : formatLongDate(day)}</h2>
+          <div className="day-strip" role="group" aria-label="Pick a day">
+            {stripDays(day, today).map((d) => (
+              <button key={d} className="day-chip" aria-pressed={d === day} aria-label={formatLongDate(d)} onClick={() => setDay(d)}>
+                <span className="small">{d === today ? "Today" : formatShortWeekday(d)}</span>
+                <b>{new Date(d * 1000).getDate()}</b>
+                {d === today && <span className="today-dot" aria-hidden="true" />}
+              </button>
+            ))}
+          </div>
+          <button className="btn icon" aria-label="Next day" disabled={isToday} onClick={() => setDay(nextDay(day))}>
+            ›
+          </button>
+        </div>
+        <div className="day-totals">
+          <svg className="ring" viewBox="0 0 84 84" role="img" aria-label={`${percent} percent assigned`}>
+            <circle cx="42" cy="42" r="34" className="ring-track" />
+            <circle
+              cx="42"
+              cy="42"
+              r="34"
+              className="ring-arc"
+              strokeDasharray={`${share * 2 * Math.PI * 34} ${2 * Math.PI * 34}`}
+              transform="rotate(-90 42 42)"
+            />
+            <text x="42" y="47" textAnchor="middle">
+              {percent}%
+            </text>
+          </svg>
+          <p className="totals-line">
+            {formatDuration(view.notedSecs)} noted, {formatDuration(view.assignedSecs)} assigned,{" "}
+            <span className={view.unassignedSecs > 0 ? "warn" : "good"}>{formatDuration(view.unassignedSecs)} left</span>
+          </p>
+        </div>
+      </div>
+      <ErrorLine text={error} />
+      <div className="day-work">
+        <div className="day-main">
+          <div className="toolbar row">
+            {suggestedWaiting > 0 && (
+              <button
+                className="btn accent"
+                onClick={async () => {
+                  const reply = await runGuarded(() => api.acceptSuggestions(day, null));
+                  if (reply) setView(reply);
+                }}
+              >
+                Apply rules ({suggestedWaiting})
+              </button>
+            )}
+            <button
+              className="btn ghost"
+              aria-label={`Recycle bin (${bin.length})`}
+              onClick={() => {
+                readBin();
+                setBinOpen(true);
+              }}
+            >
+              <BinIcon /> Recycle bin{bin.length > 0 ? ` (${bin.length})` : ""}
+            </button>
+            <label className="switch">
+              <input type="checkbox" checked={hideAssigned} onChange={(e) => setHideAssigned(e.target.checked)} />
+              <span className="track" aria-hidden="true" /> Hide assigned tiles
+            </label>
+            {blocks.length > 0 && (
+              <span className="hint small muted">
+                ☝ Drag a tile onto a client › <kbd>/</kbd> type a client › <kbd>/</kbd> leave find › <kbd>A</kbd> tick unassigned › <kbd>Enter</kbd>{" "}
+                assign › <kbd>Esc</kbd> reset
+              </span>
+            )}
+          </div>
+          <section className="time-to-add" aria-label="Time to add">
+            <button className="add-chip" onClick={() => openAdd(defaultAddRange(day, today, now))}>
+              <ClockPlusIcon /> <b>Add time</b>
+            </button>
+            {calendar?.connected && (calendar.expired || calendarNote) && (
+              <span className="small muted" role="status">
+                {calendar.expired ? "Your calendar needs connecting again: open the Business tab." : calendarNote}
+              </span>
+            )}
+            {offered.map((m) => (
+              <button
+                key={m.id}
+                className="add-chip"
+                aria-label={`Add ${m.title}`}
+                title={`${m.title}, ${formatClock(m.start)} to ${formatClock(m.end)}`}
+                onClick={() => openAdd({ from: m.start, to: m.end, title: m.title, note: m.title, meeting: true, clientId: m.suggestedClientId })}
+              >
+                <CalendarIcon /> <b className="cut">{m.title}</b>
+                <span className="muted small">
+                  {formatClock(m.start)} · {formatDuration(m.end - m.start)}
+                </span>
+                <span className="add-badge">Add</span>
+              </button>
+            ))}
+            {pending && isToday && (
+              <span className="add-pair">
+                <button
+                  className="add-chip"
+                  aria-label="Say what you were doing while away"
+                  title="You were away from the computer. Say what you were doing and it goes against a client."
+                  onClick={() => {
+                    openAdd({ from: pending.from, to: pending.to, clientId: pending.beforeClientId });
+                    dismissReturn();
+                  }}
+                >
+                  <MoonIcon /> <b>Welcome back</b>
+                  <span className="muted small">away {formatDuration(pending.to - pending.from)}</span>
+                  <span className="add-badge">Add</span>
+                </button>
+                <button className="btn ghost icon" aria-label="Dismiss welcome back" onClick={dismissReturn}>
+                  ×
+                </button>
+              </span>
+            )}
+            {awayChips.map((a) => (
+              <button
+                key={a.start}
+                className="add-chip"
+                aria-label={`Add time for ${formatClock(a.start)} to ${formatClock(a.end)}`}
+                title="Away from the computer. If you were on a call or out on a job, add it."
+                onClick={() => openAdd({ from: a.start, to: a.end })}
+              >
+                <b>Away</b>
+                <span className="muted small">
+                  {formatClock(a.start)} · {formatDuration(a.end - a.start)}
+                </span>
+                <span className="add-badge">Add</span>
+              </button>
+            ))}
+          </section>
+          {addedNote && (
+            <p className="small" role="status">
+              {addedNote}
+            </p>
+          )}
+          {anyPickable && (
+            <div className="quick-pick" role="group" aria-label="Quick pick by app">
+              <span className="small muted">Select all with</span>
+              <input
+                className="pick-find"
+                aria-label="Find an app"
+                placeholder="Find an app"
+                value={pickFind}
+                onChange={(e) => setPickFind(e.target.value)}
+                onKeyDown={(e) => {
+                  if (e.key !== "Enter") return;
+                  e.preventDefault();
+                  if (groups[0]) pickGroup(groups[0].starts);
+                  setPickFind("");
+                }}
+              />
+              {groups.map((g) => (
+                <button
+                  key={g.name}
+                  className="btn pick"
+                  aria-pressed={g.starts.every((s) => selected.has(s))}
+                  title={`${g.starts.length} ${g.starts.length === 1 ? "session" : "sessions"} with ${g.name}`}
+                  onClick={() => pickGroup(g.starts)}
+                >
+                  <ProgramIconView program={g.program} label={g.name} icons={icons} small />
+                  {g.name} <span className="muted">{g.starts.length}</span>
+                </button>
+              ))}
+              {groups.length === 0 && <span className="small muted">No app matches "{pickFind.trim()}".</span>}
+            </div>
+          )}
+          {noBillable && <p className="muted">{business} has no clients yet. The owner adds them in Marrowfen.</p>}
+          {blocks.length === 0 ? (
+            <p className="muted">Nothing noted for this day.</p>
+          ) : bandSelected ? (
+            <>
+              <h3 className="section-label">Selected · {tiles.filter((b) => selected.has(b.start)).length}</h3>
+              <div className="tiles">{tiles.filter((b) => selected.has(b.start)).map(tile)}</div>
+              {others.length > 0 && <h3 className="section-label">Everything else · {others.length}</h3>}
+              <div className="tiles">{others.map(tile)}</div>
+            </>
+          ) : (
+            <div className="tiles">{tiles.map(tile)}</div>
+          )}
+          {bursts.length > 0 && (
+            <div className="bursts">
+              <button
+                className="btn ghost"
+                aria-expanded={burstsOpen}
+                title="Brief moments, each under a minute, with nothing around them to belong to"
+                onClick={() => setBurstsOpen((o) => !o)}
+              >
+                {burstsOpen ? "▾" : "▸"} Short bursts ({bursts.length}) · {formatDuration(burstSecs)} in all
+              </button>
+              {burstsOpen && <div className="tiles">{bursts.map(tile)}</div>}
+            </div>
+          )}
+          <div className="confirm-area">
+            {undo && undo.day === day && (
+              <div className="bin-toast" role="status">
+                <span>{undo.ranges.length === 1 ? "Session moved" : `${undo.ranges.length} sessions moved`} to the Recycle bin.</span>
+                <button className="btn small-btn" onClick={() => restore(undo)}>
+                  Restore
+                </button>
+                <button
+                  className="btn small-btn"
+                  onClick={() => {
+                    setUndo(null);
+                    readBin();
+                    setBinOpen(true);
+                  }}
+                >
+                  View bin
+                </button>
+                <button className="btn ghost small-btn" aria-label="Dismiss" onClick={() => setUndo(null)}>
+                  ×
+                </button>
+              </div>
+            )}
+            {overridden && (
+              <div className="prompt" role="group" aria-label="A rule you overrode">
+                <p>
+                  Tidemark suggested {overridden.suggested} because {overridden.reason}. Change that rule?
+                </p>
+                <div className="row">
+                  <button
+                    className="btn"
+                    onClick={() => {
+                      setOverridden(null);
+                      runGuarded(() => api.setRuleClient(overridden.ruleId, overridden.clientId));
+                    }}
+                  >
+                    Use {overridden.client} instead
+                  </button>
+                  <button
+                    className="btn"
+                    onClick={() => {
+                      setOverridden(null);
+                      runGuarded(() => api.deleteRule(overridden.ruleId));
+                    }}
+                  >
+                    Forget the rule
+                  </button>
+                  <button className="btn ghost" onClick={() => setOverridden(null)}>
+                    Leave it
+                  </button>
+                </div>
+              </div>
+            )}
+            {proposals && proposals.day === day && (
+              <div className="prompt" role="group" aria-label="Suggested rules">
+                {proposals.list.map((p) => (
+                  <div key={`${p.kind}:${p.pattern}`} className="row">
+                    <span>{proposalText(p, proposals.clientName, names, formatDuration(p.matchingSecs))}</span>
+                    <button
+                      className="btn small-btn accent"
+                      onClick={async () => {
+                        const reply = await runGuarded(() => api.acceptRule(proposals.day, p.kind, p.pattern, proposals.clientId));
+                        if (!reply) return;
+                        setView(reply);
+                        dropProposal(p);
+                      }}
+                    >
+                      Yes, always
+                    </button>
+                    <button className="btn small-btn" onClick={() => dropProposal(p)}>
+                      No
+                    </button>
+                  </div>
+                ))}
+              </div>
+            )}
+            <button
+              className="btn primary confirm-button"
+              disabled={view.assignedSecs === 0 || confirmedDay}
+              onClick={() => (readSkipConfirm() ? confirmAndSend() : setConfirmOpen(true))}
+            >
+              <span>{confirmedDay ? "Day confirmed" : "Confirm day"}</span>
+              {view.unassignedSecs > 0 && !confirmedDay && (
+                <span className="small">{formatDuration(view.unassignedSecs)} will stay unassigned.</span>
+              )}
+              {confirmedDay && sendState?.status === "sent" && sendState.sentAt !== null && (
+                <span className="small">
+                  Sent to {sendBusiness} at {formatClock(sendState.sentAt)}
+                </span>
+              )}
+              {confirmedDay && sendState?.status === "waiting" && <span className="small">Updating {sendBusiness}…</span>}
+            </button>
+          </div>
+          <SendStateLine
+            state={sendState}
+            onRetry={async () => {
+              const n = ++sendSeq.current;
+              const reply = await runGuarded(() => api.sendDay(day, true));
+              if (reply && n === sendSeq.current) setSendState(reply);
+            }}
+          />
+        </div>
+        <div className="day-side">
+          {selection.length > 0 && (
+            <div className="assign-panel" role="group" aria-label="Assign">
+              <p>
+                <b>{selection.length === 1 ? "This session" : `${selection.length} sessions`} selected</b>
+              </p>
+              {single && (
+                <TimeRangeFields from={fromText} to={toText} onFrom={setFromText} onTo={setToText} />
+              )}
+              <div className="row">
+                {picked.some((b) => b.clientId !== null) && (
+                  <button
+                    className="btn small-btn"
+                    onClick={async () => {
+                      await clearEach(
+                        picked.filter((b) => b.clientId !== null),
+                        false,
+                      );
+                      setSelection([]);
+                    }}
+                  >
+                    Take off client
+                  </button>
+                )}
+                {picked.some((b) => !b.confirmed) && (
+                  <button className="btn small-btn" onClick={() => deleteBlocks(picked.filter((b) => !b.confirmed))}>
+                    Delete {picked.filter((b) => !b.confirmed).length === 1 ? "session" : `${picked.filter((b) => !b.confirmed).length} sessions`}
+                  </button>
+                )}
+              </div>
+            </div>
+          )}
+          {jobClient && (
+            <div className="prompt" role="group" aria-label={`Which job for ${jobClient.name}`}>
+              <p>Which job for {jobClient.name}?</p>
+              <div className="stack">
+                {jobClient.projects.map((j) => (
+                  <button key={j.id} className="btn" onClick={() => assign(jobClient, j.id, selection, false)}>
+                    {j.title}
+                  </button>
+                ))}
+                <button className="btn" onClick={() => assign(jobClient, null, selection, false)}>
+                  General work
+                </button>
+              </div>
+            </div>
+          )}
+          <ClientDock
+            clients={clients}
+            blocks={blocks}
+            find={clientFind}
+            onFind={(text) => {
+              setClientFind(text);
+              setPageSize(DOCK_PAGE);
+            }}
+            findBox={findBox}
+            pageSize={pageSize}
+            onMore={() => setPageSize((n) => n + DOCK_PAGE)}
+            selecting={selection.length > 0}
+            dragging={dragSet !== null}
+            dragOver={dragOver}
+            onDragOver={setDragOver}
+            onDrop={(client) => {
+              const set = dragSet;
+              endDrag();
+              if (set) handTo(client, set);
+            }}
+            onPick={(client) => handTo(client)}
+            onFindEnter={findEnter}
+            onUnassignAll={(client) =>
+              clearEach(
+                blocks.filter((b) => b.clientId === client.id && !b.confirmed),
+                true,
+              )
+            }
+            onApplyFor={async (client) => {
+              const reply = await runGuarded(() => api.acceptSuggestions(day, client.id));
+              if (reply) setView(reply);
+            }}
+            create={create}
+            business={account ? business : null}
+            onOpenCreate={openCreate}
+            onCreate={runCreate}
+            onCancelCreate={cancelCreate}
+          />
+        </div>
+      </div>
+      {searchSlot &&
+        createPortal(
+          <button className="btn search-button" aria-label="Search" onClick={() => setSearchOpen(true)}>
+            <SearchIcon /> Search past days <kbd>Ctrl K</kbd>
+          </button>,
+          searchSlot,
+        )}
+      {drawerBlock && (
+        <SessionDrawer
+          key={drawerBlock.start}
+          api={api}
+          day={day}
+          block={drawerBlock}
+          icons={icons}
+          names={names}
+          business={business}
+          kinds={kinds}
+          onClose={() => setDrawerBlock(null)}
+          onSaved={(v) => {
+            setView(v);
+            setDrawerBlock(null);
+          }}
+          onStopped={() => {
+            setDrawerBlock(null);
+            api.dayView(day).then((v) => shownDay.current === v.dayStart && setView(v), () => undefined);
+          }}
+        />
+      )}
+      {addRequest && (
+        <AddTimeDialog
+          api={api}
+          day={day}
+          request={addRequest}
+          clients={clients}
+          business={business}
+          kinds={kinds}
+          onClose={() => setAddRequest(null)}
+          onAdded={(result, clientName) => {
+            setView(result.view);
+            setAddRequest(null);
+            setAddedNote(
+              `Added ${formatDuration(result.addedSecs)}${clientName ? ` to ${clientName}` : ""}.` +
+                (result.keptSecs > 0 ? ` ${formatDuration(result.keptSecs)} of it was already on a client and was left alone.` : ""),
+            );
+          }}
+        />
+      )}
+      {why && (
+        <WhyDialog
+          reason={why.reason}
+          client={why.client}
+          ruleId={why.ruleId}
+          onClose={() => setWhy(null)}
+          onForget={(ruleId) => runGuarded(() => api.deleteRule(ruleId))}
+        />
+      )}
+      {searchOpen && (
+        <SearchDialog
+          api={api}
+          clients={clients}
+          icons={icons}
+          names={names}
+          onClose={() => setSearchOpen(false)}
+          onOpenDay={(t) => {
+            setSearchOpen(false);
+            setDay(dayOf(t));
+          }}
+        />
+      )}
+      {binOpen && (
+        <RecycleBinDialog
+          bin={bin}
+          names={names}
+          onClose={() => setBinOpen(false)}
+          onRestore={async (entry) => {
+            const entryDay = dayOf(entry.start);
+            const reply = await runGuarded(() => api.restoreSession(entryDay, entry.start, entry.end));
+            if (reply && shownDay.current === entryDay) setView(reply);
+            readBin();
+          }}
+          onEmpty={async () => {
+            await runGuarded(() => api.emptyRecycleBin());
+            readBin();
+          }}
+        />
+      )}
+      {confirmOpen && (
+        <ConfirmDayDialog
+          view={view}
+          clients={clients}
+          business={business}
+          busy={confirming}
+          onCancel={() => setConfirmOpen(false)}
+          onConfirm={(skip) => {
+            if (skip) writeSkipConfirm(true);
+            confirmAndSend();
+          }}
+        />
+      )}
+    </section>
+  );
+
+  function dropProposal(p: RuleProposal) {
+    setProposals((held) => {
+      if (!held) return held;
+      const list = held.list.filter((x) => x !== p);
+      return list.length > 0 ? { ...held, list } : null;
+    });
+  }
+}

@@ -1,0 +1,96 @@
+import { useCallback, useEffect, useState } from "react";
+import { refusalText, type Api } from "../api";
+import type { DayStatus } from "../types";
+import { ConsentScreen, OffCard } from "./Consent";
+import { MainShell, type Tab } from "./MainShell";
+import { MiniView } from "./MiniView";
+import { SignInArt, SignInScreen } from "./SignIn";
+
+const STATUS_EVERY_MS = 10_000;
+
+/**
+ * The page's root: keeps the program's status, polls it, and shows the first
+ * gate that applies (loading, sign-in, consent or off), else the small window
+ * or the main shell.
+ */
+export function AppRoot({ api }: { api: Api }) {
+  const [status, setStatus] = useState<DayStatus | null>(null);
+  const [shellError, setShellError] = useState<string | null>(null);
+  const [off, setOff] = useState(false);
+  const [tab, setTab] = useState<Tab>("today");
+  const [mini, setMini] = useState(false);
+
+  const runStatusCommand = useCallback(async (command: () => Promise<DayStatus>) => {
+    setShellError(null);
+    try {
+      setStatus(await command());
+    } catch (reason) {
+      setShellError(refusalText(reason));
+    }
+  }, []);
+
+  useEffect(() => {
+    const poll = () => runStatusCommand(() => api.getStatus());
+    poll();
+    const timer = setInterval(poll, STATUS_EVERY_MS);
+    return () => clearInterval(timer);
+  }, [api, runStatusCommand]);
+
+  if (!status) {
+    return (
+      <div className="gate-layout centred">
+        <section className="card gate-card loading-card" aria-busy={!shellError}>
+          <p>{shellError ?? "Loading"}</p>
+        </section>
+      </div>
+    );
+  }
+
+  if (status.needsSignIn || !status.consented) {
+    let card;
+    const consent = !status.needsSignIn && !off;
+    if (status.needsSignIn) card = <SignInScreen api={api} onDone={() => runStatusCommand(() => api.getStatus())} />;
+    else if (off) card = <OffCard onReadAgain={() => setOff(false)} />;
+    else card = <ConsentScreen onStart={() => runStatusCommand(() => api.acceptConsent())} onNotNow={() => setOff(true)} />;
+    return (
+      <div className="gate-layout">
+        <div className={consent ? "gate-side wide" : "gate-side"}>{card}</div>
+        <SignInArt />
+      </div>
+    );
+  }
+
+  if (mini) {
+    return (
+      <MiniView
+        api={api}
+        status={status}
+        runStatusCommand={runStatusCommand}
+        onExpand={() => {
+          setMini(false);
+          api.exitMini().catch(() => undefined);
+        }}
+      />
+    );
+  }
+
+  return (
+    <MainShell
+      api={api}
+      status={status}
+      error={shellError}
+      tab={tab}
+      onTab={setTab}
+      runStatusCommand={runStatusCommand}
+      onSmallWindow={async () => {
+        setShellError(null);
+        try {
+          await api.enterMini();
+          setMini(true);
+        } catch (reason) {
+          setShellError(refusalText(reason));
+        }
+      }}
+    />
+  );
+}

@@ -1,0 +1,104 @@
+import type { Api } from "../api";
+import { formatClock, formatDuration } from "../format";
+import type { DayStatus, PauseChoice } from "../types";
+import { ErrorLine } from "./ErrorLine";
+import { FeedbackPanel } from "./FeedbackPanel";
+import { ShrinkIcon } from "./Icons";
+import { LogoMark } from "./LogoMark";
+import { Placeholder } from "./Placeholder";
+import { DayScreen } from "../today/DayScreen";
+import { UpdateBanner } from "./UpdateBanner";
+
+export type Tab = "today" | "week" | "rules" | "business" | "data";
+
+const TABS: { id: Tab; label: string }[] = [
+  { id: "today", label: "Today" },
+  { id: "week", label: "Week" },
+  { id: "rules", label: "Rules" },
+  { id: "business", label: "Business" },
+  { id: "data", label: "My data" },
+];
+
+const PAUSES: { choice: PauseChoice; label: string }[] = [
+  { choice: "10min", label: "Pause 10 minutes" },
+  { choice: "1hour", label: "Pause 1 hour" },
+  { choice: "tomorrow", label: "Pause until tomorrow" },
+];
+
+export interface ShellProps {
+  api: Api;
+  status: DayStatus;
+  error: string | null;
+  tab: Tab;
+  onTab: (tab: Tab) => void;
+  runStatusCommand: (command: () => Promise<DayStatus>) => void;
+  onSmallWindow: () => void;
+}
+
+/** The state line's dot and words: running, or paused until a time. */
+export function StateLine({ status, drag }: { status: DayStatus; drag?: boolean }) {
+  const paused = status.pausedUntil !== null;
+  const mark = drag ? { "data-drag-region": "" } : {};
+  return (
+    <span className={`state-line ${paused ? "paused" : "running"}`} role="status" {...mark}>
+      <span className="dot" aria-hidden="true" {...mark} />
+      {paused ? `Paused until ${formatClock(status.pausedUntil!)}` : "Running"}
+    </span>
+  );
+}
+
+export function MainShell({ api, status, error, tab, onTab, runStatusCommand, onSmallWindow }: ShellProps) {
+  const paused = status.pausedUntil !== null;
+  return (
+    <div className="shell">
+      <header className="shell-head">
+        <LogoMark />
+        <h1 className="app-title">Tidemark</h1>
+        <StateLine status={status} />
+        <nav className="tab-bar" aria-label="Sections">
+          {TABS.map((t) => (
+            <button key={t.id} className="tab" aria-pressed={tab === t.id} onClick={() => onTab(t.id)}>
+              {t.label}
+            </button>
+          ))}
+        </nav>
+        <span className="noted-today">{formatDuration(status.notedSecsToday)} noted today</span>
+        <div id="top-search-slot" className="top-search-slot" />
+        <div className="shell-controls">
+          {paused ? (
+            <button className="btn primary" onClick={() => runStatusCommand(() => api.resume())}>
+              Resume
+            </button>
+          ) : (
+            <div className="pause-group" role="group" aria-label="Pause">
+              {PAUSES.map((p) => (
+                <button key={p.choice} className="btn" onClick={() => runStatusCommand(() => api.pause(p.choice))}>
+                  {p.label}
+                </button>
+              ))}
+            </div>
+          )}
+          <button
+            className="btn icon"
+            title="Shrink to a small window in the corner that stays on top"
+            aria-label="Small window"
+            onClick={onSmallWindow}
+          >
+            <ShrinkIcon />
+          </button>
+        </div>
+      </header>
+      <main className="shell-page">
+        <ErrorLine text={error} />
+        <TabPage key={tab} tab={tab} api={api} />
+      </main>
+      <UpdateBanner api={api} />
+      <FeedbackPanel api={api} />
+    </div>
+  );
+}
+
+function TabPage({ tab, api }: { tab: Tab; api: Api }) {
+  if (tab === "today") return <DayScreen api={api} startDay={null} />;
+  return <Placeholder title={TABS.find((t) => t.id === tab)!.label} />;
+}

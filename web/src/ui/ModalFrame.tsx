@@ -1,0 +1,37 @@
+import { useEffect, useRef, type ReactNode } from "react";
+
+/**
+ * The frame of every modal dialog: a dimmed scrim and a centred box. A press
+ * on the scrim or Escape cancels; no key inside reaches the page's own keys.
+ */
+export function ModalFrame(props: { label: string; onCancel: () => void; children: ReactNode; wide?: boolean }) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const first = box.current?.querySelector<HTMLElement>("[data-autofocus]");
+    (first ?? box.current)?.focus();
+  }, []);
+  return (
+    <div
+      className="scrim"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) props.onCancel();
+      }}
+    >
+      <div
+        ref={box}
+        className={props.wide ? "modal wide" : "modal"}
+        role="dialog"
+        aria-modal="true"
+        aria-label={props.label}
+        data-drawer=""
+        tabIndex={-1}
+        onKeyDown={(e) => {
+          e.stopPropagation();
+          if (e.key === "Escape") props.onCancel();
+        }}
+      >
+        {props.children}
+      </div>
+    </div>
+  );
+}
