@@ -28,6 +28,7 @@
 #include "capture/foreground.hpp"
 #include "engine/session.hpp"
 #include "engine/stretch_builder.hpp"
+#include "engine/views.hpp"
 #include "platform/token_protection.hpp"
 #include "store/store.hpp"
 
@@ -91,7 +92,7 @@ class Engine {
     // of today includes the current activity.
     EngineResult<void> flush_open_session(int64_t now);
 
-    // --- Pause and daily reminder -------------------------------------
+    // --- Pause, daily reminder and welcome back ------------------------
     // Stores the end of the pause (replacing one in force, even by an
     // earlier end), then ends and writes the open stretch; returns the end.
     // The pause stays stored when the write fails.
@@ -109,6 +110,14 @@ class Engine {
     EngineResult<bool> welcome_back_on();
     // Switching off also forgets the away period waiting for an answer.
     EngineResult<bool> set_welcome_back(bool on);
+    // The away period to announce now: today's last one, when it ended
+    // (where tracking resumed) within 90 s before now (or up to 5 s after)
+    // and started after the last one announced; it is then recorded as
+    // announced and as waiting for an answer. Nothing while tracking is off,
+    // paused or welcome back is switched off.
+    EngineResult<std::optional<PendingReturn>> check_welcome_back(int64_t now, int64_t offset);
+    // The away period waiting for an answer, while it is still today's last.
+    EngineResult<std::optional<PendingReturn>> pending_return(int64_t now, int64_t offset);
     EngineResult<void> dismiss_return();
 
     // --- Ignored programs ---------------------------------------------

@@ -4,23 +4,13 @@
 #include "base/text.hpp"
 #include "engine/engine.hpp"
 #include "engine/state.hpp"
+#include "store/orders.hpp"
 
 namespace tidemark {
 
 namespace {
 
 constexpr std::string_view kIgnoredPrograms = "ignored_programs";
-
-// Orders names by their full lower case in byte order; equal forms keep
-// their earlier order.
-void sort_by_lower_case(std::vector<std::string>& names) {
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(names.size());
-    for (auto& name : names) keyed.emplace_back(to_lower_full(name), std::move(name));
-    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, std::string>::first);
-    names.clear();
-    for (auto& [key, name] : keyed) names.push_back(std::move(name));
-}
 
 EngineResult<std::vector<std::string>> store_list(Store& store, std::vector<std::string> list) {
     auto stored = store.set_setting(kIgnoredPrograms, write_json_string_list(list));

@@ -9,8 +9,6 @@ namespace {
 constexpr int64_t kDefaultRemindSecs = 17 * 3600;
 constexpr std::string_view kRemindSecs = "remind_secs";
 constexpr std::string_view kLastRemindedDay = "last_reminded_day";
-constexpr std::string_view kWelcomeBack = "welcome_back";
-constexpr std::string_view kWelcomeBackPending = "welcome_back_pending";
 
 int64_t pause_end(PauseLength length, int64_t now, int64_t offset) {
     switch (length) {
@@ -80,29 +78,6 @@ EngineResult<bool> Engine::reminder_due(int64_t now, int64_t offset) {
     auto stored = state_.store.set_setting(kLastRemindedDay, std::to_string(day));
     if (!stored) return std::unexpected(stored.error());
     return true;
-}
-
-EngineResult<bool> Engine::welcome_back_on() {
-    std::lock_guard lock(mutex_);
-    auto value = state_.store.get_setting(kWelcomeBack);
-    if (!value) return std::unexpected(value.error());
-    return *value != "0";
-}
-
-EngineResult<bool> Engine::set_welcome_back(bool on) {
-    std::lock_guard lock(mutex_);
-    auto stored = state_.store.set_setting(kWelcomeBack, on ? "1" : "0");
-    if (!stored) return std::unexpected(stored.error());
-    if (!on) {
-        auto forgotten = state_.store.delete_setting(kWelcomeBackPending);
-        if (!forgotten) return std::unexpected(forgotten.error());
-    }
-    return on;
-}
-
-EngineResult<void> Engine::dismiss_return() {
-    std::lock_guard lock(mutex_);
-    return state_.store.delete_setting(kWelcomeBackPending);
 }
 
 }  // namespace tidemark

@@ -21,9 +21,10 @@ namespace tidemark {
 template <typename T>
 using OnlineResult = std::expected<T, std::string>;
 
-class OnlineEngine {
+// The stored sign-in.
+class SignInEngine {
   public:
-    virtual ~OnlineEngine() = default;
+    virtual ~SignInEngine() = default;
 
     // The stored sign-in with its token in clear, or none when signed out.
     virtual OnlineResult<std::optional<Session>> session() = 0;
@@ -38,7 +39,11 @@ class OnlineEngine {
     virtual OnlineResult<void> set_session_org(std::string_view org_id) = 0;
     // Deletes the session token only: signed out, the rest of the sign-in stays.
     virtual OnlineResult<void> clear_session_token() = 0;
+};
 
+// The stored sign-in and the clients.
+class OnlineEngine : public SignInEngine {
+  public:
     // Stores the business's clients for business `org_id`: each updates the
     // client with its remote id in that business, else takes over a local
     // client of the same name, else is added. Others are left alone.

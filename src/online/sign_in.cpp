@@ -21,7 +21,7 @@ std::expected<void, std::string> request_sign_in_code(ApiTransport& api, std::st
     return {};
 }
 
-std::expected<SessionInfo, std::string> verify_sign_in_code(OnlineEngine& engine, ApiTransport& api,
+std::expected<SessionInfo, std::string> verify_sign_in_code(SignInEngine& engine, ApiTransport& api,
                                                             TokenProtection& protection,
                                                             std::string_view email,
                                                             std::string_view code) {
@@ -37,7 +37,7 @@ std::expected<SessionInfo, std::string> verify_sign_in_code(OnlineEngine& engine
     return store_sign_in(engine, protection, email, reply->body);
 }
 
-std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine,
+std::expected<SessionInfo, std::string> store_sign_in(SignInEngine& engine,
                                                       TokenProtection& protection,
                                                       std::string_view email,
                                                       const nlohmann::json& body) {
@@ -53,7 +53,7 @@ std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine,
     return std::move(**info);
 }
 
-std::expected<SessionInfo, std::string> switch_business(OnlineEngine& engine,
+std::expected<SessionInfo, std::string> switch_business(SignInEngine& engine,
                                                         std::string_view org_id) {
     auto info = engine.session_info();
     if (!info) return std::unexpected(info.error());

@@ -31,7 +31,7 @@ std::expected<void, std::string> request_sign_in_code(ApiTransport& api, std::st
 // Trades `email` and `code` (both trimmed) for a session and stores it
 // (store_sign_in). Fails with the transport's text or, for any status but
 // 200, the server's sentence or "That code did not work...".
-std::expected<SessionInfo, std::string> verify_sign_in_code(OnlineEngine& engine, ApiTransport& api,
+std::expected<SessionInfo, std::string> verify_sign_in_code(SignInEngine& engine, ApiTransport& api,
                                                             TokenProtection& protection,
                                                             std::string_view email,
                                                             std::string_view code);
@@ -40,13 +40,13 @@ std::expected<SessionInfo, std::string> verify_sign_in_code(OnlineEngine& engine
 // protected, the businesses and the one to start in; then reads it back.
 // Nothing is stored when the answer cannot be read or the token cannot be
 // protected.
-std::expected<SessionInfo, std::string> store_sign_in(OnlineEngine& engine,
+std::expected<SessionInfo, std::string> store_sign_in(SignInEngine& engine,
                                                       TokenProtection& protection,
                                                       std::string_view email,
                                                       const nlohmann::json& body);
 
 // Makes `org_id`, one of the signed-in user's businesses, the current one.
-std::expected<SessionInfo, std::string> switch_business(OnlineEngine& engine,
+std::expected<SessionInfo, std::string> switch_business(SignInEngine& engine,
                                                         std::string_view org_id);
 
 // What a successful code check (or company sign-on) grants.
