@@ -21,15 +21,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rules/rule.hpp"
+
 namespace tidemark {
 
-// A span of time sent by the page, Unix seconds, `to` exclusive. The reader
-// checks form and types only; the engine decides whether the span makes sense.
-struct Range {
-    int64_t from = 0;
-    int64_t to = 0;
-    friend bool operator==(const Range&, const Range&) = default;
-};
+// A span of time sent by the page is the rules' `Range` (Unix seconds, `to`
+// exclusive). The reader checks form and types only; the engine decides
+// whether the span makes sense.
 
 // The arguments of one call: a JSON value, or a bytes payload when the
 // bridge carried something that is not JSON.
@@ -70,5 +68,8 @@ ArgResult<bool> read_switch(const CommandArgs& args, std::string_view command,
 // element refuses the whole list. The page's order is kept.
 ArgResult<std::vector<Range>> read_ranges(const CommandArgs& args, std::string_view command,
                                           std::string_view key);
+// A rule in the rule list's JSON form; the rule reader's sentence says what is wrong.
+ArgResult<Rule> read_rule_arg(const CommandArgs& args, std::string_view command,
+                              std::string_view key);
 
 }  // namespace tidemark
