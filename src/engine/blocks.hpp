@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/view_records.hpp"
 #include "rules/matching.hpp"
 #include "store/orders.hpp"
 #include "store/records.hpp"
@@ -52,41 +53,6 @@ inline int64_t secs_between(int64_t from, int64_t to) {
 }
 // The length of a stretch, end - start.
 inline int64_t stretch_secs(const ActivitySample& s) { return secs_between(s.start, s.end); }
-
-// One tile of the day screen.
-struct Block {
-    int64_t start = 0;       // start of the first stretch
-    int64_t end = 0;         // end of the last stretch in start order (not the greatest end)
-    int64_t noted_secs = 0;  // every stretch, private ones included
-    std::optional<int64_t> client_id;       // shared by every stretch of the block
-    std::optional<std::string> project_id;  // shared likewise
-    std::optional<int64_t> suggested_client_id;
-    std::optional<int64_t> suggested_rule_id;  // none for a client hint's suggestion
-    std::optional<std::string> suggested_because;
-    bool confirmed = false;             // shared likewise
-    std::vector<std::string> programs;  // most seconds first, at most 5
-    std::vector<std::string> titles;    // most seconds first, at most 3
-    int64_t private_secs = 0;
-    std::optional<std::string> note;           // first non-empty one in start order
-    std::optional<std::string> activity_type;  // likewise, chosen apart from the note
-
-    bool operator==(const Block&) const = default;
-};
-
-// Seconds of one client.
-struct ClientTotal {
-    int64_t client_id = 0;
-    int64_t secs = 0;
-    bool operator==(const ClientTotal&) const = default;
-};
-
-// A gap between stretches: from when the earlier activity ended to when the
-// next stretch started.
-struct AwayPeriod {
-    int64_t start = 0;
-    int64_t end = 0;
-    bool operator==(const AwayPeriod&) const = default;
-};
 
 // The blocks of `samples`, in the order of their first stretch. Stretches
 // without a client get the suggestion of a client hint in their place, else

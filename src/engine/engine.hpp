@@ -28,7 +28,7 @@
 #include "capture/foreground.hpp"
 #include "engine/session.hpp"
 #include "engine/stretch_builder.hpp"
-#include "engine/views.hpp"
+#include "engine/view_records.hpp"
 #include "platform/token_protection.hpp"
 #include "rules/exchange.hpp"
 #include "rules/history.hpp"
@@ -149,7 +149,23 @@ class Engine {
     EngineResult<void> clear_session_token();
     EngineResult<void> clear_session();
 
-    // --- Rules ----------------------------------------------------------
+    // --- Views (engine/views.cpp) ---------------------------------------
+    // None of them writes out the open stretch first.
+    EngineResult<DayView> day_view(int64_t day_start);
+    EngineResult<WeekView> week_view(int64_t week_start);
+    // Any range, also one over several days.
+    EngineResult<BlockDetail> block_detail(int64_t from, int64_t to);
+    EngineResult<std::vector<RecycledBlock>> recycle_bin();
+    // A query of fewer than two characters (trimmed) finds nothing, and the
+    // lock is not taken for it.
+    EngineResult<std::vector<SearchHit>> search(std::string_view query);
+
+    // --- Current activity (engine/current_activity.cpp) -----------------
+    EngineResult<CurrentActivity> now_on(int64_t now);
+    // Every client, unfiltered, by name.
+    EngineResult<std::vector<Client>> client_rows();
+
+    // --- Rules (engine/rule_ops.cpp) -----------------------------------
     // The rule list in precedence order (order descending, then id).
     EngineResult<std::vector<Rule>> list_rules();
     // Validates and writes a rule (id 0 adds one); refuses an id no rule has

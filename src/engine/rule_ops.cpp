@@ -3,6 +3,7 @@
 #include "base/time.hpp"
 #include "engine/blocks.hpp"
 #include "engine/engine.hpp"
+#include "engine/views.hpp"
 #include "rules/matching.hpp"
 #include "rules/rule_edit.hpp"
 #include "rules/rule_rows.hpp"

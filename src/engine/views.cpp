@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "base/time.hpp"
+#include "engine/engine.hpp"
 #include "engine/name_totals.hpp"
 #include "rules/rule_rows.hpp"
 
@@ -63,7 +64,8 @@ BlockDetail block_detail_of(std::span<const ActivitySample> samples) {
         if (s.path_or_url && !s.is_private && !s.path_or_url->starts_with("hint:")) {
             places.add(*s.path_or_url, secs);
         }
-        const std::string_view program = s.is_private ? kPrivateName : std::string_view(s.program);
+        const std::string_view program =
+            s.is_private ? kPrivateProgram : std::string_view(s.program);
         const std::string_view title =
             s.is_private ? std::string_view() : std::string_view(s.title);
         programs.add(program, secs);
@@ -81,8 +83,9 @@ BlockDetail block_detail_of(std::span<const ActivitySample> samples) {
         }
         detail.timeline.push_back({s.start, s.end, std::string(program), std::string(title)});
     }
-    detail.programs = programs.take();
-    sort_named_seconds(detail.programs);
+    std::vector<NamedSeconds> program_totals = programs.take();
+    sort_named_seconds(program_totals);
+    for (NamedSeconds& p : program_totals) detail.programs.emplace_back(std::move(p.name), p.secs);
     sort_windows(windows);
     if (windows.size() > kDetailListMax) windows.resize(kDetailListMax);
     detail.windows = std::move(windows);
@@ -109,7 +112,6 @@ std::vector<RecycledBlock> recycle_bin_of(std::span<const DeletedSample> deleted
                                    [](const DeletedSample& s, int64_t t) { return s.start < t; });
         bool any = false;
         for (; it != deleted.end() && it->start < block.end; ++it) {
-            if (it->start < block.start) continue;
             entry.deleted_at = any ? std::max(entry.deleted_at, it->deleted_at) : it->deleted_at;
             any = true;
         }
@@ -211,6 +213,32 @@ DbResult<std::optional<LastAway>> last_away_today(Store& store,
         returned_at = open->start;
     }
     return last_away_of(*samples, returned_at);
+}
+
+EngineResult<DayView> Engine::day_view(int64_t day_start) {
+    std::lock_guard lock(mutex_);
+    return compute_day_view(state_.store, day_start);
+}
+
+EngineResult<WeekView> Engine::week_view(int64_t week_start) {
+    std::lock_guard lock(mutex_);
+    return compute_week_view(state_.store, week_start);
+}
+
+EngineResult<BlockDetail> Engine::block_detail(int64_t from, int64_t to) {
+    std::lock_guard lock(mutex_);
+    return compute_block_detail(state_.store, from, to);
+}
+
+EngineResult<std::vector<RecycledBlock>> Engine::recycle_bin() {
+    std::lock_guard lock(mutex_);
+    return compute_recycle_bin(state_.store);
+}
+
+EngineResult<std::vector<SearchHit>> Engine::search(std::string_view query) {
+    if (search_too_short(query)) return std::vector<SearchHit>{};
+    std::lock_guard lock(mutex_);
+    return search_activity(state_.store, query);
 }
 
 }  // namespace tidemark

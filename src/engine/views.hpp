@@ -8,8 +8,8 @@
 // that start inside it, so a stretch that runs past midnight counts wholly in
 // the day it starts in.
 //
-// The records are plain values, safe to copy between threads. The functions
-// over a `Store&` read it and nothing else; they take no lock, so callers hold
+// The records are in view_records.hpp. The functions over a `Store&` read it
+// and nothing else; they take no lock, so callers hold
 // the Engine's lock around them. Each returns the first failing store read's
 // text unchanged and never a partial view. The `..._of` functions are the
 // pure cores over records already read.
@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "engine/blocks.hpp"
+#include "engine/stretch_builder.hpp"
+#include "engine/view_records.hpp"
 #include "rules/matching.hpp"
 #include "store/orders.hpp"
 #include "store/records.hpp"
@@ -30,111 +32,12 @@
 
 namespace tidemark {
 
-// Search texts of at most this many characters (after trimming) find nothing.
+// A search text needs at least this many characters, once trimmed.
 inline constexpr size_t kShortestSearch = 2;
 // Hits a search returns at most.
 inline constexpr int64_t kSearchLimit = 50;
 // The windows and places of a block detail keep at most this many entries.
 inline constexpr size_t kDetailListMax = 15;
-// The name under which private stretches show in a block detail.
-inline constexpr std::string_view kPrivateName = "Private";
-
-// One local day.
-struct DayView {
-    int64_t day_start = 0;
-    int64_t noted_secs = 0;
-    int64_t assigned_secs = 0;    // stretches with a client
-    int64_t unassigned_secs = 0;  // stretches without one
-    int64_t confirmed_secs = 0;
-    std::vector<Block> blocks;
-    std::vector<ClientTotal> totals;  // client id ascending
-    std::vector<AwayPeriod> away;
-
-    bool operator==(const DayView&) const = default;
-};
-
-// One day of a week: the sums of its DayView.
-struct DaySummary {
-    int64_t day_start = 0;
-    int64_t noted_secs = 0;
-    int64_t assigned_secs = 0;
-    int64_t unassigned_secs = 0;
-    int64_t confirmed_secs = 0;
-
-    bool operator==(const DaySummary&) const = default;
-};
-
-struct WeekView {
-    int64_t week_start = 0;
-    std::vector<DaySummary> days;  // 7, from week_start, 86400 s apart
-    int64_t noted_secs = 0;
-    int64_t assigned_secs = 0;
-    int64_t unassigned_secs = 0;
-    int64_t confirmed_secs = 0;
-    std::vector<ClientTotal> totals;  // most seconds first, then client id
-
-    bool operator==(const WeekView&) const = default;
-};
-
-// Seconds on one window of one program.
-struct DetailWindow {
-    std::string program;
-    std::string title;
-    int64_t secs = 0;
-    bool operator==(const DetailWindow&) const = default;
-};
-
-// Seconds on one website or folder.
-struct DetailPlace {
-    std::string place;
-    int64_t secs = 0;
-    bool operator==(const DetailPlace&) const = default;
-};
-
-// Neighbouring stretches of one window, merged.
-struct TimelineEntry {
-    int64_t start = 0;
-    int64_t end = 0;
-    std::string program;
-    std::string title;
-    bool operator==(const TimelineEntry&) const = default;
-};
-
-// What filled a range of time.
-struct BlockDetail {
-    std::vector<NamedSeconds> programs;  // every program, most seconds first, then name
-    std::vector<DetailWindow> windows;   // most seconds first, then title, then program; at most 15
-    std::vector<DetailPlace> places;     // most seconds first, then place; at most 15
-    std::vector<TimelineEntry> timeline;
-};
-
-// One entry of the recycle bin: a block of deleted stretches.
-struct RecycledBlock {
-    int64_t start = 0;
-    int64_t end = 0;
-    int64_t noted_secs = 0;
-    std::vector<std::string> programs;
-    std::vector<std::string> titles;
-    // The latest deletion among the deleted stretches that start in [start, end); 0 when none does.
-    int64_t deleted_at = 0;
-
-    bool operator==(const RecycledBlock&) const = default;
-};
-
-// The last away period of today and the client the user was on before it.
-struct LastAway {
-    AwayPeriod period;
-    std::optional<int64_t> before_client_id;
-    bool operator==(const LastAway&) const = default;
-};
-
-// An away period the welcome-back prompt asks about.
-struct PendingReturn {
-    int64_t from = 0;
-    int64_t to = 0;
-    std::optional<int64_t> before_client_id;
-    bool operator==(const PendingReturn&) const = default;
-};
 
 // The stretch being tracked, as far as the last away period needs it.
 struct OpenStretchMark {

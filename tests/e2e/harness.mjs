@@ -57,6 +57,7 @@ export async function startBrowser() {
     browser,
     async open(query, { width = 1280, height = 860, scheme = "light", bridge } = {}) {
       const page = await browser.newPage();
+      page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
       await page.setViewport({ width, height });
       await page.emulateMediaFeatures([
         { name: "prefers-color-scheme", value: scheme },
@@ -94,7 +95,13 @@ function installFakeBridge(answers) {
     totals: [],
     away: [],
   };
-  const quiet = { day_view: [{ ok: emptyDay }], clients: [{ ok: [] }], recycle_bin: [{ ok: [] }] };
+  const quiet = {
+    day_view: [{ ok: emptyDay }],
+    clients: [{ ok: [] }],
+    recycle_bin: [{ ok: [] }],
+    program_icons: [{ ok: {} }],
+    program_names: [{ ok: {} }],
+  };
   window.__answers = { ...quiet, ...answers };
   window.__calls = [];
   window.__held = [];

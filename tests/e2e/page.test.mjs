@@ -262,9 +262,17 @@ describe("screenshots", () => {
           await page.waitForSelector(name === "shell" ? ".tile" : ".gate-card h1");
           await page.screenshot({ path: join(outputDir, `${name}-${scheme}-${width}.png`) });
           if (name === "shell") {
-            await page.click(".tile:nth-child(5)");
+            await page.$eval(".tile:nth-child(5) .tile-check", (c) => c.click());
             await press(page, "Feedback");
             await page.screenshot({ path: join(outputDir, `picked-feedback-${scheme}-${width}.png`) });
+            await press(page, "Close feedback");
+            await page.$eval(".tile:nth-child(5) button[aria-label^=Details]", (b) => b.click());
+            await page.waitForSelector(".drawer [aria-label=Timeline]");
+            await page.screenshot({ path: join(outputDir, `drawer-${scheme}-${width}.png`) });
+            await press(page, "Close details");
+            await press(page, "Add time");
+            await page.waitForSelector(".modal");
+            await page.screenshot({ path: join(outputDir, `add-time-${scheme}-${width}.png`) });
           }
           await page.close();
         }

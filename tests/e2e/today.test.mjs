@@ -124,7 +124,7 @@ describe("today's dialogs", () => {
   it("keeps a note from the session drawer", async () => {
     const page = await env.open("?demo");
     await page.waitForSelector(".tile");
-    await page.click(".tile:nth-child(5) button[aria-label^=Details]");
+    await page.$eval(".tile:nth-child(5) button[aria-label^=Details]", (b) => b.click());
     await page.waitForSelector("[role=dialog][aria-label='Session details'] [aria-label=Programs]");
     const save = () => page.$eval(".drawer .btn.primary", (b) => b.disabled);
     assert.equal(await save(), true);
@@ -173,6 +173,114 @@ describe("today's dialogs", () => {
     await press(page, "Dismiss welcome back");
     await page.waitForFunction(() => !document.querySelector("[aria-label='Say what you were doing while away']"));
     assert.equal((await page.$$("[aria-label='Time to add'] [aria-label^='Add time for']")).length, 1);
+    await page.close();
+  });
+});
+
+describe("today over the program's bridge", () => {
+  const STATUS = { consented: true, pausedUntil: null, running: true, notedSecsToday: 3600, needsSignIn: false };
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const dayStart = midnight.getTime() / 1000;
+  const block = (h, fields = {}) => ({
+    start: dayStart + h * 3600,
+    end: dayStart + h * 3600 + 1200,
+    notedSecs: 1200,
+    clientId: null,
+    projectId: null,
+    suggestedClientId: null,
+    suggestedRuleId: null,
+    suggestedBecause: null,
+    confirmed: false,
+    programs: ["EXCEL"],
+    titles: ["Book1"],
+    privateSecs: 0,
+    note: null,
+    activityType: null,
+    ...fields,
+  });
+  const view = { dayStart, notedSecs: 3600, assignedSecs: 0, unassignedSecs: 3600, confirmedSecs: 0, blocks: [block(9), block(10), block(11)], totals: [], away: [] };
+  const client = (id, name, projects = []) => ({ id, name, remote: true, nonBillable: null, projects, fallbackIsGeneral: false });
+  const many = Array.from({ length: 75 }, (_, i) => client(100 + i, `Client ${String(i).padStart(2, "0")}`));
+  const clients = [client(1, "Anchor", [{ id: "p1", title: "Audit" }, { id: "p2", title: "Tax" }]), ...many];
+  const bridge = {
+    get_status: [{ ok: STATUS }],
+    day_view: [{ ok: view }],
+    clients: [{ ok: clients }],
+    assign: [{ ok: view }],
+    propose_rules: [{ ok: [] }],
+  };
+
+  it("drops the picked tiles on a client with jobs and asks which job", async () => {
+    const page = await env.open("", { bridge });
+    await page.waitForSelector(".tile");
+    await page.keyboard.press("a");
+    await page.waitForFunction(() => document.querySelectorAll(".tile.picked").length === 3);
+    await page.evaluate(() => {
+      window.__drag = new DataTransfer();
+      document.querySelector(".tile").dispatchEvent(new DragEvent("dragstart", { bubbles: true, dataTransfer: window.__drag }));
+    });
+    assert.equal(await page.evaluate(() => window.__drag.getData("text/plain").split(",").length), 3);
+    await page.waitForSelector(".client-dock.dragging");
+    const anchor = () => [...document.querySelectorAll(".client-button")].find((b) => b.textContent.startsWith("Anchor"));
+    await page.evaluate(`(${anchor})().dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: window.__drag }))`);
+    await page.waitForSelector(".drop-target");
+    await page.evaluate(`(${anchor})().dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: window.__drag }))`);
+    await page.waitForSelector("[aria-label='Which job for Anchor']");
+    assert.equal(await page.$(".client-dock.dragging"), null);
+    await press(page, "General work");
+    await page.waitForFunction(() => !document.querySelector("[aria-label='Which job for Anchor']"));
+    const assigned = await page.evaluate(() => window.__calls.filter((c) => c.name === "assign").map((c) => c.args));
+    assert.deepEqual(assigned, [
+      { dayStart: view.dayStart, ranges: view.blocks.map((b) => ({ from: b.start, to: b.end })), clientId: 1, projectId: null },
+    ]);
+    await page.close();
+  });
+
+  it("draws the client list thirty rows at a time", async () => {
+    const page = await env.open("", { bridge });
+    await page.waitForSelector(".dock-list .client-row");
+    const rows = () => page.$$eval(".dock-list .client-row", (r) => r.length);
+    assert.equal(await rows(), 30);
+    const scrollDown = () =>
+      page.$eval(".dock-list", (l) => {
+        l.scrollTop = l.scrollHeight;
+        l.dispatchEvent(new Event("scroll"));
+      });
+    await scrollDown();
+    await page.waitForFunction(() => document.querySelectorAll(".dock-list .client-row").length === 60);
+    await scrollDown();
+    await page.waitForFunction(() => document.querySelectorAll(".dock-list .client-row").length === 76);
+    await page.type("[aria-label='Find a client']", "Client");
+    await page.waitForFunction(() => document.querySelectorAll(".dock-list .client-row").length === 30);
+    await page.close();
+  });
+
+  it("confirms without the dialog when asked to, and follows a waiting send", async () => {
+    const assignedView = { ...view, assignedSecs: 3600, unassignedSecs: 0, blocks: view.blocks.map((b) => ({ ...b, clientId: 1 })) };
+    const confirmed = { ...assignedView, confirmedSecs: 3600, blocks: assignedView.blocks.map((b) => ({ ...b, confirmed: true })) };
+    const waiting = { signedIn: true, business: null, status: "waiting", message: null, sentAt: null };
+    const sent = { signedIn: true, business: "Anchor Group", status: "sent", message: null, sentAt: dayStart + 17 * 3600 };
+    const page = await env.open("", {
+      bridge: {
+        ...bridge,
+        day_view: [{ ok: assignedView }],
+        confirm_day: [{ ok: confirmed }],
+        send_day: [{ ok: waiting }],
+        send_state: ["hold", { ok: waiting }, { ok: sent }],
+      },
+    });
+    await page.evaluate(() => localStorage.setItem("tidemark.skipConfirmDialog", "1"));
+    await page.waitForSelector(".tile");
+    await page.click(".confirm-button");
+    await waitForText(page, "Saved here. It will be sent to your business in a moment.");
+    assert.equal(await page.$("[role=dialog]"), null);
+    // The send_state asked when the confirmed view arrived answers late and is ignored.
+    await page.evaluate(() => window.__held.shift().resolve({ signedIn: true, business: null, status: "nothingToSend", message: null, sentAt: null }));
+    assert.ok(await hasText(page, "Saved here."));
+    await page.waitForFunction(() => document.body.innerText.includes("Sent to Anchor Group at"), { timeout: 15000 });
+    assert.ok(await hasText(page, "Day confirmed"));
+    await page.evaluate(() => localStorage.removeItem("tidemark.skipConfirmDialog"));
     await page.close();
   });
 });

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine_fixture.hpp"
 #include "rules/rule_rows.hpp"
 #include "stretches.hpp"
 
@@ -130,9 +131,8 @@ TEST_F(ViewsTest, BlockDetailListsProgramsWindowsPlacesAndTimeline) {
 
     const BlockDetail d = ok(compute_block_detail(store(), kMonday, kMonday + kDay));
     EXPECT_EQ(d.programs.size(), 5u);
-    EXPECT_EQ(d.programs[0].name, "Editor");
-    EXPECT_EQ(d.programs.back().name, "Private");
-    EXPECT_EQ(d.programs.back().secs, 30);
+    EXPECT_EQ(d.programs[0].first, "Editor");
+    EXPECT_EQ(d.programs.back(), (std::pair<std::string, int64_t>{"Private", 30}));
     ASSERT_EQ(d.windows.size(), 15u);
     EXPECT_EQ(d.windows[0], (DetailWindow{"Abc", "same", 400}));
     EXPECT_EQ(d.windows[1], (DetailWindow{"Zed", "same", 400}));
@@ -177,11 +177,21 @@ TEST_F(ViewsTest, RecycleBinNewestDeletionFirst) {
     EXPECT_EQ(bin[3].programs, std::vector<std::string>{"Middle"});
 }
 
-TEST_F(ViewsTest, RecycledBlockWithoutLengthHasNoDeletionTime) {
-    put_deleted(at(0).secs(0), kMonday + 50);
+TEST_F(ViewsTest, RecycledDeletionTimeCoversEveryStretchStartingInTheBlock) {
+    // The assigned stretch is a block of its own but starts inside the long
+    // one, so its deletion counts for both.
+    put_deleted(at(0).secs(600), kMonday + 5000);
+    put_deleted(at(100).secs(60).client(5), kMonday + 9000);
+    // A block without length holds no start at all.
+    put_deleted(at(4000).secs(0), kMonday + 7000);
     const std::vector<RecycledBlock> bin = ok(compute_recycle_bin(store()));
-    ASSERT_EQ(bin.size(), 1u);
-    EXPECT_EQ(bin[0].deleted_at, 0);
+    ASSERT_EQ(bin.size(), 3u);
+    EXPECT_EQ(bin[0].start, kMonday + 100);
+    EXPECT_EQ(bin[0].deleted_at, kMonday + 9000);
+    EXPECT_EQ(bin[1].start, kMonday);
+    EXPECT_EQ(bin[1].deleted_at, kMonday + 9000);
+    EXPECT_EQ(bin[2].start, kMonday + 4000);
+    EXPECT_EQ(bin[2].deleted_at, 0);
 }
 
 TEST_F(ViewsTest, SearchNeedsTwoCharacters) {
@@ -221,4 +231,28 @@ TEST_F(ViewsTest, LastAwayTodayMarksTheReturnWithTheOpenStretch) {
     put({at(11 * 3600 + 1800 + 900).secs(60).client(8)});
     EXPECT_EQ(last(std::nullopt),
               (LastAway{{kMonday + 11 * 3600 + 600, kMonday + 11 * 3600 + 2700}, 6}));
+}
+
+namespace {
+// kT0 and kDay0 of the engine fixture stand for "now" and "today" there.
+class EngineViewsTest : public EngineTest {};
+}  // namespace
+
+TEST_F(EngineViewsTest, ViewsShowWhatIsWrittenNotTheOpenStretch) {
+    consent();
+    ok(side().insert_sample({"Word", "Report", std::nullopt, kT0, kT0 + 60, false}));
+    ASSERT_TRUE(engine().observe({"Word", "Report", std::nullopt, kT0 + 100, 0}, {}));
+    ASSERT_TRUE(engine().observe({"Word", "Report", std::nullopt, kT0 + 105, 0}, {}));
+    EXPECT_EQ(engine().day_view(kDay0).value().noted_secs, 60);
+    EXPECT_EQ(engine().week_view(kDay0).value().noted_secs, 60);
+
+    ASSERT_TRUE(engine().flush_open_session(kT0 + 110));
+    const DayView day = engine().day_view(kDay0).value();
+    EXPECT_EQ(day.noted_secs, 70);
+    ASSERT_EQ(day.blocks.size(), 1u);
+    EXPECT_EQ(engine().week_view(kDay0).value().days[0].noted_secs, 70);
+    EXPECT_EQ(engine().block_detail(kT0, kT0 + 1000).value().timeline.size(), 2u);
+    EXPECT_TRUE(engine().recycle_bin().value().empty());
+    EXPECT_TRUE(engine().search(" r ").value().empty());
+    EXPECT_EQ(engine().search("report").value().size(), 1u);
 }

@@ -47,6 +47,7 @@ struct RecordingRunner : CommandRunner {
     std::vector<bool> on_gui_thread;
     std::atomic<int> running{0};
     std::atomic<int> most_at_once{0};
+    std::atomic<bool> last_answered{false};
 
     void run(std::string_view name, std::string_view args, AnswerFn answer) override {
         const int now = ++running;
@@ -60,13 +61,17 @@ struct RecordingRunner : CommandRunner {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         --running;
         if (name == "slow") {
-            std::thread([answer] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // Answers only once the last command has answered, however slow the machine.
+            std::thread([this, answer] {
+                for (int i = 0; i < 500 && !last_answered; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 answer({true, "\"late\""});
             }).detach();
             return;
         }
         answer({name != "refuse", std::string(name) + ":" + std::string(args)});
+        if (name == "refuse") last_answered = true;
     }
 };
 

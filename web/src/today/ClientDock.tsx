@@ -20,7 +20,8 @@ export interface DockProps {
   onFind: (text: string) => void;
   findBox: RefObject<HTMLInputElement | null>;
   pageSize: number;
-  onMore: () => void;
+  /** Grows the list by a page, once for the page size it was drawn with. */
+  onMore: (drawnSize: number) => void;
   selecting: boolean;
   dragging: boolean;
   dragOver: number | null;
@@ -142,7 +143,7 @@ export function ClientDock(p: DockProps) {
         aria-label="Clients"
         onScroll={(e) => {
           const el = e.currentTarget;
-          if (el.scrollHeight - el.scrollTop - el.clientHeight <= 80 && billable.length > p.pageSize) p.onMore();
+          if (el.scrollHeight - el.scrollTop - el.clientHeight <= 80 && billable.length > p.pageSize) p.onMore(p.pageSize);
         }}
       >
         {billable.slice(0, p.pageSize).map((c) => row(c, false))}

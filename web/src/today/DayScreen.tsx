@@ -206,9 +206,12 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
       b.programs.some((p) => p !== PRIVATE_PROGRAM && (!Object.prototype.hasOwnProperty.call(icons, p) || displayName(names, p) === p)),
     );
     if (!lacking) return;
-    const sameSize = (a: ProgramMap) => (b: ProgramMap) => (Object.keys(a).length === Object.keys(b).length ? b : a);
-    api.programIcons().then((m) => setIcons((held) => sameSize(m)(held)), () => undefined);
-    api.programNames().then((m) => setNames((held) => sameSize(m)(held)), () => undefined);
+    // A map replaces the held one only when its number of keys differs.
+    const take = (set: typeof setIcons) => (map: ProgramMap) => {
+      if (map && typeof map === "object") set((held) => (Object.keys(held).length === Object.keys(map).length ? held : map));
+    };
+    api.programIcons().then(take(setIcons), () => undefined);
+    api.programNames().then(take(setNames), () => undefined);
     // Only a new view asks; the maps themselves changing must not ask again.
   }, [api, view]);
 
@@ -222,6 +225,12 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     },
     [api],
   );
+
+  // A send's own answer wins over any state request still under way.
+  const takeSendReply = (reply: SendStatus) => {
+    sendSeq.current++;
+    setSendState(reply);
+  };
 
   useEffect(() => {
     if (!view || view.dayStart !== day) return;
@@ -385,9 +394,8 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
       const confirmed = await runGuarded(() => api.confirmDay(day));
       if (!confirmed) return;
       setView(confirmed);
-      const sendNo = ++sendSeq.current;
       const sent = await runGuarded(() => api.sendDay(day, false));
-      if (sent && sendNo === sendSeq.current) setSendState(sent);
+      if (sent) takeSendReply(sent);
     } finally {
       setConfirming(false);
       setConfirmOpen(false);
@@ -810,9 +818,8 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
           <SendStateLine
             state={sendState}
             onRetry={async () => {
-              const n = ++sendSeq.current;
               const reply = await runGuarded(() => api.sendDay(day, true));
-              if (reply && n === sendSeq.current) setSendState(reply);
+              if (reply) takeSendReply(reply);
             }}
           />
         </div>
@@ -873,7 +880,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
             }}
             findBox={findBox}
             pageSize={pageSize}
-            onMore={() => setPageSize((n) => n + DOCK_PAGE)}
+            onMore={(drawn) => setPageSize((n) => (n === drawn ? n + DOCK_PAGE : n))}
             selecting={selection.length > 0}
             dragging={dragSet !== null}
             dragOver={dragOver}

@@ -94,13 +94,9 @@ export function SignInSteps({ api, onSignedIn }: { api: Api; onSignedIn: (sessio
   const discover = async (e: FormEvent) => {
     e.preventDefault();
     if (busy || !address.includes("@")) return;
-    setError(null);
-    let info = NO_SSO;
-    try {
-      info = await api.ssoDiscover(address);
-    } catch {
-      // Without an answer the address is treated as one without company sign-in.
-    }
+    // Without an answer the address is treated as one without company sign-in.
+    const found = await run(() => api.ssoDiscover(address).catch(() => NO_SSO));
+    const info = found.ok ? found.value : NO_SSO;
     setSso(info);
     if (info.sso) setStep("choose");
     else await requestCode();
