@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/time.hpp"
+#include "engine/blocks.hpp"
 #include "rules/history.hpp"
 #include "rules/matching.hpp"
 #include "rules/preview.hpp"
@@ -114,45 +115,30 @@ void BM_suggestions_from_fourteen_days(benchmark::State& state) {
 }
 BENCHMARK(BM_suggestions_from_fourteen_days)->Unit(benchmark::kMillisecond);
 
-// The day's writes as the engine makes them: the open stretches that rules
-// catch, in runs of neighbouring stretches of one client (as blocks group
-// them), each run given to its client with one range write.
+// The day's writes as the engine makes them: every block of the day view
+// without a client, not confirmed and with a suggestion goes to the suggested
+// client, one range write per block.
 std::expected<int64_t, std::string> give_day_its_suggestions(Store& store, const RuleSet& rules,
-                                                             int64_t day, bool dry_run) {
+                                                             int64_t day, bool dry_run,
+                                                             int64_t& writes) {
     auto samples = store.samples_between(day, day + kSecondsPerDay);
     if (!samples) return std::unexpected(samples.error());
     int64_t secs = 0;
-    struct Run {
-        int64_t from = 0, to = 0, client = 0;
-    };
-    std::optional<Run> run;
-    std::vector<Run> runs;
-    for (const ActivitySample& s : *samples) {
-        const RuleMatch match = (s.client_id || s.confirmed) ? RuleMatch::none() : rules.best(s);
-        if (match.kind == RuleMatch::Kind::None) {
-            if (run) runs.push_back(*run);
-            run.reset();
-            continue;
-        }
-        secs += s.end - s.start;
-        if (run && run->client == match.client_id) {
-            run->to = s.end;
-        } else {
-            if (run) runs.push_back(*run);
-            run = Run{s.start, s.end, match.client_id};
-        }
-    }
-    if (run) runs.push_back(*run);
-    if (dry_run) return secs;
-    for (const Run& r : runs) {
-        auto done = store.assign_range(r.from, r.to, r.client, std::nullopt);
+    for (const Block& block : group_blocks(*samples, rules)) {
+        if (block.client_id || block.confirmed || !block.suggested_client_id) continue;
+        secs += block.noted_secs - block.private_secs;
+        if (dry_run) continue;
+        auto done =
+            store.assign_range(block.start, block.end, *block.suggested_client_id, std::nullopt);
         if (!done) return std::unexpected(done.error());
+        ++writes;
     }
     return secs;
 }
 
 void BM_apply_rules_to_fourteen_past_days(benchmark::State& state) {
     int64_t secs = 0;
+    int64_t writes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<YearCopy> year(std::in_place);
@@ -162,7 +148,7 @@ void BM_apply_rules_to_fourteen_past_days(benchmark::State& state) {
         state.ResumeTiming();
         auto applied =
             apply_rules_to_past(year->store(), kLastDay, 14, false, [&](int64_t day, bool dry) {
-                return give_day_its_suggestions(year->store(), rules, day, dry);
+                return give_day_its_suggestions(year->store(), rules, day, dry, writes);
             });
         if (!applied) state.SkipWithError(applied.error().c_str());
         secs = applied ? applied->secs : 0;
@@ -171,6 +157,7 @@ void BM_apply_rules_to_fourteen_past_days(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["secs"] = static_cast<double>(secs);
+    state.counters["writes"] = static_cast<double>(writes);
 }
 BENCHMARK(BM_apply_rules_to_fourteen_past_days)->Unit(benchmark::kMillisecond)->Iterations(1);
 
