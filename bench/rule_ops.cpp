@@ -120,18 +120,18 @@ BENCHMARK(BM_suggestions_from_fourteen_days)->Unit(benchmark::kMillisecond);
 // client, one range write per block.
 std::expected<int64_t, std::string> give_day_its_suggestions(Store& store, const RuleSet& rules,
                                                              int64_t day, bool dry_run,
-                                                             int64_t& writes) {
+                                                             int64_t& blocks_taken) {
     auto samples = store.samples_between(day, day + kSecondsPerDay);
     if (!samples) return std::unexpected(samples.error());
     int64_t secs = 0;
     for (const Block& block : group_blocks(*samples, rules)) {
         if (block.client_id || block.confirmed || !block.suggested_client_id) continue;
         secs += block.noted_secs - block.private_secs;
+        ++blocks_taken;
         if (dry_run) continue;
         auto done =
             store.assign_range(block.start, block.end, *block.suggested_client_id, std::nullopt);
         if (!done) return std::unexpected(done.error());
-        ++writes;
     }
     return secs;
 }
@@ -160,6 +160,25 @@ void BM_apply_rules_to_fourteen_past_days(benchmark::State& state) {
     state.counters["writes"] = static_cast<double>(writes);
 }
 BENCHMARK(BM_apply_rules_to_fourteen_past_days)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The dry run the page makes first: the same days and blocks, nothing written.
+void BM_apply_rules_dry_run_fourteen_days(benchmark::State& state) {
+    YearCopy year;
+    auto loaded = load_rules(year.store());
+    if (!loaded) fail(loaded.error());
+    const RuleSet rules(std::move(*loaded));
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        blocks = 0;
+        auto counted =
+            apply_rules_to_past(year.store(), kLastDay, 14, true, [&](int64_t day, bool dry) {
+                return give_day_its_suggestions(year.store(), rules, day, dry, blocks);
+            });
+        if (!counted) state.SkipWithError(counted.error().c_str());
+    }
+    state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_apply_rules_dry_run_fourteen_days)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tidemark::bench
