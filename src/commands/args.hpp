@@ -21,9 +21,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "rules/rule.hpp"  // Range
+#include "rules/rule.hpp"
 
 namespace tidemark {
+
+// A span of time sent by the page is a `Range` (Unix seconds, `to`
+// exclusive). The reader checks form and types only; the engine decides
+// whether the span makes sense.
 
 // The arguments of one call: a JSON value, or a bytes payload when the
 // bridge carried something that is not JSON.
@@ -61,8 +65,7 @@ ArgResult<std::optional<std::string>> read_optional_text(const CommandArgs& args
 ArgResult<bool> read_switch(const CommandArgs& args, std::string_view command,
                             std::string_view key);
 // A list of ranges, each {"from": i, "to": i} or [i, i]; the first bad
-// element refuses the whole list. The page's order is kept; whether a range
-// makes sense (from < to, inside a day) is for the operation to decide.
+// element refuses the whole list. The page's order is kept.
 ArgResult<std::vector<Range>> read_ranges(const CommandArgs& args, std::string_view command,
                                           std::string_view key);
 // A rule in the rule list's JSON form; the rule reader's sentence says what is wrong.
