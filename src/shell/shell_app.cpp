@@ -6,6 +6,7 @@
 #include <QWebEngineProfile>
 
 #include "commands/app_state.hpp"
+#include "engine/background_loops.hpp"
 #include "engine/engine.hpp"
 #include "engine/tray_menu.hpp"
 #include "shell/command_runner.hpp"
@@ -47,6 +48,7 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
                                  .program = QCoreApplication::applicationFilePath().toStdString(),
                                  .require_sign_in = true});
     if (!state) return std::unexpected(state.error());
+    std::shared_ptr<Engine> engine = (*state)->engine;
     auto runner = std::make_shared<DispatchRunner>(std::move(*state));
     self->engine_ = runner->state().engine;
     self->clock_ = runner->state().clock;
@@ -60,6 +62,10 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
     ShellApp* raw = self.get();
     self->tray_ = std::make_unique<Tray>([raw](std::string_view id) { raw->on_tray_choice(id); });
     self->notifications_ = std::make_unique<Notifications>(self->tray_.get());
+    // The online services' resend and live-status steps join as OnlineSteps.
+    if (engine) {
+        self->loops_ = start_background_loops(engine, *self->tray_, *self->notifications_);
+    }
 
     // However the event loop ends (Quit, a termination signal, the desktop
     // session closing), the time up to that moment is stored first.

@@ -21,6 +21,7 @@
 class QWebEngineProfile;
 
 namespace tidemark {
+class BackgroundLoops;
 class Engine;
 enum class PauseLength;
 }  // namespace tidemark
@@ -59,6 +60,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<Notifications> notifications_;
+    // Last, so the loops end before the tray and notifier they use go.
+    std::unique_ptr<BackgroundLoops> loops_;
 };
 
 }  // namespace tidemark::shell
