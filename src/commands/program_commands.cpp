@@ -4,6 +4,7 @@
 #include "base/json.hpp"
 #include "commands/mini_window.hpp"
 #include "commands/program_names.hpp"
+#include "commands/replies.hpp"
 #include "engine/engine.hpp"
 
 namespace tidemark::commands {
@@ -57,12 +58,12 @@ std::string unignore_program(const Call& call) {
 
 std::string enter_mini(const Call& call) {
     take(window_of(call).enter_mini());
-    return "null";
+    return kNullReply;
 }
 
 std::string exit_mini(const Call& call) {
     take(window_of(call).exit_mini());
-    return "null";
+    return kNullReply;
 }
 
 }  // namespace tidemark::commands
