@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "capture/foreground.hpp"
+#include "engine/day_send.hpp"
+#include "engine/services.hpp"
 #include "engine/session.hpp"
 #include "engine/stretch_builder.hpp"
 #include "engine/view_records.hpp"
@@ -130,6 +132,48 @@ class Engine {
     EngineResult<std::vector<std::string>> ignored_programs();
     // Removes every entry equal to `name` (untrimmed) ignoring ASCII case.
     EngineResult<std::vector<std::string>> unignore_program(std::string_view name);
+
+    // --- Online services: days, clients, live status ---------------------
+    // (engine/day_send.cpp, engine/online_services.cpp) No request is made
+    // here: the online flows call one of these, release the lock, talk to
+    // the server, and store the answer with the next.
+
+    // The day's stretches, whether any is confirmed with a client, the
+    // sign-in, the day's send state, and (only when the day has confirmed
+    // time and a sign-in exists) every client; `offset` dates the day.
+    EngineResult<DaySendInputs> day_send_inputs(int64_t day_start, int64_t offset);
+    // Stores the hash of an attempt at the day with its idempotency key and
+    // returns the key: the stored one when the stored hash is this hash,
+    // else a new random one. One locked step, so two senders of the same
+    // payload never use two keys.
+    EngineResult<std::string> save_day_sync(int64_t day_start, std::string_view hash);
+    // Stores what the server's answer to the attempt with `hash` came to
+    // (day_send_outcome); a 401 first deletes the session token.
+    EngineResult<void> record_day_send(const ApiReply& reply, int64_t day_start,
+                                       std::string_view hash, int64_t sent_at);
+    // The days in [from, to) that have a send state, newest first.
+    EngineResult<std::vector<int64_t>> days_with_send_state(int64_t from, int64_t to);
+
+    // The clients the user may pick (clients_for_session).
+    EngineResult<std::vector<Client>> clients();
+    // Every client, unfiltered.
+    EngineResult<std::vector<Client>> all_clients();
+    // Adds a local client by name, or answers the stored one of that name.
+    EngineResult<Client> add_client(std::string_view name);
+    EngineResult<void> save_server_clients(std::string_view org_id,
+                                           const std::vector<ServerClient>& clients);
+    EngineResult<void> save_server_client(std::string_view org_id, const ServerClient& client);
+
+    // Sharing is on unless `live_share` is exactly "off".
+    EngineResult<bool> live_share_on();
+    EngineResult<void> set_live_share(bool on);
+    EngineResult<std::optional<std::string>> live_state();
+    EngineResult<LiveStatus> live_status(bool on);
+    EngineResult<void> set_live_try_at(int64_t now);
+    EngineResult<void> save_live_sent(const LiveSent& sent);
+    EngineResult<void> clear_live_keys();
+    // One stored setting, for the live-status step's own reads.
+    EngineResult<std::optional<std::string>> setting(std::string_view key);
 
     // --- Stored sign-in -----------------------------------------------
     // The stored sign-in, or nothing when nobody is signed in (no token, or
