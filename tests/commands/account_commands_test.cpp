@@ -146,3 +146,56 @@ TEST_F(AccountCommands, A401SignsOutButKeepsTheEmailAndBusinesses) {
     EXPECT_EQ(lines[2], "ok\tnull");
     EXPECT_FALSE(*store().get_setting(kSessionEmail));
 }
+
+TEST_F(AccountCommands, LiveSharingBusinessClientsAndFeedback) {
+    run(kSignIn);
+    auto share_something = [&] {
+        Store s = store();
+        ASSERT_TRUE(s.set_setting("live_state", "working"));
+        ASSERT_TRUE(s.set_setting("live_client_name", "Acme"));
+        ASSERT_TRUE(s.set_setting("live_since", "100"));
+        ASSERT_TRUE(s.set_setting("live_sent_at", "200"));
+    };
+    share_something();
+    const std::string nothing_shared = R"({"state":null,"clientName":null,"since":null,"sentAt":null})";
+    auto lines = run(
+        "live_shared\n"
+        "set_live_sharing\t{\"on\":false}\n"
+        "set_live_sharing\t{\"on\":true}\n"
+        "choose_business\t{\"orgId\":\"org 2/b&c\"}\n"
+        "choose_business\t{\"orgId\":\"nope\"}\n"
+        "create_client\t{\"key\":\"k-1\",\"name\":\" Zed \"}\n"
+        "send_feedback\t{\"key\":\"f-1\",\"note\":\" Nice \"}\n");
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[2], R"(ok	{"on":true,"state":"working","clientName":"Acme","since":100,"sentAt":200})");
+    EXPECT_EQ(lines[3], "ok\t{\"on\":false," + nothing_shared.substr(1));
+    EXPECT_EQ(lines[4], "ok\t{\"on\":true," + nothing_shared.substr(1));
+    EXPECT_NE(lines[5].find(R"("orgId":"org 2/b&c","orgName":"Second Business")"),
+              std::string::npos)
+        << lines[5];
+    EXPECT_EQ(lines[6], "refused\tYou are not part of that business");
+    EXPECT_NE(lines[7].find(R"("name":"Zed","remote":true)"), std::string::npos) << lines[7];
+    EXPECT_EQ(lines[8], "ok\tnull");
+
+    const auto live = requests_to("/api/v1/tidemark-app/live");
+    ASSERT_EQ(live.size(), 1u);  // switching on asks nothing
+    EXPECT_EQ(live[0].method, "DELETE");
+    EXPECT_EQ(live[0].query, "orgId=org-1");
+    const auto created = requests_to("/api/v1/tidemark-app/clients");
+    ASSERT_FALSE(created.empty());
+    EXPECT_EQ(created.back().header("Idempotency-Key"), "k-1");
+    const auto notes = requests_to("/api/v1/tidemark-app/feedback");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].header("Idempotency-Key"), "f-1");
+    const auto note = nlohmann::json::parse(notes[0].body);
+    EXPECT_EQ(note["note"], "Nice");
+    EXPECT_EQ(note["appVersion"], "0.2.1");
+
+    // Signing out withdraws what is shared, then forgets the sign-in.
+    share_something();
+    lines = run("sign_out\naccount_info\nlive_shared\n");
+    EXPECT_EQ(lines[2], "ok\tnull");
+    EXPECT_EQ(lines[3], "ok\tnull");
+    EXPECT_EQ(lines[4], "ok\t{\"on\":true," + nothing_shared.substr(1));
+    EXPECT_EQ(requests_to("/api/v1/tidemark-app/live").size(), 2u);
+}
