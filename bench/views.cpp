@@ -193,28 +193,11 @@ void BM_RecycleBin(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(entries);
 }
 
-// The same bin once a partial index lists the deleted rows by start: the
-// read above walks the whole start index of the year to find them. Runs
-// last, since it changes the database copy.
-void BM_RecycleBinWithBinIndex(benchmark::State& state) {
-    Store& store = YearViews::store();
-    auto indexed = store.db().exec(
-        "CREATE INDEX IF NOT EXISTS idx_sample_binned ON activity_sample(start) "
-        "WHERE deleted_at IS NOT NULL");
-    if (!indexed) state.SkipWithError(indexed.error().c_str());
-    for (auto _ : state) {
-        auto bin = compute_recycle_bin(store);
-        if (!bin) state.SkipWithError(bin.error().c_str());
-        benchmark::DoNotOptimize(bin);
-    }
-}
-
 BENCHMARK(BM_ReadOneDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRecycleBin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecycleBin)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecycleBinWithBinIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tidemark::bench

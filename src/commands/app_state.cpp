@@ -2,9 +2,10 @@
 
 #include <system_error>
 
-#include "online/api.hpp"
-
 #include "engine/engine.hpp"
+#include "engine/repairs.hpp"
+#include "engine/state.hpp"
+#include "online/api.hpp"
 #include "platform/autostart.hpp"
 #include "store/store.hpp"
 
@@ -19,11 +20,24 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
                                options.data_dir.string() + ": " + ec.message());
     }
     auto store = open_store((options.data_dir / kDatabaseFile).string());
-    if (!store) return std::unexpected(store.error());
+    if (!store) {
+        return std::unexpected("Tidemark could not open its database: " + store.error());
+    }
+    auto excluded = read_excluded_programs(*store);
+    if (!excluded) {
+        return std::unexpected("Tidemark could not read its settings: " + excluded.error());
+    }
+    // One-time repair before anything else can use the database. Its outcome
+    // never stops the start: a failed reset leaves its flag unwritten and
+    // runs again at the next one.
+    static_cast<void>(reset_program_labels(*store));
+    auto engine = std::make_shared<Engine>(
+        std::move(*store), std::move(*excluded),
+        TrackingValues{.sample_secs = 5, .idle_secs = 180, .gap_secs = 20, .chunk_secs = 300});
+    engine->set_sign_in_required(options.require_sign_in);
+
     auto state = std::make_unique<CommandState>();
-    state->engine = std::make_shared<Engine>(std::move(*store), std::vector<std::string>{},
-                                             kProgramTracking);
-    state->engine->set_sign_in_required(options.require_sign_in);
+    state->engine = std::move(engine);
     state->autostart = make_autostart(options.program);
     auto api = new_server_api();
     if (!api) return std::unexpected(api.error());

@@ -16,6 +16,9 @@
 
 namespace tidemark {
 
+// The database's file name inside the data folder.
+inline constexpr const char* kDatabaseFile = "tidemark.db";
+
 struct AppOptions {
     std::filesystem::path data_dir;
     // The executable that start at login runs.

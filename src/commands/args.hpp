@@ -21,15 +21,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rules/rule.hpp"
+
 namespace tidemark {
 
-// A span of time sent by the page, Unix seconds, `to` exclusive. The reader
-// checks form and types only; the engine decides whether the span makes sense.
-struct Range {
-    int64_t from = 0;
-    int64_t to = 0;
-    friend bool operator==(const Range&, const Range&) = default;
-};
+// A span of time sent by the page is a `Range` (Unix seconds, `to`
+// exclusive). The reader checks form and types only; the engine decides
+// whether the span makes sense.
 
 // The arguments of one call: a JSON value, or a bytes payload when the
 // bridge carried something that is not JSON.

@@ -7,6 +7,7 @@
 #include "capture/foreground.hpp"
 #include "capture/window_icons.hpp"
 #include "capture/window_location.hpp"
+#include "engine/tick_loop.hpp"
 #include "platform/automation.hpp"
 #include "platform/desktop.hpp"
 #include "platform/shell_windows.hpp"

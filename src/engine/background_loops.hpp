@@ -1,6 +1,6 @@
 // Starts the tick loop and the live loop on threads of their own with the
-// real pieces: this system's desktop (made on the tick thread, which owns
-// it), the location lookup, the icon queue, the system time zone, the
+// real pieces. This header is all the shell needs to include: this system's desktop (made on the
+// tick thread, which owns it), the location lookup, the icon queue, the system time zone, the
 // environment, the client-hint files and the clock.
 //
 // The online steps are handed in and are no-ops until the online services
@@ -12,15 +12,22 @@
 // the engine parts must outlive it. Start and destroy it on one thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-#include "engine/tick_loop.hpp"
+#include "capture/icon_queue.hpp"
+#include "engine/tray_menu.hpp"
 
 namespace tidemark {
+
+class Engine;
+class TickEngine;
 
 // The online services' two background steps; their results are ignored.
 struct OnlineSteps {
@@ -70,5 +77,13 @@ class BackgroundLoops {
 
 // The current time in whole Unix seconds.
 int64_t unix_now();
+
+// The start-up step's last work on the engine: runs the one-time repairs,
+// then starts the tick and live loops over `engine`. Call it once, before
+// the engine's first command runs. The tray and the notifier must outlive
+// the returned handle; destroying the handle ends the loops.
+std::unique_ptr<BackgroundLoops> start_background_loops(std::shared_ptr<Engine> engine,
+                                                        TraySink& tray, Notifier& notifier,
+                                                        OnlineSteps online = {});
 
 }  // namespace tidemark

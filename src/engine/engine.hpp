@@ -133,10 +133,9 @@ class Engine {
     // Removes every entry equal to `name` (untrimmed) ignoring ASCII case.
     EngineResult<std::vector<std::string>> unignore_program(std::string_view name);
 
-    // --- Online services: days, clients, live status ---------------------
-    // (engine/day_send.cpp, engine/online_services.cpp) No request is made
-    // here: the online flows call one of these, release the lock, talk to
-    // the server, and store the answer with the next.
+    // --- Sending days (engine/day_send.cpp) ------------------------------
+    // No request is made here: the online flows call one of these, release
+    // the lock, talk to the server, and store the answer with the next.
 
     // The day's stretches, whether any is confirmed with a client, the
     // sign-in, the day's send state, and (only when the day has confirmed
@@ -154,27 +153,6 @@ class Engine {
     // The days in [from, to) that have a send state, newest first.
     EngineResult<std::vector<int64_t>> days_with_send_state(int64_t from, int64_t to);
 
-    // The clients the user may pick (clients_for_session).
-    EngineResult<std::vector<Client>> clients();
-    // Every client, unfiltered.
-    EngineResult<std::vector<Client>> all_clients();
-    // Adds a local client by name, or answers the stored one of that name.
-    EngineResult<Client> add_client(std::string_view name);
-    EngineResult<void> save_server_clients(std::string_view org_id,
-                                           const std::vector<ServerClient>& clients);
-    EngineResult<void> save_server_client(std::string_view org_id, const ServerClient& client);
-
-    // Sharing is on unless `live_share` is exactly "off".
-    EngineResult<bool> live_share_on();
-    EngineResult<void> set_live_share(bool on);
-    EngineResult<std::optional<std::string>> live_state();
-    EngineResult<LiveStatus> live_status(bool on);
-    EngineResult<void> set_live_try_at(int64_t now);
-    EngineResult<void> save_live_sent(const LiveSent& sent);
-    EngineResult<void> clear_live_keys();
-    // One stored setting, for the live-status step's own reads.
-    EngineResult<std::optional<std::string>> setting(std::string_view key);
-
     // --- Stored sign-in -----------------------------------------------
     // The stored sign-in, or nothing when nobody is signed in (no token, or
     // one that cannot be opened).
@@ -187,6 +165,48 @@ class Engine {
     // Signs out after the server refused the token; e-mail and businesses stay.
     EngineResult<void> clear_session_token();
     EngineResult<void> clear_session();
+
+    // --- Clients ------------------------------------------------------
+    EngineResult<Client> add_client(std::string_view name);
+    // The clients the user may pick: while signed in, only the pseudo-clients
+    // and the chosen business's clients.
+    EngineResult<std::vector<Client>> clients();
+    EngineResult<void> save_server_clients(std::string_view org_id,
+                                           const std::vector<ServerClient>& clients);
+    EngineResult<void> save_server_client(std::string_view org_id, const ServerClient& client);
+
+    // --- Calendar sign-ins (refresh tokens already protected, hex text) --
+    EngineResult<void> save_calendar_sign_in(std::string_view refresh, std::string_view email);
+    EngineResult<void> set_calendar_refresh(std::string_view refresh);
+    EngineResult<void> mark_calendar_expired();
+    EngineResult<void> save_google_sign_in(std::string_view refresh, std::string_view email);
+    EngineResult<void> mark_google_expired();
+
+    // --- Live status --------------------------------------------------
+    EngineResult<bool> live_share_on();
+    EngineResult<void> set_live_share(bool on);
+    EngineResult<std::optional<std::string>> live_state();
+    EngineResult<LiveStatus> live_status(bool on);
+    EngineResult<void> set_live_try_at(int64_t now);
+    EngineResult<void> save_live_sent(const LiveSent& sent);
+    EngineResult<void> clear_live_keys();
+    // One stored setting, for the live-status sender's own reads.
+    EngineResult<std::optional<std::string>> setting(std::string_view key);
+
+    // --- Program icons and labels -------------------------------------
+    EngineResult<std::vector<std::string>> programs_without_icon();
+    EngineResult<bool> has_program_icon(std::string_view program);
+    EngineResult<void> put_program_icon(std::string_view program, const Blob& png);
+    EngineResult<std::vector<ProgramIcon>> program_icons();
+    EngineResult<void> put_program_label(std::string_view program, std::string_view label);
+    EngineResult<std::vector<ProgramName>> program_labels();
+
+    // --- One-time repairs, run at start-up before the engine is shared --
+    EngineResult<void> reset_program_labels();
+    EngineResult<std::optional<std::string>> tidy_fragments_done();
+    // How many fragments were given a client.
+    EngineResult<int64_t> tidy_fragments();
+    EngineResult<void> mark_tidy_fragments_done();
 
     // --- Views (engine/views.cpp) ---------------------------------------
     // None of them writes out the open stretch first.

@@ -1,5 +1,10 @@
 #include "engine/repairs.hpp"
 
+#include <algorithm>
+
+#include "engine/engine.hpp"
+#include "rules/rule_rows.hpp"
+
 namespace tidemark {
 
 DbResult<void> reset_program_labels(Store& store) {
@@ -11,12 +16,176 @@ DbResult<void> reset_program_labels(Store& store) {
     return store.set_setting(kLookRulesFlag, kLookRulesDone);
 }
 
+namespace {
+
+// The whole history: every start the store can hold (2^62 - 1 is its bound).
+constexpr int64_t kHistoryEnd = 4611686018427387903;
+
+bool is_fragment(const Block& b) {
+    return !b.client_id && !b.confirmed && b.noted_secs <= kFragmentMaxSecs;
+}
+
+bool lends_client_to(const Block& neighbour, const Block& fragment) {
+    return neighbour.client_id && !neighbour.confirmed &&
+           secs_between(neighbour.end, fragment.start) <= kFragmentReachSecs &&
+           secs_between(fragment.end, neighbour.start) <= kFragmentReachSecs;
+}
+
+// Answers whether a stored row, live or deleted, has a time strictly inside
+// it: only then must an assignment cut rows at that time. Rows are only ever
+// cut afterwards, never grown, so an answer of "no" stays true.
+class RowEdges {
+  public:
+    // `live` in ascending order of start, as the store reads them.
+    RowEdges(std::span<const ActivitySample> live, std::vector<std::pair<int64_t, int64_t>> binned)
+        : live_(live), binned_(std::move(binned)) {
+        live_latest_end_ = latest_ends(live_.size(), [&](size_t i) { return live_[i].end; });
+        std::stable_sort(binned_.begin(), binned_.end());
+        binned_latest_end_ =
+            latest_ends(binned_.size(), [&](size_t i) { return binned_[i].second; });
+    }
+
+    bool straddled(int64_t t) const {
+        const auto live_before = std::partition_point(
+            live_.begin(), live_.end(), [t](const ActivitySample& s) { return s.start < t; });
+        const auto binned_before =
+            std::partition_point(binned_.begin(), binned_.end(),
+                                 [t](const std::pair<int64_t, int64_t>& s) { return s.first < t; });
+        return reaches_past(live_latest_end_, live_before - live_.begin(), t) ||
+               reaches_past(binned_latest_end_, binned_before - binned_.begin(), t);
+    }
+
+  private:
+    // latest[i]: the greatest end among the first i + 1 rows.
+    template <typename End>
+    static std::vector<int64_t> latest_ends(size_t n, End end) {
+        std::vector<int64_t> latest(n);
+        int64_t so_far = INT64_MIN;
+        for (size_t i = 0; i < n; ++i) latest[i] = so_far = std::max(so_far, end(i));
+        return latest;
+    }
+    // Whether one of the first `count` rows ends after t.
+    static bool reaches_past(const std::vector<int64_t>& latest, ptrdiff_t count, int64_t t) {
+        return count > 0 && latest[static_cast<size_t>(count) - 1] > t;
+    }
+
+    std::span<const ActivitySample> live_;
+    std::vector<int64_t> live_latest_end_;
+    std::vector<std::pair<int64_t, int64_t>> binned_;  // (start, end) of the recycle bin's rows
+    std::vector<int64_t> binned_latest_end_;
+};
+
+// The (start, end) of every row in the recycle bin.
+DbResult<std::vector<std::pair<int64_t, int64_t>>> binned_spans(Store& store) {
+    return store.db().select_rows(
+        "SELECT start,end FROM activity_sample WHERE deleted_at IS NOT NULL",
+        [](const Statement& row) -> DbResult<std::pair<int64_t, int64_t>> {
+            auto start = row.integer(0);
+            if (!start) return std::unexpected(std::move(start.error()));
+            auto end = row.integer(1);
+            if (!end) return std::unexpected(std::move(end.error()));
+            return std::pair{*start, *end};
+        });
+}
+
+// Assigns a fragment's range. Cutting at an edge scans the whole table, so
+// it is asked for only where a row crosses that edge; otherwise the rows
+// that start in the range cover it exactly and are updated directly.
+DbResult<void> assign_fragment(Store& store, const RowEdges& edges, const FragmentAssignment& a) {
+    if (edges.straddled(a.from) || edges.straddled(a.to)) {
+        auto assigned = store.assign_range(a.from, a.to, a.client_id, a.project_id);
+        if (!assigned) return std::unexpected(std::move(assigned.error()));
+        return {};
+    }
+    auto updated = store.db().run(
+        "UPDATE activity_sample SET client_id=?3, project_id=?4, confirmed=0 "
+        "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL",
+        a.from, a.to, a.client_id, a.project_id);
+    if (!updated) return std::unexpected(std::move(updated.error()));
+    return {};
+}
+
+struct TidyOutcome {
+    int64_t assigned = 0;
+    std::optional<std::string> error;
+};
+
+}  // namespace
+
+std::vector<FragmentAssignment> fragment_assignments(std::span<const Block> blocks) {
+    std::vector<FragmentAssignment> out;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        if (!is_fragment(b)) continue;
+        const Block* neighbour = nullptr;
+        if (i > 0 && lends_client_to(blocks[i - 1], b)) {
+            neighbour = &blocks[i - 1];
+        } else if (i + 1 < blocks.size() && lends_client_to(blocks[i + 1], b)) {
+            neighbour = &blocks[i + 1];
+        }
+        if (neighbour)
+            out.push_back({b.start, b.end, *neighbour->client_id, neighbour->project_id});
+    }
+    return out;
+}
+
+DbResult<int64_t> tidy_fragments(Store& store) {
+    auto samples = store.samples_between(0, kHistoryEnd);
+    if (!samples) return std::unexpected(std::move(samples.error()));
+    auto rules = load_rules(store);
+    if (!rules) return std::unexpected(std::move(rules.error()));
+    const std::vector<FragmentAssignment> assignments =
+        fragment_assignments(group_blocks(*samples, RuleSet(std::move(*rules))));
+    if (assignments.empty()) return 0;
+
+    auto binned = binned_spans(store);
+    if (!binned) return std::unexpected(std::move(binned.error()));
+    const RowEdges edges(*samples, std::move(*binned));
+
+    // One transaction for speed. A failed assignment still commits the ones
+    // before it, as a repair without transactions would have left them.
+    auto outcome = store.transaction([&]() -> DbResult<TidyOutcome> {
+        TidyOutcome done;
+        for (const FragmentAssignment& a : assignments) {
+            if (auto assigned = assign_fragment(store, edges, a); !assigned) {
+                done.error = std::move(assigned.error());
+                break;
+            }
+            ++done.assigned;
+        }
+        return done;
+    });
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    if (outcome->error) return std::unexpected(std::move(*outcome->error));
+    return outcome->assigned;
+}
+
 DbResult<std::optional<std::string>> tidy_fragments_done(Store& store) {
     return store.get_setting(kTidyFragmentsFlag);
 }
 
 DbResult<void> mark_tidy_fragments_done(Store& store) {
     return store.set_setting(kTidyFragmentsFlag, kTidyFragmentsDone);
+}
+
+EngineResult<void> Engine::reset_program_labels() {
+    std::lock_guard lock(mutex_);
+    return tidemark::reset_program_labels(state_.store);
+}
+
+EngineResult<std::optional<std::string>> Engine::tidy_fragments_done() {
+    std::lock_guard lock(mutex_);
+    return tidemark::tidy_fragments_done(state_.store);
+}
+
+EngineResult<int64_t> Engine::tidy_fragments() {
+    std::lock_guard lock(mutex_);
+    return tidemark::tidy_fragments(state_.store);
+}
+
+EngineResult<void> Engine::mark_tidy_fragments_done() {
+    std::lock_guard lock(mutex_);
+    return tidemark::mark_tidy_fragments_done(state_.store);
 }
 
 }  // namespace tidemark

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/blocks.hpp"
 #include "store/store.hpp"
 
 namespace tidemark {
@@ -37,6 +38,33 @@ inline constexpr int64_t kBrokenIconBytes = 1151;
 // Forgets every display name and every 1151-byte picture, then writes the
 // flag; does nothing when the flag already holds "2".
 DbResult<void> reset_program_labels(Store& store);
+
+// Blocks without a client, unconfirmed, of at most this many seconds are fragments.
+inline constexpr int64_t kFragmentMaxSecs = 59;
+// A neighbour must lie within this many seconds of the fragment.
+inline constexpr int64_t kFragmentReachSecs = 300;
+
+// One fragment and the client and job it takes from its neighbour.
+struct FragmentAssignment {
+    int64_t from = 0;
+    int64_t to = 0;
+    int64_t client_id = 0;
+    std::optional<std::string> project_id;
+    bool operator==(const FragmentAssignment&) const = default;
+};
+
+// The fragments among `blocks` (in order of their first stretch) that have a
+// neighbour to take a client from: an unconfirmed block with a client within
+// 300 s, the block before tried first, then the block after. The blocks are
+// taken as given, so a fragment's new client never makes it the neighbour of
+// the next fragment.
+std::vector<FragmentAssignment> fragment_assignments(std::span<const Block> blocks);
+
+// Groups the whole live history into blocks once, with the current rules,
+// and gives each fragment its neighbour's client and job; returns how many
+// were given one. A failed assignment ends the tidy with its error; those
+// made before it stay.
+DbResult<int64_t> tidy_fragments(Store& store);
 
 // The stored `tidy_fragments` flag.
 DbResult<std::optional<std::string>> tidy_fragments_done(Store& store);

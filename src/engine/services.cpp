@@ -4,7 +4,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "base/settings_int.hpp"
+#include "engine/engine.hpp"
+#include "engine/state.hpp"
 
 namespace tidemark {
 
@@ -24,14 +25,6 @@ DbResult<void> delete_settings(Store& store, std::initializer_list<std::string_v
         if (auto deleted = store.delete_setting(key); !deleted) return deleted;
     }
     return {};
-}
-
-// An integer setting; nothing when unset or not a decimal integer.
-DbResult<std::optional<int64_t>> read_int(Store& store, std::string_view key) {
-    auto text = store.get_setting(key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    if (!*text) return std::nullopt;
-    return parse_setting_int(**text);
 }
 
 DbResult<void> save_sign_in(Store& store, std::string_view refresh_key, std::string_view refresh,
@@ -79,10 +72,10 @@ DbResult<LiveStatus> live_status(Store& store, bool on) {
     auto name = store.get_setting(kLiveClientName);
     if (!name) return std::unexpected(std::move(name.error()));
     if (*name && !(*name)->empty()) status.client_name = std::move(*name);
-    auto since = read_int(store, kLiveSince);
+    auto since = read_setting_i64(store, kLiveSince);
     if (!since) return std::unexpected(std::move(since.error()));
     status.since = *since;
-    auto sent_at = read_int(store, kLiveSentAt);
+    auto sent_at = read_setting_i64(store, kLiveSentAt);
     if (!sent_at) return std::unexpected(std::move(sent_at.error()));
     status.sent_at = *sent_at;
     return status;
@@ -106,6 +99,126 @@ DbResult<void> clear_live_keys(Store& store) {
         return delete_settings(store, {kLiveState, kLiveClientId, kLiveClientName, kLiveSince,
                                        kLiveSentAt, kLiveTryAt});
     });
+}
+
+EngineResult<Client> Engine::add_client(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    return state_.store.add_client_named(name);
+}
+
+EngineResult<std::vector<Client>> Engine::clients() {
+    std::lock_guard lock(mutex_);
+    auto all = state_.store.list_clients();
+    if (!all) return std::unexpected(std::move(all.error()));
+    auto session = load_session(state_);
+    if (!session) return std::unexpected(std::move(session.error()));
+    return clients_for_session(std::move(*all), *session);
+}
+
+EngineResult<void> Engine::save_server_clients(std::string_view org_id,
+                                               const std::vector<ServerClient>& clients) {
+    std::lock_guard lock(mutex_);
+    return state_.store.upsert_server_clients(org_id, clients);
+}
+
+EngineResult<void> Engine::save_server_client(std::string_view org_id, const ServerClient& client) {
+    std::lock_guard lock(mutex_);
+    return state_.store.upsert_server_clients(org_id, {client});
+}
+
+EngineResult<void> Engine::save_calendar_sign_in(std::string_view refresh, std::string_view email) {
+    std::lock_guard lock(mutex_);
+    return tidemark::save_calendar_sign_in(state_.store, refresh, email);
+}
+
+EngineResult<void> Engine::set_calendar_refresh(std::string_view refresh) {
+    std::lock_guard lock(mutex_);
+    return state_.store.set_setting(kCalendarRefresh, refresh);
+}
+
+EngineResult<void> Engine::mark_calendar_expired() {
+    std::lock_guard lock(mutex_);
+    return state_.store.set_setting(kCalendarExpired, "1");
+}
+
+EngineResult<void> Engine::save_google_sign_in(std::string_view refresh, std::string_view email) {
+    std::lock_guard lock(mutex_);
+    return tidemark::save_google_sign_in(state_.store, refresh, email);
+}
+
+EngineResult<void> Engine::mark_google_expired() {
+    std::lock_guard lock(mutex_);
+    return state_.store.set_setting(kGoogleExpired, "1");
+}
+
+EngineResult<bool> Engine::live_share_on() {
+    std::lock_guard lock(mutex_);
+    return tidemark::live_share_on(state_.store);
+}
+
+EngineResult<void> Engine::set_live_share(bool on) {
+    std::lock_guard lock(mutex_);
+    return state_.store.set_setting(kLiveShare, on ? "on" : "off");
+}
+
+EngineResult<std::optional<std::string>> Engine::live_state() {
+    std::lock_guard lock(mutex_);
+    return state_.store.get_setting(kLiveState);
+}
+
+EngineResult<LiveStatus> Engine::live_status(bool on) {
+    std::lock_guard lock(mutex_);
+    return tidemark::live_status(state_.store, on);
+}
+
+EngineResult<void> Engine::set_live_try_at(int64_t now) {
+    std::lock_guard lock(mutex_);
+    return state_.store.set_setting(kLiveTryAt, std::to_string(now));
+}
+
+EngineResult<void> Engine::save_live_sent(const LiveSent& sent) {
+    std::lock_guard lock(mutex_);
+    return tidemark::save_live_sent(state_.store, sent);
+}
+
+EngineResult<void> Engine::clear_live_keys() {
+    std::lock_guard lock(mutex_);
+    return tidemark::clear_live_keys(state_.store);
+}
+
+EngineResult<std::optional<std::string>> Engine::setting(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    return state_.store.get_setting(key);
+}
+
+EngineResult<std::vector<std::string>> Engine::programs_without_icon() {
+    std::lock_guard lock(mutex_);
+    return state_.store.programs_without_icon();
+}
+
+EngineResult<bool> Engine::has_program_icon(std::string_view program) {
+    std::lock_guard lock(mutex_);
+    return state_.store.has_program_icon(program);
+}
+
+EngineResult<void> Engine::put_program_icon(std::string_view program, const Blob& png) {
+    std::lock_guard lock(mutex_);
+    return state_.store.put_program_icon(program, png);
+}
+
+EngineResult<std::vector<ProgramIcon>> Engine::program_icons() {
+    std::lock_guard lock(mutex_);
+    return state_.store.list_program_icons();
+}
+
+EngineResult<void> Engine::put_program_label(std::string_view program, std::string_view label) {
+    std::lock_guard lock(mutex_);
+    return state_.store.put_program_name(program, label);
+}
+
+EngineResult<std::vector<ProgramName>> Engine::program_labels() {
+    std::lock_guard lock(mutex_);
+    return state_.store.list_program_names();
 }
 
 }  // namespace tidemark

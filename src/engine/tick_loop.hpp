@@ -45,6 +45,7 @@
 #include "capture/icon_queue.hpp"
 #include "engine/tray_menu.hpp"
 #include "engine/tray_picture.hpp"
+#include "engine/view_records.hpp"
 #include "platform/time_zone.hpp"
 
 namespace tidemark {
@@ -62,12 +63,6 @@ inline constexpr std::string_view kWelcomeBackTitle = "Welcome back";
 // minutes rounded down.
 std::string welcome_back_body(int64_t away_secs);
 
-// An away period the welcome-back notice announces: [from, to).
-struct AwayReturn {
-    int64_t from = 0;
-    int64_t to = 0;
-};
-
 // What a tick asks of the engine. Each call takes the engine's lock for its
 // own body only; a failure is the engine's error sentence.
 class TickEngine {
@@ -82,7 +77,7 @@ class TickEngine {
     // The tray's line on what the business can see live.
     virtual std::string live_status_line() = 0;
     virtual std::expected<bool, std::string> reminder_due(int64_t now, int64_t offset) = 0;
-    virtual std::expected<std::optional<AwayReturn>, std::string> check_welcome_back(
+    virtual std::expected<std::optional<PendingReturn>, std::string> check_welcome_back(
         int64_t now, int64_t offset) = 0;
 };
 

@@ -30,7 +30,7 @@ TrayChoice tray_choice(std::string_view id) {
     return TrayChoice::None;
 }
 
-TrayUpdate tray_update_for(const ShownDayStatus& status, std::string live_line) {
+TrayUpdate tray_update_for(const DayStatus& status, std::string live_line) {
     TrayUpdate u;
     u.picture = draw_tray_icon(tray_icon_state(status));
     u.status_text = tray_status_text(status);

@@ -45,7 +45,7 @@ struct TrayUpdate {
 };
 
 // The tray's look for a day status and the current live line.
-TrayUpdate tray_update_for(const ShownDayStatus& status, std::string live_line);
+TrayUpdate tray_update_for(const DayStatus& status, std::string live_line);
 
 // Receives tray updates from the tick loop, on any thread.
 class TraySink {

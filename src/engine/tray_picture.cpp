@@ -64,13 +64,13 @@ TrayPicture draw_tray_icon(TrayIconState state) {
     return pixels;
 }
 
-TrayIconState tray_icon_state(const ShownDayStatus& status) {
+TrayIconState tray_icon_state(const DayStatus& status) {
     if (!status.consented || status.needs_sign_in) return TrayIconState::Off;
     if (status.paused_until) return TrayIconState::Paused;
     return TrayIconState::Running;
 }
 
-std::string tray_status_text(const ShownDayStatus& status) {
+std::string tray_status_text(const DayStatus& status) {
     if (status.needs_sign_in) return "Sign in to start";
     if (!status.consented) return "Not started";
     // Truncating division on purpose: left-over seconds are dropped.

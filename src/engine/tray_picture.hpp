@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/engine.hpp"
+
 namespace tidemark {
 
 // The state the tray picture shows.
@@ -26,21 +28,15 @@ using TrayPicture = std::array<uint8_t, kTrayIconSize * kTrayIconSize * 4>;
 // transparent or fully opaque; there are no blended edges.
 TrayPicture draw_tray_icon(TrayIconState state);
 
-// What the tray reads of the day's status.
-struct ShownDayStatus {
-    bool consented = false;
-    std::optional<int64_t> paused_until;
-    bool running = false;
-    int64_t noted_secs_today = 0;
-    bool needs_sign_in = false;
-};
+// The tick loop's name for the day's status the tray reads.
+using ShownDayStatus = DayStatus;
 
 // Off without consent or while a sign-in is needed, else Paused during a
 // pause, else Running.
-TrayIconState tray_icon_state(const ShownDayStatus& status);
+TrayIconState tray_icon_state(const DayStatus& status);
 
 // One short line such as "Running, 2h 5m today".
-std::string tray_status_text(const ShownDayStatus& status);
+std::string tray_status_text(const DayStatus& status);
 
 // The tray tooltip for a status line: "Marrowfen Tidemark: " and the line.
 std::string tray_tooltip(const std::string& status_text);

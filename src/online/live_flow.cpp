@@ -24,7 +24,7 @@ Result<std::optional<LiveTarget>> live_target(Engine& engine, const CurrentActiv
         case Kind::OnClient:
             break;
     }
-    auto clients = engine.all_clients();
+    auto clients = engine.client_rows();
     if (!clients) return std::unexpected(std::move(clients.error()));
     auto client = find_org_client(*clients, activity.client_id, org_id);
     if (!client) return LiveTarget{std::string(kLiveIdle), "", ""};

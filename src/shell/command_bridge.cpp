@@ -66,11 +66,16 @@ CommandBridge::~CommandBridge() {
 
 void CommandBridge::invoke(int id, const QString& name, const QString& args) {
     auto s = shared_;
+    auto job = [s, id, n = name.toStdString(), a = args.toStdString()] {
+        s->answer(id, s->runner->run(n, a));
+    };
+    if (s->runner->is_task(name.toStdString())) {
+        std::thread(std::move(job)).detach();
+        return;
+    }
     {
         std::lock_guard lock(s->queue_mutex);
-        s->queue.emplace_back([s, id, n = name.toStdString(), a = args.toStdString()] {
-            s->runner->run(n, a, [s, id](CommandAnswer answer) { s->answer(id, std::move(answer)); });
-        });
+        s->queue.emplace_back(std::move(job));
     }
     s->queue_ready.notify_one();
 }

@@ -7,7 +7,7 @@
 //
 // Commands run one at a time, in the order invoked, on a command thread of
 // their own, so a slow server request never freezes the window; the runner's
-// asynchronous commands answer later from their own threads. Answers are
+// tasks each run on a worker thread of their own, beside the others. Answers are
 // handed back to the user-interface thread through queued calls. Create, use
 // and destroy the bridge on the user-interface thread; a command still
 // running when it goes is left to finish on its own and its answer dropped.

@@ -6,6 +6,8 @@
 #include <QWebEngineProfile>
 
 #include "commands/app_state.hpp"
+#include "engine/background_loops.hpp"
+#include "engine/engine.hpp"
 #include "engine/tray_menu.hpp"
 #include "shell/command_runner.hpp"
 #include "shell/data_folder.hpp"
@@ -46,7 +48,10 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
                                  .program = QCoreApplication::applicationFilePath().toStdString(),
                                  .require_sign_in = true});
     if (!state) return std::unexpected(state.error());
+    std::shared_ptr<Engine> engine = (*state)->engine;
     auto runner = std::make_shared<DispatchRunner>(std::move(*state));
+    self->engine_ = runner->state().engine;
+    self->clock_ = runner->state().clock;
 
     self->profile_ =
         make_page_profile(QString::fromStdString((self->data_folder_ / "web").string()), nullptr);
@@ -57,20 +62,44 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
     ShellApp* raw = self.get();
     self->tray_ = std::make_unique<Tray>([raw](std::string_view id) { raw->on_tray_choice(id); });
     self->notifications_ = std::make_unique<Notifications>(self->tray_.get());
+    // The online services' resend and live-status steps join as OnlineSteps.
+    if (engine) {
+        self->loops_ = start_background_loops(engine, *self->tray_, *self->notifications_);
+    }
+
+    // However the event loop ends (Quit, a termination signal, the desktop
+    // session closing), the time up to that moment is stored first.
+    connect(qApp, &QCoreApplication::aboutToQuit, raw, [raw] {
+        static_cast<void>(raw->engine_->close_open_session(now_secs(raw->clock_)));
+    });
 
     // Without a tray there would be no way to reach a hidden window.
-    if (!hidden || !self->tray_->available()) self->window_->show_main_window();
+    if (!hidden || !self->tray_->available() || !self->may_start_hidden()) {
+        self->window_->show_main_window();
+    }
     return self;
+}
+
+bool ShellApp::may_start_hidden() {
+    // Only the flags are read, so the day asked about does not matter.
+    const auto status = engine_->status(now_secs(clock_), 0);
+    return status && status->consented && !status->needs_sign_in;
+}
+
+void ShellApp::pause(PauseLength length) {
+    const Today today = take_today(clock_);
+    static_cast<void>(engine_->pause(length, today.now, today.offset));
 }
 
 void ShellApp::on_tray_choice(std::string_view id) {
     switch (tray_choice(id)) {
         case TrayChoice::Open: window_->show_main_window(); break;
+        // The open stretch is stored as the event loop ends (aboutToQuit).
         case TrayChoice::Quit: QApplication::exit(0); break;
-        case TrayChoice::Resume:
-        case TrayChoice::PauseTenMinutes:
-        case TrayChoice::PauseOneHour:
-        case TrayChoice::PauseUntilTomorrow:
+        case TrayChoice::Resume: static_cast<void>(engine_->resume()); break;
+        case TrayChoice::PauseTenMinutes: pause(PauseLength::TenMinutes); break;
+        case TrayChoice::PauseOneHour: pause(PauseLength::OneHour); break;
+        case TrayChoice::PauseUntilTomorrow: pause(PauseLength::UntilTomorrow); break;
         case TrayChoice::None: break;
     }
 }

@@ -87,6 +87,9 @@ CREATE TABLE IF NOT EXISTS day_sync (
   error TEXT,
   error_permanent INTEGER NOT NULL DEFAULT 0
 );
+-- The recycle bin is a small part of a long history: this keeps reading it
+-- from walking every stored stretch.
+CREATE INDEX IF NOT EXISTS idx_sample_deleted ON activity_sample(start) WHERE deleted_at IS NOT NULL;
 )sql";
 
 DbResult<int64_t> read_count(const Statement& row) { return row.integer(0); }

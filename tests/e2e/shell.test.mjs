@@ -103,14 +103,15 @@ async function launch(home, display) {
   return { child, started, port, ...(await connect(port)) };
 }
 
-/** Milliseconds from the program's start to its first answer through the bridge. */
-async function firstReplyMs(run) {
-  const at = await evaluate(
+/** When the first answer through the bridge came: after the program's start, and after the page's own start. */
+async function firstReply(run) {
+  const [origin, at] = await evaluate(
     run.port,
-    `window.tidemark.invoke("get_status").then(() => 0, () => 0).then(() => performance.timeOrigin + performance.now())`,
+    `window.tidemark.invoke("get_status").then(() => 0, () => 0)
+       .then(() => [performance.timeOrigin, performance.timeOrigin + performance.now()])`,
     { awaitPromise: true },
   );
-  return Math.round(at - run.started);
+  return `${Math.round(at - run.started)} ms after the start (${Math.round(at - origin)} ms after the page began loading)`;
 }
 
 /** Connects to the program's DevTools endpoint and finds its page. */
@@ -152,7 +153,7 @@ describe("the program's page and bridge", { skip }, () => {
     chmodSync(join(home, "bin", "xdg-open"), 0o755);
     xvfb = await startXvfb();
     run = await launch(home, xvfb.display);
-    console.log(`first reply through the bridge ${await firstReplyMs(run)} ms after the start`);
+    console.log(`first reply through the bridge ${await firstReply(run)}`);
   });
 
   after(async () => {
@@ -246,7 +247,7 @@ describe("the program's page and bridge", { skip }, () => {
     await run.page.evaluate(() => localStorage.setItem("tidemark.e2e", "kept"));
     assert.equal(await stop(run), 0);
     run = await launch(home, xvfb.display);
-    console.log(`after a restart, first reply ${await firstReplyMs(run)} ms after the start`);
+    console.log(`after a restart, first reply ${await firstReply(run)}`);
     await run.page.waitForFunction(() => document.readyState === "complete");
     assert.equal(await run.page.evaluate(() => localStorage.getItem("tidemark.e2e")), "kept");
   });

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/tick_loop.hpp"
+
 using namespace tidemark;
 using namespace std::chrono_literals;
 
@@ -28,8 +30,8 @@ struct CountingEngine : TickEngine {
     }
     std::string live_status_line() override { return {}; }
     std::expected<bool, std::string> reminder_due(int64_t, int64_t) override { return false; }
-    std::expected<std::optional<AwayReturn>, std::string> check_welcome_back(int64_t,
-                                                                             int64_t) override {
+    std::expected<std::optional<PendingReturn>, std::string> check_welcome_back(int64_t,
+                                                                                int64_t) override {
         return std::nullopt;
     }
 };

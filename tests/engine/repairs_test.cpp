@@ -57,3 +57,94 @@ TEST_F(RepairsTest, AFailedLabelResetLeavesItsFlagUnwritten) {
     EXPECT_TRUE(ok(store().list_program_names()).empty());
     EXPECT_EQ(ok(store().get_setting(kLookRulesFlag)), std::nullopt);
 }
+
+namespace {
+
+Block block(int64_t start, int64_t end, std::optional<int64_t> client = {}, bool confirmed = false,
+            std::optional<std::string> project = {}) {
+    Block b;
+    b.start = start;
+    b.end = end;
+    b.noted_secs = end - start;
+    b.client_id = client;
+    b.project_id = std::move(project);
+    b.confirmed = confirmed;
+    return b;
+}
+
+}  // namespace
+
+TEST(FragmentAssignments, NeighbourRules) {
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+        std::vector<FragmentAssignment> want;
+    };
+    const std::vector<Case> cases{
+        {"59 s between two blocks of A takes A and its job from the one before",
+         {block(0, 100, 1, false, "job-a"), block(400, 459), block(700, 800, 1)},
+         {{400, 459, 1, "job-a"}}},
+        {"60 s is no fragment", {block(0, 100, 1), block(400, 460), block(700, 800, 1)}, {}},
+        {"confirmed before: the one after",
+         {block(0, 100, 1, true), block(400, 410), block(700, 800, 2)},
+         {{400, 410, 2, std::nullopt}}},
+        {"no client before: the one after",
+         {block(0, 100), block(400, 410), block(700, 800, 2)},
+         {{400, 410, 2, std::nullopt}}},
+        {"301 s before: the one after",
+         {block(0, 99, 1), block(400, 410), block(710, 800, 2)},
+         {{400, 410, 2, std::nullopt}}},
+        {"301 s after and nothing before", {block(0, 10), block(311, 400, 2)}, {}},
+        {"first block: only the one after",
+         {block(0, 10), block(100, 200, 3)},
+         {{0, 10, 3, std::nullopt}}},
+        {"last block: only the one before",
+         {block(0, 100, 3), block(200, 210)},
+         {{200, 210, 3, std::nullopt}}},
+        {"two fragments in a row: blocks are worked out once",
+         {block(0, 100, 1), block(150, 160), block(170, 180), block(250, 300, 2)},
+         {{150, 160, 1, std::nullopt}, {170, 180, 2, std::nullopt}}},
+        {"confirmed or assigned short blocks are not fragments",
+         {block(0, 100, 1), block(150, 160, std::nullopt, true), block(170, 180, 2)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fragment_assignments(c.blocks), c.want) << c.name;
+    }
+}
+
+TEST_F(RepairsTest, TidyAssignsFragmentsOverTheWholeHistoryAndCutsCrossingRows) {
+    // Client A for 200 s, then a 30 s fragment of another program after a
+    // 20 s gap, then a long unassigned stretch; a day later the same again.
+    const int64_t client = ok(store().add_client_named("Acme")).id;
+    for (int64_t day : {int64_t{0}, int64_t{86400}}) {
+        const int64_t t = 1772445600 + day;
+        ok(store().insert_sample({"mail", "Inbox", std::nullopt, t, t + 200, false}));
+        ok(store().insert_sample({"chat", "Team", std::nullopt, t + 220, t + 250, false}));
+        ok(store().insert_sample({"editor", "notes", std::nullopt, t + 900, t + 1500, false}));
+        ok(store().assign_range(t, t + 200, client, std::string("job-1")));
+    }
+    // A binned stretch that crosses the second fragment's end: no block sees
+    // it, but the assignment must cut it where the fragment ends.
+    const int64_t t2 = 1772445600 + 86400;
+    ok(store().insert_sample({"old", "", std::nullopt, t2 + 240, t2 + 600, false}));
+    exec("UPDATE activity_sample SET deleted_at=1 WHERE program='old'");
+
+    EXPECT_EQ(ok(tidy_fragments(store())), 2);
+
+    std::vector<std::string> rows;
+    for (const auto& s : ok(store().samples_between(0, INT64_MAX))) {
+        rows.push_back(s.program + " " + std::to_string(s.start - 1772445600) + ".." +
+                       std::to_string(s.end - 1772445600) + " " +
+                       (s.client_id ? s.project_id.value_or("-") : "none"));
+    }
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"mail 0..200 job-1", "chat 220..250 job-1",
+                                        "editor 900..1500 none", "mail 86400..86600 job-1",
+                                        "chat 86620..86650 job-1", "editor 87300..87900 none"}));
+    // The binned stretch was cut at the fragment's end and stays binned.
+    std::vector<std::pair<int64_t, int64_t>> binned;
+    for (const auto& s : ok(store().deleted_samples()))
+        binned.emplace_back(s.start - t2, s.end - t2);
+    EXPECT_EQ(binned, (std::vector<std::pair<int64_t, int64_t>>{{240, 250}, {250, 600}}));
+}

@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "base/time.hpp"
+#include "engine/tick_fakes.hpp"
 #include "platform/fake/time_zone.hpp"
 
 using namespace tidemark;
+using namespace tidemark::testing;
 using namespace std::chrono_literals;
 
 namespace {
@@ -38,7 +40,7 @@ struct FakeEngine : TickEngine {
                                                                             .needs_sign_in = false};
     std::expected<std::vector<HintClient>, std::string> clients = std::vector<HintClient>{};
     std::expected<bool, std::string> reminder = false;
-    std::expected<std::optional<AwayReturn>, std::string> away = std::nullopt;
+    std::expected<std::optional<PendingReturn>, std::string> away = std::nullopt;
 
     std::expected<void, std::string> observe(const ForegroundSample& s,
                                              std::optional<int64_t> hint) override {
@@ -60,23 +62,11 @@ struct FakeEngine : TickEngine {
         if (answer && *answer) reminder = false;  // due once, as the engine records the day
         return answer;
     }
-    std::expected<std::optional<AwayReturn>, std::string> check_welcome_back(int64_t,
-                                                                             int64_t) override {
+    std::expected<std::optional<PendingReturn>, std::string> check_welcome_back(int64_t,
+                                                                                int64_t) override {
         auto answer = away;
         away = std::nullopt;
         return answer;
-    }
-};
-
-struct FakeTray : TraySink {
-    std::vector<TrayUpdate> updates;
-    void apply(const TrayUpdate& u) override { updates.push_back(u); }
-};
-
-struct FakeNotifier : Notifier {
-    std::vector<std::pair<std::string, std::string>> shown;
-    void notify(const std::string& title, const std::string& body) override {
-        shown.emplace_back(title, body);
     }
 };
 
@@ -220,7 +210,7 @@ TEST(TickLoop, FailedStatusKeepsTheTrayButStillRemindsAndWelcomesBack) {
     Rig rig;
     rig.engine.next_status = std::unexpected("database is locked");
     rig.engine.reminder = true;
-    rig.engine.away = AwayReturn{kStart - 5399, kStart};
+    rig.engine.away = PendingReturn{kStart - 5399, kStart, std::nullopt};
     TickLoop loop(rig.parts());
     loop.tick();
     loop.tick();

@@ -35,7 +35,7 @@ TEST(TrayMenu, ChoicesMatchWholeIdsOnly) {
 }
 
 TEST(TrayMenu, UpdateFollowsTheStatus) {
-    const ShownDayStatus paused{.consented = true, .paused_until = 100, .running = false,
+    const DayStatus paused{.consented = true, .paused_until = 100, .running = false,
                                 .noted_secs_today = 5400, .needs_sign_in = false};
     const TrayUpdate u = tray_update_for(paused, "Nothing is shared live");
     EXPECT_EQ(u.picture, draw_tray_icon(TrayIconState::Paused));
@@ -44,7 +44,7 @@ TEST(TrayMenu, UpdateFollowsTheStatus) {
     EXPECT_TRUE(u.resume_enabled);
     EXPECT_TRUE(u.pause_enabled);
 
-    const TrayUpdate off = tray_update_for(ShownDayStatus{}, "");
+    const TrayUpdate off = tray_update_for(DayStatus{}, "");
     EXPECT_EQ(off.picture, draw_tray_icon(TrayIconState::Off));
     EXPECT_EQ(off.status_text, "Not started");
     EXPECT_FALSE(off.resume_enabled);

@@ -109,7 +109,7 @@ TEST(TrayStatus, TextsAndStates) {
              {true, std::nullopt, 21599, false, "Running, 5h 59m today", R},
              {true, 0, 5400, false, "Paused, 1h 30m today", P},
          }) {
-        ShownDayStatus s{.consented = c.consented, .paused_until = c.paused, .running = true,
+        DayStatus s{.consented = c.consented, .paused_until = c.paused, .running = true,
                          .noted_secs_today = c.secs, .needs_sign_in = c.sign_in};
         EXPECT_EQ(tray_status_text(s), c.text);
         EXPECT_EQ(tray_icon_state(s), c.state) << c.text;

@@ -4,11 +4,14 @@
 #include <QThread>
 
 #include <atomic>
+#include <future>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "shell/event_pump.hpp"
 
 #include "shell/command_bridge.hpp"
 #include "shell/page_scheme.hpp"
@@ -17,6 +20,8 @@
 
 using namespace tidemark;
 using namespace tidemark::shell;
+
+using tidemark::testing::pump_until;
 
 namespace {
 
@@ -29,27 +34,24 @@ QApplication& app() {
     return *a;
 }
 
-// Runs the event loop until `done` holds or five seconds pass.
-template <typename F>
-bool pump_until(F done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return done();
-}
 
-// Notes where and in which order commands run; "slow" answers from a thread
-// of its own a while later, as an asynchronous command does.
+// Notes where and in which order commands run; "slow" is a task that waits
+// until it is let go, as a browser sign-in waits for the user.
 struct RecordingRunner : CommandRunner {
     std::mutex mutex;
     std::vector<std::string> ran;
     std::vector<bool> on_gui_thread;
     std::atomic<int> running{0};
     std::atomic<int> most_at_once{0};
-    std::atomic<bool> last_answered{false};
+    std::promise<void> let_go;
+    std::shared_future<void> released = let_go.get_future().share();
 
-    void run(std::string_view name, std::string_view args, AnswerFn answer) override {
+    bool is_task(std::string_view name) const override { return name == "slow"; }
+    CommandAnswer run(std::string_view name, std::string_view args) override {
+        if (name == "slow") {
+            released.wait();
+            return {true, "\"late\""};
+        }
         const int now = ++running;
         int seen = most_at_once;
         while (now > seen && !most_at_once.compare_exchange_weak(seen, now)) {}
@@ -60,18 +62,7 @@ struct RecordingRunner : CommandRunner {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         --running;
-        if (name == "slow") {
-            // Answers only once the last command has answered, however slow the machine.
-            std::thread([this, answer] {
-                for (int i = 0; i < 500 && !last_answered; ++i) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-                answer({true, "\"late\""});
-            }).detach();
-            return;
-        }
-        answer({name != "refuse", std::string(name) + ":" + std::string(args)});
-        if (name == "refuse") last_answered = true;
+        return {name != "refuse", std::string(name) + ":" + std::string(args)};
     }
 };
 
@@ -90,13 +81,16 @@ TEST(ShellParts, BridgeRunsCommandsInOrderOffTheWindowThread) {
     bridge.invoke(1, "slow", "{}");
     for (int i = 2; i <= 6; ++i) bridge.invoke(i, QString("c%1").arg(i), "{\"n\":1}");
     bridge.invoke(7, "refuse", "{}");
+    // Everything after the waiting task is answered while it still waits.
+    ASSERT_TRUE(pump_until([&] { return replies.size() == 6; }));
+    runner->let_go.set_value();
     ASSERT_TRUE(pump_until([&] { return replies.size() == 7; }));
 
-    EXPECT_EQ(runner->ran, (std::vector<std::string>{"slow", "c2", "c3", "c4", "c5", "c6", "refuse"}));
+    EXPECT_EQ(runner->ran, (std::vector<std::string>{"c2", "c3", "c4", "c5", "c6", "refuse"}));
     EXPECT_EQ(runner->most_at_once, 1);
     for (bool b : runner->on_gui_thread) EXPECT_FALSE(b);
     for (const Reply& r : replies) EXPECT_TRUE(r.on_gui) << r.id;
-    // The slow command answered last, from its own thread, under its own id.
+    // The slow task held nothing up and answered last, under its own id.
     EXPECT_EQ(replies.back().id, 1);
     EXPECT_EQ(replies.back().text, "\"late\"");
     EXPECT_EQ(replies[0].text, "c2:{\"n\":1}");
@@ -113,7 +107,7 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
     EXPECT_FALSE(tray.action("status")->isEnabled());
     EXPECT_TRUE(tray.action("resume")->isEnabled());
 
-    const ShownDayStatus paused{.consented = true, .paused_until = 1, .running = false,
+    const DayStatus paused{.consented = true, .paused_until = 1, .running = false,
                            .noted_secs_today = 3600, .needs_sign_in = false};
     std::thread([&] {
         tray.apply(tray_update_for(paused, "Your business can see you are on: Smith & Co"));
@@ -124,7 +118,7 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
     EXPECT_TRUE(tray.action("resume")->isEnabled());
     EXPECT_TRUE(tray.action("pause-1hour")->isEnabled());
 
-    tray.apply(tray_update_for(ShownDayStatus{}, ""));
+    tray.apply(tray_update_for(DayStatus{}, ""));
     ASSERT_TRUE(pump_until([&] { return !tray.action("resume")->isEnabled(); }));
     EXPECT_FALSE(tray.action("pause-10min")->isEnabled());
 

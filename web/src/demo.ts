@@ -3,7 +3,8 @@
 // screen can be shown and tried without the program behind the window.
 
 import type { Api } from "./api";
-import { todayStart } from "./format";
+import { addDays, todayStart } from "./format";
+import { blankRule } from "./rules/ruleLogic";
 import type {
   AddTimeResult,
   ApplyPastResult,
@@ -101,21 +102,7 @@ function iconAddress(letter: string, colour: string): string {
 }
 
 function sampleRules(meetingsId: number): Rule[] {
-  const base = {
-    op: null,
-    hits: 0,
-    name: "",
-    extra: [],
-    any: false,
-    except: [],
-    days: [],
-    fromMin: null,
-    toMin: null,
-    disabled: false,
-    projectId: null,
-    note: null,
-    activityType: null,
-  };
+  const base = { ...blankRule(0), op: null };
   return [
     {
       ...base,
@@ -224,6 +211,10 @@ export class DemoApi implements Api {
   private orgId = SAMPLE_ORG.id;
   private returnDismissed = false;
   private nextClientId = 100;
+  private liveOn = true;
+  private ignored = ["radio"];
+  private reminderSecs = 17 * HOUR;
+  private welcomeBack = true;
 
   constructor(options: DemoOptions, day: number = todayStart()) {
     this.day = day;
@@ -307,11 +298,13 @@ export class DemoApi implements Api {
   acceptRule(_dayStart: number, _kind: string, _pattern: string, _clientId: number) {
     return answer(this.view());
   }
-  ignoreProgram(_program: string, _removePast: boolean) {
-    return answer<string[]>([]);
+  ignoreProgram(program: string, _removePast: boolean) {
+    if (!this.ignored.includes(program)) this.ignored.push(program);
+    return answer(this.ignored);
   }
-  unignoreProgram(_program: string) {
-    return answer<string[]>([]);
+  unignoreProgram(program: string) {
+    this.ignored = this.ignored.filter((p) => p !== program);
+    return answer(this.ignored);
   }
   sendFeedback(_key: string, _note: string) {
     return answer(null);
@@ -382,7 +375,7 @@ export class DemoApi implements Api {
   }
   weekView(weekStart: number) {
     const days = Array.from({ length: 7 }, (_, i) => {
-      const start = weekStart + i * 24 * HOUR;
+      const start = addDays(weekStart, i);
       const worked = i < 5 ? (6 + (i % 3)) * HOUR + i * 10 * MIN : 0;
       const assigned = Math.round(worked * 0.8);
       return { dayStart: start, notedSecs: worked, assignedSecs: assigned, unassignedSecs: worked - assigned, confirmedSecs: i < 3 ? assigned : 0 };
@@ -432,6 +425,7 @@ export class DemoApi implements Api {
     return answer(this.session());
   }
   setLiveSharing(on: boolean) {
+    this.liveOn = on;
     return answer(this.live(on));
   }
   private live(on: boolean): LiveStatus {
@@ -456,10 +450,15 @@ export class DemoApi implements Api {
   sendDay(_dayStart: number, _force: boolean) {
     return answer(this.sendStatus());
   }
-  setWelcomeBack(_on: boolean) {
+  setWelcomeBack(on: boolean) {
+    this.welcomeBack = on;
     return answer(null);
   }
-  setReminder(_secs: number) {
+  setReminder(secs: number) {
+    // The program reads the seconds as a whole number; an emptied field arrives as null.
+    if (!Number.isInteger(secs))
+      return refuse("invalid args `secs` for command `set_reminder`: invalid type: null, expected i64");
+    this.reminderSecs = secs;
     return answer(null);
   }
   pause(choice: PauseChoice) {
@@ -499,7 +498,7 @@ export class DemoApi implements Api {
     return answer(PROGRAM_NAMES);
   }
   ignoredPrograms() {
-    return answer<string[]>([]);
+    return answer(this.ignored);
   }
   nowOn() {
     const now: NowOn = { state: "client", clientName: "Harbour & Finch" };
@@ -548,10 +547,11 @@ export class DemoApi implements Api {
     return answer(this.signedIn ? this.session() : null);
   }
   signOut() {
+    this.signedIn = false;
     return answer(null);
   }
   liveShared() {
-    return answer(this.live(true));
+    return answer(this.live(this.liveOn));
   }
   pendingReturn() {
     const away = this.view().away[0];
@@ -564,10 +564,10 @@ export class DemoApi implements Api {
     return answer(null);
   }
   getWelcomeBack() {
-    return answer(true);
+    return answer(this.welcomeBack);
   }
   getReminder() {
-    return answer(17 * HOUR);
+    return answer(this.reminderSecs);
   }
   getStatus() {
     return answer(this.status());

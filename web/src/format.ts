@@ -39,15 +39,37 @@ export function toTimeInput(t: number): string {
   return `${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
 }
 
-/** The moment of "HH:MM" on the date of `dayStart`, or null for a text that is not a time. */
-export function fromTimeInput(dayStart: number, text: string): number | null {
+/** Hours and minutes of an "HH:MM" text, or null for a text that is not a time. */
+function readTimeInput(text: string): { hours: number; minutes: number } | null {
   const m = /^(\d{1,2}):(\d{2})$/.exec(text.trim());
   if (!m) return null;
   const hours = Number(m[1]);
   const minutes = Number(m[2]);
-  if (hours > 23 || minutes > 59) return null;
+  return hours > 23 || minutes > 59 ? null : { hours, minutes };
+}
+
+/** The moment of "HH:MM" on the date of `dayStart`, or null for a text that is not a time. */
+export function fromTimeInput(dayStart: number, text: string): number | null {
+  const t = readTimeInput(text);
+  if (!t) return null;
   const d = new Date(dayStart * 1000);
-  return Math.floor(new Date(d.getFullYear(), d.getMonth(), d.getDate(), hours, minutes).getTime() / 1000);
+  return Math.floor(new Date(d.getFullYear(), d.getMonth(), d.getDate(), t.hours, t.minutes).getTime() / 1000);
+}
+
+/** Minutes after midnight of an "HH:MM" text, or null for a text that is not a time. */
+export function timeInputToMinutes(text: string): number | null {
+  const t = readTimeInput(text);
+  return t ? t.hours * 60 + t.minutes : null;
+}
+
+/** Minutes after midnight as "HH:MM", zero-padded: the editor's time fields. */
+export function minutesToTimeInput(minutes: number): string {
+  return secsToTimeInput(minutes * 60);
+}
+
+/** Minutes after midnight as "9:00": the hour unpadded, for a rule's time window. */
+export function formatRuleMinute(minutes: number): string {
+  return `${Math.floor(minutes / 60)}:${pad2(minutes % 60)}`;
 }
 
 export function secsToTimeInput(secs: number): string {

@@ -19,6 +19,7 @@ export function AppRoot({ api }: { api: Api }) {
   const [off, setOff] = useState(false);
   const [tab, setTab] = useState<Tab>("today");
   const [mini, setMini] = useState(false);
+  const [startDay, setStartDay] = useState<number | null>(null);
 
   const runStatusCommand = useCallback(async (command: () => Promise<DayStatus>) => {
     setShellError(null);
@@ -82,6 +83,11 @@ export function AppRoot({ api }: { api: Api }) {
       tab={tab}
       onTab={setTab}
       runStatusCommand={runStatusCommand}
+      startDay={startDay}
+      onOpenDay={(day) => {
+        setStartDay(day);
+        setTab("today");
+      }}
       onSmallWindow={async () => {
         setShellError(null);
         try {

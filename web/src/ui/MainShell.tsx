@@ -5,8 +5,12 @@ import { ErrorLine } from "./ErrorLine";
 import { FeedbackPanel } from "./FeedbackPanel";
 import { ShrinkIcon } from "./Icons";
 import { LogoMark } from "./LogoMark";
-import { Placeholder } from "./Placeholder";
+import { AccountPanel } from "../business/AccountPanel";
+import { CalendarSection } from "../business/CalendarSection";
+import { MyDataScreen } from "../business/MyDataScreen";
+import { RulesScreen } from "../rules/RulesScreen";
 import { DayScreen } from "../today/DayScreen";
+import { WeekScreen } from "../week/WeekScreen";
 import { UpdateBanner } from "./UpdateBanner";
 
 export type Tab = "today" | "week" | "rules" | "business" | "data";
@@ -33,6 +37,9 @@ export interface ShellProps {
   onTab: (tab: Tab) => void;
   runStatusCommand: (command: () => Promise<DayStatus>) => void;
   onSmallWindow: () => void;
+  /** The day the Today tab opens on; null for today. */
+  startDay: number | null;
+  onOpenDay: (dayStart: number) => void;
 }
 
 /** The state line's dot and words: running, or paused until a time. */
@@ -47,7 +54,7 @@ export function StateLine({ status, drag }: { status: DayStatus; drag?: boolean 
   );
 }
 
-export function MainShell({ api, status, error, tab, onTab, runStatusCommand, onSmallWindow }: ShellProps) {
+export function MainShell({ api, status, error, tab, onTab, runStatusCommand, onSmallWindow, startDay, onOpenDay }: ShellProps) {
   const paused = status.pausedUntil !== null;
   return (
     <div className="shell">
@@ -90,7 +97,7 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
       </header>
       <main className="shell-page">
         <ErrorLine text={error} />
-        <TabPage key={tab} tab={tab} api={api} />
+        <TabPage key={tab} tab={tab} api={api} startDay={startDay} onOpenDay={onOpenDay} runStatusCommand={runStatusCommand} />
       </main>
       <UpdateBanner api={api} />
       <FeedbackPanel api={api} />
@@ -98,7 +105,23 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
   );
 }
 
-function TabPage({ tab, api }: { tab: Tab; api: Api }) {
-  if (tab === "today") return <DayScreen api={api} startDay={null} />;
-  return <Placeholder title={TABS.find((t) => t.id === tab)!.label} />;
+function TabPage(props: { tab: Tab; api: Api; startDay: number | null; onOpenDay: (dayStart: number) => void; runStatusCommand: ShellProps["runStatusCommand"] }) {
+  const { api, runStatusCommand } = props;
+  switch (props.tab) {
+    case "today":
+      return <DayScreen api={api} startDay={props.startDay} />;
+    case "week":
+      return <WeekScreen api={api} onOpenDay={props.onOpenDay} />;
+    case "rules":
+      return <RulesScreen api={api} />;
+    case "business":
+      return (
+        <div className="stack page-stack">
+          <AccountPanel api={api} onAccountChange={() => runStatusCommand(() => api.getStatus())} />
+          <CalendarSection api={api} />
+        </div>
+      );
+    case "data":
+      return <MyDataScreen api={api} runStatusCommand={runStatusCommand} />;
+  }
 }

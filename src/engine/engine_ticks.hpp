@@ -1,0 +1,44 @@
+// The tick loop's view of the real Engine, the tray's live line read
+// through it, and the one-time repairs in their start-up order.
+// `start_background_loops` (background_loops.hpp) puts them together.
+//
+// EngineTicks is safe from any thread: every call is one Engine operation,
+// which takes the engine's lock for its own body.
+#pragma once
+
+#include <memory>
+
+#include "engine/background_loops.hpp"
+#include "engine/engine.hpp"
+#include "engine/repairs.hpp"
+#include "engine/tick_loop.hpp"
+
+namespace tidemark {
+
+class EngineTicks final : public TickEngine {
+  public:
+    explicit EngineTicks(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
+
+    std::expected<void, std::string> observe(const ForegroundSample& sample,
+                                             std::optional<int64_t> hint) override;
+    std::expected<void, std::string> close_open_session(int64_t now) override;
+    std::expected<std::vector<HintClient>, std::string> hint_clients() override;
+    std::expected<ShownDayStatus, std::string> status(int64_t now, int64_t day_start) override;
+    std::string live_status_line() override;
+    std::expected<bool, std::string> reminder_due(int64_t now, int64_t offset) override;
+    std::expected<std::optional<PendingReturn>, std::string> check_welcome_back(
+        int64_t now, int64_t offset) override;
+
+  private:
+    std::shared_ptr<Engine> engine_;
+};
+
+// The tray's live line, read through the engine's own operations; a failed
+// read counts as nothing shared.
+std::string live_status_line(Engine& engine);
+
+// The two one-time repairs, in order; no failure stops the start. The
+// fragment tidy's flag is written after it whatever its outcome.
+void run_one_time_repairs(Engine& engine);
+
+}  // namespace tidemark

@@ -1,0 +1,107 @@
+// Notifications reach the desktop's notification service on the session bus,
+// here a private bus with a stand-in service; a missing service is ignored.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QThread>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "shell/event_pump.hpp"
+
+#include "shell/notifications.hpp"
+
+using tidemark::testing::pump_until;
+
+namespace {
+
+class FakeNotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Shown {
+        QString app, title, body;
+    };
+    std::vector<Shown> shown;
+
+public slots:
+    uint Notify(const QString& app, uint, const QString&, const QString& title, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        shown.push_back({app, title, body});
+        return static_cast<uint>(shown.size());
+    }
+};
+
+// A session bus of the test's own, ended with the test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 3);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 2);
+            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=3",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
+        ::close(fds[0]);
+    }
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+
+}  // namespace
+
+TEST(Notifications, GoToTheSessionBusAndAMissingServiceIsIgnored) {
+    PrivateBus bus;
+    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "test_shell";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    tidemark::shell::Notifications notifications(nullptr);
+    // Nobody serves notifications yet: nothing happens, nothing breaks.
+    notifications.notify("Welcome back", "nobody hears this");
+    pump_until([] { return false; }, std::chrono::milliseconds(200));
+
+    auto service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "service");
+    FakeNotificationService fake;
+    ASSERT_TRUE(service.registerObject("/org/freedesktop/Notifications", &fake,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
+
+    notifications.notify("Marrowfen Tidemark", "Time to look over your day.");
+    ASSERT_TRUE(pump_until([&] { return !fake.shown.empty(); }));
+    ASSERT_EQ(fake.shown.size(), 1u);
+    EXPECT_EQ(fake.shown[0].app, "Marrowfen Tidemark");
+    EXPECT_EQ(fake.shown[0].title, "Marrowfen Tidemark");
+    EXPECT_EQ(fake.shown[0].body, "Time to look over your day.");
+}
+
+#include "notifications_test.moc"
