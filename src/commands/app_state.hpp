@@ -12,7 +12,6 @@
 #include <string>
 
 #include "commands/dispatch.hpp"
-#include "engine/stretch_builder.hpp"
 
 namespace tidemark {
 
@@ -27,18 +26,8 @@ struct AppOptions {
     bool require_sign_in = true;
 };
 
-// The database file inside the data folder.
-inline constexpr const char* kDatabaseFile = "tidemark.db";
-
-// The tracking values of the program: a sample every 5 s, away after 180 s
-// without input, a stretch broken by 20 s without a sample, and a stretch
-// that goes on written out every 300 s.
-inline constexpr TrackingValues kProgramTracking{5, 180, 20, 300};
-
-// Creates the data folder when it is missing, opens (or creates) the
-// database in it, builds the one Engine with the program's tracking values
-// and the command state around it. A sentence when the folder or the
-// database cannot be had.
+// Creates the data folder when it is missing and builds the command state in
+// it. A sentence when the folder or the database cannot be had.
 std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     const AppOptions& options);
 
