@@ -5,6 +5,7 @@
 
 #include "commands/bodies.hpp"
 #include "commands/call.hpp"
+#include "commands/account_bodies.hpp"
 #include "commands/rule_commands.hpp"
 
 namespace tidemark {
@@ -62,19 +63,19 @@ constexpr std::array kCommands = {
     CommandEntry{"set_rule_client", kCaller, commands::set_rule_client},
     CommandEntry{"propose_rules", kCaller, commands::propose_rules},
     CommandEntry{"accept_rule", kCaller, nullptr},
-    CommandEntry{"clients", kCaller, nullptr},
-    CommandEntry{"add_client", kCaller, nullptr},
-    CommandEntry{"create_client", kCaller, nullptr},
-    CommandEntry{"account_info", kCaller, nullptr},
-    CommandEntry{"send_code", kCaller, nullptr},
-    CommandEntry{"verify_code", kCaller, nullptr},
-    CommandEntry{"choose_business", kCaller, nullptr},
-    CommandEntry{"sign_out", kCaller, nullptr},
-    CommandEntry{"send_state", kCaller, nullptr},
-    CommandEntry{"send_day", kCaller, nullptr},
-    CommandEntry{"send_feedback", kCaller, nullptr},
-    CommandEntry{"live_shared", kCaller, nullptr},
-    CommandEntry{"set_live_sharing", kCaller, nullptr},
+    CommandEntry{"clients", kCaller, commands::clients},
+    CommandEntry{"add_client", kCaller, commands::add_client},
+    CommandEntry{"create_client", kCaller, commands::create_client},
+    CommandEntry{"account_info", kCaller, commands::account_info},
+    CommandEntry{"send_code", kCaller, commands::send_code},
+    CommandEntry{"verify_code", kCaller, commands::verify_code},
+    CommandEntry{"choose_business", kCaller, commands::choose_business},
+    CommandEntry{"sign_out", kCaller, commands::sign_out},
+    CommandEntry{"send_state", kCaller, commands::send_state},
+    CommandEntry{"send_day", kCaller, commands::send_day},
+    CommandEntry{"send_feedback", kCaller, commands::send_feedback},
+    CommandEntry{"live_shared", kCaller, commands::live_shared},
+    CommandEntry{"set_live_sharing", kCaller, commands::set_live_sharing},
     CommandEntry{"sso_discover", kCaller, nullptr},
     CommandEntry{"sso_cancel", kCaller, nullptr},
     CommandEntry{"sso_sign_in", kTask, nullptr},
@@ -136,6 +137,11 @@ Engine& Call::engine() const {
 }
 
 Autostart* Call::autostart() const { return state_.autostart.get(); }
+
+ApiTransport& Call::api() const {
+    if (!state_.api) refuse_unmanaged(name_, "ServerApi");
+    return *state_.api;
+}
 
 int64_t Call::now() const { return now_secs(state_.clock); }
 
