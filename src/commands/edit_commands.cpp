@@ -21,6 +21,16 @@ std::string add_time_as(const Call& call, std::string_view program, bool with_ti
                                            activity_type, call.now(), program, title)));
 }
 
+// An edit of the stretches of a day that start in [from, to).
+std::string edit_span(const Call& call,
+                      EngineResult<DayView> (Engine::*edit)(int64_t, int64_t, int64_t)) {
+    Engine& engine = call.engine();
+    int64_t day_start = call.integer("dayStart");
+    int64_t from = call.integer("from");
+    int64_t to = call.integer("to");
+    return reply_json(take((engine.*edit)(day_start, from, to)));
+}
+
 }  // namespace
 
 std::string assign(const Call& call) {
@@ -33,11 +43,7 @@ std::string assign(const Call& call) {
 }
 
 std::string clear_assignment(const Call& call) {
-    Engine& engine = call.engine();
-    int64_t day_start = call.integer("dayStart");
-    int64_t from = call.integer("from");
-    int64_t to = call.integer("to");
-    return reply_json(take(engine.clear_assignment(day_start, from, to)));
+    return edit_span(call, &Engine::clear_assignment);
 }
 
 std::string delete_sessions(const Call& call) {
@@ -48,11 +54,7 @@ std::string delete_sessions(const Call& call) {
 }
 
 std::string restore_session(const Call& call) {
-    Engine& engine = call.engine();
-    int64_t day_start = call.integer("dayStart");
-    int64_t from = call.integer("from");
-    int64_t to = call.integer("to");
-    return reply_json(take(engine.restore_sessions(day_start, from, to)));
+    return edit_span(call, &Engine::restore_sessions);
 }
 
 std::string empty_recycle_bin(const Call& call) {
