@@ -22,6 +22,7 @@ struct CommandState;
 class Engine;
 class Autostart;
 class WindowControl;
+class ApiTransport;
 
 // A refusal sentence on its way to the caller.
 struct Refusal {
@@ -51,6 +52,8 @@ public:
     Autostart* autostart() const;
     // The program's window, or nothing when there is none.
     WindowControl* window() const;
+    // The business server's client; refused when the program did not register it.
+    ApiTransport& api() const;
 
     int64_t integer(std::string_view key) const { return take(read_integer(args_, name_, key)); }
     std::optional<int64_t> optional_integer(std::string_view key) const {
