@@ -54,7 +54,7 @@ constexpr std::array kCommands = {
     CommandEntry{"enable_rule", kCaller, commands::enable_rule},
     CommandEntry{"move_rule", kCaller, commands::move_rule},
     CommandEntry{"preview_rule", kCaller, commands::preview_rule},
-    CommandEntry{"apply_rules_to_past", kCaller, nullptr},
+    CommandEntry{"apply_rules_to_past", kCaller, commands::apply_rules_to_past},
     CommandEntry{"suggest_rules_from_history", kCaller, commands::suggest_rules_from_history},
     CommandEntry{"export_rules", kCaller, commands::export_rules},
     CommandEntry{"import_rules", kCaller, commands::import_rules},

@@ -63,6 +63,14 @@ std::string propose_rules(const Call& call) {
     return rule_proposals_reply(take(engine.propose_rules(day_start, ranges, client)));
 }
 
+std::string apply_rules_to_past(const Call& call) {
+    Engine& engine = call.engine();
+    const int64_t days = call.integer("days");
+    const bool dry_run = call.on_off("dryRun");
+    return apply_past_reply(
+        take(engine.apply_rules_to_past(call.today().day_start, days, dry_run)));
+}
+
 std::string suggest_rules_from_history(const Call& call) {
     Engine& engine = call.engine();
     return rule_suggestions_reply(

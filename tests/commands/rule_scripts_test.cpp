@@ -72,7 +72,9 @@ TEST(RuleScripts, PreviewSuggestionsExportAndImportThroughTheHarness) {
             "\\\"kind\\\":"
             "\\\"location\\\",\\\"pattern\\\":\\\"wiki\\\"},{\\\"clientName\\\":\\\"Nobody\\\"}]}"
             "\"}\n"
-            "import_rules\t{\"text\":\"[]\"}\n"),
+            "import_rules\t{\"text\":\"[]\"}\n"
+            "apply_rules_to_past\t{\"days\":15,\"dryRun\":true}\n"
+            "apply_rules_to_past\t{\"days\":14,\"dryRun\":true}\n"),
         (Lines{
             "ok",
             "ok",
@@ -86,5 +88,7 @@ TEST(RuleScripts, PreviewSuggestionsExportAndImportThroughTheHarness) {
             R"("disabled":false,"order":0,"projectId":null,"note":null,"activityType":null}])",
             R"(ok	{"added":0,"skipped":["Already have: website or folder contains wiki","No client called \"Nobody\" here"]})",
             "refused\tThat does not look like exported rules.",
+            "refused\tPick between 1 and 14 days.",
+            R"(ok	{"secs":0,"days":0,"done":false})",
         }));
 }
