@@ -138,7 +138,7 @@ BENCHMARK_CAPTURE(BM_apply_rules_to_fourteen_past_days, dry_run, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_apply_rules_to_fourteen_past_days, real, false)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace tidemark::bench
