@@ -64,9 +64,12 @@ public:
     std::vector<Range> ranges(std::string_view key) const {
         return take(read_ranges(args_, name_, key));
     }
+    Rule rule(std::string_view key) const { return take(read_rule_arg(args_, name_, key)); }
 
     // The clock, read afresh on every call.
     int64_t now() const;
+    // The offset in force at `t`, read afresh and stored for rule matching.
+    int64_t offset_at(int64_t t) const;
     // The time, the offset (stored for rule matching) and the day, afresh.
     Today today() const;
 

@@ -3,8 +3,10 @@
 #include <array>
 #include <exception>
 
-#include "commands/call.hpp"
 #include "commands/account_bodies.hpp"
+#include "commands/bodies.hpp"
+#include "commands/call.hpp"
+#include "commands/rule_commands.hpp"
 
 namespace tidemark {
 namespace {
@@ -20,46 +22,46 @@ constexpr CommandMode kCaller = CommandMode::caller;
 constexpr CommandMode kTask = CommandMode::task;
 
 constexpr std::array kCommands = {
-    CommandEntry{"get_status", kCaller, nullptr},
-    CommandEntry{"accept_consent", kCaller, nullptr},
-    CommandEntry{"pause", kCaller, nullptr},
-    CommandEntry{"resume", kCaller, nullptr},
+    CommandEntry{"get_status", kCaller, commands::get_status},
+    CommandEntry{"accept_consent", kCaller, commands::accept_consent},
+    CommandEntry{"pause", kCaller, commands::pause},
+    CommandEntry{"resume", kCaller, commands::resume},
     CommandEntry{"delete_today", kCaller, nullptr},
     CommandEntry{"delete_everything", kCaller, nullptr},
-    CommandEntry{"now_on", kCaller, nullptr},
-    CommandEntry{"get_reminder", kCaller, nullptr},
-    CommandEntry{"set_reminder", kCaller, nullptr},
-    CommandEntry{"get_welcome_back", kCaller, nullptr},
-    CommandEntry{"set_welcome_back", kCaller, nullptr},
-    CommandEntry{"pending_return", kCaller, nullptr},
-    CommandEntry{"dismiss_return", kCaller, nullptr},
-    CommandEntry{"day_view", kCaller, nullptr},
+    CommandEntry{"now_on", kCaller, commands::now_on},
+    CommandEntry{"get_reminder", kCaller, commands::get_reminder},
+    CommandEntry{"set_reminder", kCaller, commands::set_reminder},
+    CommandEntry{"get_welcome_back", kCaller, commands::get_welcome_back},
+    CommandEntry{"set_welcome_back", kCaller, commands::set_welcome_back},
+    CommandEntry{"pending_return", kCaller, commands::pending_return},
+    CommandEntry{"dismiss_return", kCaller, commands::dismiss_return},
+    CommandEntry{"day_view", kCaller, commands::day_view},
     CommandEntry{"assign", kCaller, nullptr},
     CommandEntry{"clear_assignment", kCaller, nullptr},
     CommandEntry{"delete_sessions", kCaller, nullptr},
-    CommandEntry{"recycle_bin", kCaller, nullptr},
+    CommandEntry{"recycle_bin", kCaller, commands::recycle_bin},
     CommandEntry{"restore_session", kCaller, nullptr},
     CommandEntry{"empty_recycle_bin", kCaller, nullptr},
     CommandEntry{"accept_suggestions", kCaller, nullptr},
     CommandEntry{"confirm_day", kCaller, nullptr},
-    CommandEntry{"week_view", kCaller, nullptr},
-    CommandEntry{"block_detail", kCaller, nullptr},
+    CommandEntry{"week_view", kCaller, commands::week_view},
+    CommandEntry{"block_detail", kCaller, commands::block_detail},
     CommandEntry{"set_block_note", kCaller, nullptr},
     CommandEntry{"add_time", kCaller, nullptr},
     CommandEntry{"add_meeting", kCaller, nullptr},
-    CommandEntry{"search_days", kCaller, nullptr},
-    CommandEntry{"list_rules", kCaller, nullptr},
-    CommandEntry{"delete_rule", kCaller, nullptr},
-    CommandEntry{"save_rule", kCaller, nullptr},
-    CommandEntry{"enable_rule", kCaller, nullptr},
-    CommandEntry{"move_rule", kCaller, nullptr},
-    CommandEntry{"preview_rule", kCaller, nullptr},
+    CommandEntry{"search_days", kCaller, commands::search_days},
+    CommandEntry{"list_rules", kCaller, commands::list_rules},
+    CommandEntry{"delete_rule", kCaller, commands::delete_rule},
+    CommandEntry{"save_rule", kCaller, commands::save_rule},
+    CommandEntry{"enable_rule", kCaller, commands::enable_rule},
+    CommandEntry{"move_rule", kCaller, commands::move_rule},
+    CommandEntry{"preview_rule", kCaller, commands::preview_rule},
     CommandEntry{"apply_rules_to_past", kCaller, nullptr},
-    CommandEntry{"suggest_rules_from_history", kCaller, nullptr},
-    CommandEntry{"export_rules", kCaller, nullptr},
-    CommandEntry{"import_rules", kCaller, nullptr},
-    CommandEntry{"set_rule_client", kCaller, nullptr},
-    CommandEntry{"propose_rules", kCaller, nullptr},
+    CommandEntry{"suggest_rules_from_history", kCaller, commands::suggest_rules_from_history},
+    CommandEntry{"export_rules", kCaller, commands::export_rules},
+    CommandEntry{"import_rules", kCaller, commands::import_rules},
+    CommandEntry{"set_rule_client", kCaller, commands::set_rule_client},
+    CommandEntry{"propose_rules", kCaller, commands::propose_rules},
     CommandEntry{"accept_rule", kCaller, nullptr},
     CommandEntry{"clients", kCaller, commands::clients},
     CommandEntry{"add_client", kCaller, commands::add_client},
@@ -142,6 +144,8 @@ ApiTransport& Call::api() const {
 }
 
 int64_t Call::now() const { return now_secs(state_.clock); }
+
+int64_t Call::offset_at(int64_t t) const { return refresh_utc_offset(state_.clock, t); }
 
 Today Call::today() const { return take_today(state_.clock); }
 
