@@ -3,9 +3,9 @@
 #include <array>
 #include <exception>
 
+#include "commands/account_bodies.hpp"
 #include "commands/bodies.hpp"
 #include "commands/call.hpp"
-#include "commands/account_bodies.hpp"
 #include "commands/rule_commands.hpp"
 
 namespace tidemark {
