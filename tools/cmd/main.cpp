@@ -7,6 +7,10 @@
 //   NAME<TAB>JSON      run command NAME with those arguments (no tab: {})
 //   @now SECONDS       fix the clock for everything after it
 //   @offset SECONDS    fix the local UTC offset, seconds east of UTC
+//   @session JSON      store a sign-in {"token", "email", "orgs": [[id, name],
+//                      ...], "orgId"} as signing in does, the token sealed
+//                      for this user, so that a data folder can be prepared
+//                      for a program that requires one
 // and answers one output line: "ok<TAB>" and the reply's JSON or "refused<TAB>"
 // and the sentence; a directive answers "ok". Empty lines and lines starting
 // with "#" are skipped. Without @now and @offset the real clock and offset
@@ -18,9 +22,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.hpp"
 #include "base/settings_int.hpp"
 #include "commands/app_state.hpp"
 #include "commands/dispatch.hpp"
+#include "engine/engine.hpp"
+#include "platform/token_protection.hpp"
 
 using namespace tidemark;
 
@@ -66,7 +73,31 @@ CommandAnswer run_command(const CommandState& state, std::string_view line) {
     return dispatch_command(state, name, args);
 }
 
-CommandAnswer run_directive(ScriptClock& clock, std::string_view line) {
+CommandAnswer store_session(Engine& engine, std::string_view text) {
+    const CommandAnswer refused{false,
+                                "@session needs {\"token\", \"email\", \"orgs\", \"orgId\"}"};
+    auto json = parse_json(text);
+    if (!json || !json->is_object()) return refused;
+    const auto token = json->find("token");
+    const auto email = json->find("email");
+    const auto orgs = json->find("orgs");
+    const auto org_id = json->find("orgId");
+    if (token == json->end() || !token->is_string() || email == json->end() ||
+        !email->is_string() || orgs == json->end() || !orgs->is_array() ||
+        org_id == json->end() || !org_id->is_string()) {
+        return refused;
+    }
+    auto sealed = protect_secret(user_token_protection(), token->get<std::string>());
+    if (!sealed) return {false, sealed.error()};
+    auto saved = engine.save_session(*sealed, email->get<std::string>(),
+                                     parse_session_orgs(orgs->dump()),
+                                     org_id->get<std::string>());
+    if (!saved) return {false, saved.error()};
+    return {true, ""};
+}
+
+CommandAnswer run_directive(const CommandState& state, ScriptClock& clock,
+                            std::string_view line) {
     size_t space = line.find(' ');
     std::string_view word = line.substr(0, space);
     std::string_view rest = space == std::string_view::npos ? "" : line.substr(space + 1);
@@ -82,6 +113,7 @@ CommandAnswer run_directive(ScriptClock& clock, std::string_view line) {
         }
         return {true, ""};
     }
+    if (word == "@session") return store_session(*state.engine, rest);
     return {false, "Unknown directive " + std::string(word)};
 }
 
@@ -123,7 +155,7 @@ int main(int argc, char** argv) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line.front() == '#') continue;
         CommandAnswer answer =
-            line.front() == '@' ? run_directive(*clock, line) : run_command(state, line);
+            line.front() == '@' ? run_directive(state, *clock, line) : run_command(state, line);
         if (answer.ok && line.front() == '@') {
             std::fputs("ok\n", stdout);
             std::fflush(stdout);
