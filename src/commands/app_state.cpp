@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "engine/engine.hpp"
-#include "engine/repairs.hpp"
+#include "engine/engine_ticks.hpp"
 #include "engine/state.hpp"
 #include "platform/autostart.hpp"
 #include "store/store.hpp"
@@ -26,14 +26,12 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     if (!excluded) {
         return std::unexpected("Tidemark could not read its settings: " + excluded.error());
     }
-    // One-time repair before anything else can use the database. Its outcome
-    // never stops the start: a failed reset leaves its flag unwritten and
-    // runs again at the next one.
-    static_cast<void>(reset_program_labels(*store));
     auto engine = std::make_shared<Engine>(
         std::move(*store), std::move(*excluded),
         TrackingValues{.sample_secs = 5, .idle_secs = 180, .gap_secs = 20, .chunk_secs = 300});
     engine->set_sign_in_required(options.require_sign_in);
+    // Before anything else can use the database; no failure stops the start.
+    run_one_time_repairs(*engine);
 
     auto state = std::make_unique<CommandState>();
     state->engine = std::move(engine);

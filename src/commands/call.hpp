@@ -64,6 +64,8 @@ public:
 
     // The clock, read afresh on every call.
     int64_t now() const;
+    // The offset in force at `t`, read afresh and stored for rule matching.
+    int64_t offset_at(int64_t t) const;
     // The time, the offset (stored for rule matching) and the day, afresh.
     Today today() const;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "commands/bodies.hpp"
 #include "commands/call.hpp"
 
 namespace tidemark {
@@ -19,34 +20,34 @@ constexpr CommandMode kCaller = CommandMode::caller;
 constexpr CommandMode kTask = CommandMode::task;
 
 constexpr std::array kCommands = {
-    CommandEntry{"get_status", kCaller, nullptr},
-    CommandEntry{"accept_consent", kCaller, nullptr},
-    CommandEntry{"pause", kCaller, nullptr},
-    CommandEntry{"resume", kCaller, nullptr},
+    CommandEntry{"get_status", kCaller, commands::get_status},
+    CommandEntry{"accept_consent", kCaller, commands::accept_consent},
+    CommandEntry{"pause", kCaller, commands::pause},
+    CommandEntry{"resume", kCaller, commands::resume},
     CommandEntry{"delete_today", kCaller, nullptr},
     CommandEntry{"delete_everything", kCaller, nullptr},
-    CommandEntry{"now_on", kCaller, nullptr},
-    CommandEntry{"get_reminder", kCaller, nullptr},
-    CommandEntry{"set_reminder", kCaller, nullptr},
-    CommandEntry{"get_welcome_back", kCaller, nullptr},
-    CommandEntry{"set_welcome_back", kCaller, nullptr},
-    CommandEntry{"pending_return", kCaller, nullptr},
-    CommandEntry{"dismiss_return", kCaller, nullptr},
-    CommandEntry{"day_view", kCaller, nullptr},
+    CommandEntry{"now_on", kCaller, commands::now_on},
+    CommandEntry{"get_reminder", kCaller, commands::get_reminder},
+    CommandEntry{"set_reminder", kCaller, commands::set_reminder},
+    CommandEntry{"get_welcome_back", kCaller, commands::get_welcome_back},
+    CommandEntry{"set_welcome_back", kCaller, commands::set_welcome_back},
+    CommandEntry{"pending_return", kCaller, commands::pending_return},
+    CommandEntry{"dismiss_return", kCaller, commands::dismiss_return},
+    CommandEntry{"day_view", kCaller, commands::day_view},
     CommandEntry{"assign", kCaller, nullptr},
     CommandEntry{"clear_assignment", kCaller, nullptr},
     CommandEntry{"delete_sessions", kCaller, nullptr},
-    CommandEntry{"recycle_bin", kCaller, nullptr},
+    CommandEntry{"recycle_bin", kCaller, commands::recycle_bin},
     CommandEntry{"restore_session", kCaller, nullptr},
     CommandEntry{"empty_recycle_bin", kCaller, nullptr},
     CommandEntry{"accept_suggestions", kCaller, nullptr},
     CommandEntry{"confirm_day", kCaller, nullptr},
-    CommandEntry{"week_view", kCaller, nullptr},
-    CommandEntry{"block_detail", kCaller, nullptr},
+    CommandEntry{"week_view", kCaller, commands::week_view},
+    CommandEntry{"block_detail", kCaller, commands::block_detail},
     CommandEntry{"set_block_note", kCaller, nullptr},
     CommandEntry{"add_time", kCaller, nullptr},
     CommandEntry{"add_meeting", kCaller, nullptr},
-    CommandEntry{"search_days", kCaller, nullptr},
+    CommandEntry{"search_days", kCaller, commands::search_days},
     CommandEntry{"list_rules", kCaller, nullptr},
     CommandEntry{"delete_rule", kCaller, nullptr},
     CommandEntry{"save_rule", kCaller, nullptr},
@@ -136,6 +137,8 @@ Engine& Call::engine() const {
 Autostart* Call::autostart() const { return state_.autostart.get(); }
 
 int64_t Call::now() const { return now_secs(state_.clock); }
+
+int64_t Call::offset_at(int64_t t) const { return refresh_utc_offset(state_.clock, t); }
 
 Today Call::today() const { return take_today(state_.clock); }
 

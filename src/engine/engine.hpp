@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "capture/foreground.hpp"
+#include "engine/editing.hpp"
 #include "engine/services.hpp"
 #include "engine/session.hpp"
 #include "engine/stretch_builder.hpp"
@@ -131,6 +132,49 @@ class Engine {
     EngineResult<std::vector<std::string>> ignored_programs();
     // Removes every entry equal to `name` (untrimmed) ignoring ASCII case.
     EngineResult<std::vector<std::string>> unignore_program(std::string_view name);
+
+    // --- Day editing (engine/editing.cpp) -------------------------------
+    // Each checks its arguments in a fixed order and answers the first
+    // refusal; a day start with no end in range is refused before anything
+    // else. Operations on one day answer that day afterwards.
+    //
+    // Gives [from, to) of the day to the client: stretches without a client
+    // take it, with the job, note and kind of work; stretches with a client
+    // keep theirs; uncovered time becomes new stretches of `program` and the
+    // trimmed `title`. The client must exist; the job is not checked.
+    EngineResult<AddTimeResult> add_time(int64_t day_start, int64_t from, int64_t to,
+                                         int64_t client_id,
+                                         const std::optional<std::string>& project_id,
+                                         std::string_view note, std::string_view activity_type,
+                                         int64_t now, std::string_view program,
+                                         std::string_view title);
+    // Assigns (and unconfirms) each range in turn; a range not in the day is
+    // refused, and those before it stay assigned.
+    EngineResult<DayView> assign(int64_t day_start, const std::vector<Range>& ranges,
+                                 int64_t client_id, const std::optional<std::string>& project_id);
+    EngineResult<DayView> clear_assignment(int64_t day_start, int64_t from, int64_t to);
+    // Checks every range (in the day, no confirmed time) before moving any to
+    // the recycle bin, deleted at `now`.
+    EngineResult<DayView> delete_ranges(int64_t day_start, const std::vector<Range>& ranges,
+                                        int64_t now);
+    // Brings back every deleted stretch that starts in [from, to).
+    EngineResult<DayView> restore_sessions(int64_t day_start, int64_t from, int64_t to);
+    // Confirms the day's stretches that have a client.
+    EngineResult<DayView> confirm_day(int64_t day_start);
+    // Checks the texts' lengths first; then writes both (trimmed, blank as
+    // none) onto the live stretches that start in [from, to).
+    EngineResult<DayView> set_block_note(int64_t day_start, int64_t from, int64_t to,
+                                         std::string_view note, std::string_view activity_type);
+    // Each answers the number of stretches erased for good.
+    EngineResult<int64_t> empty_recycle_bin();
+    // The two below also forget the activity of what they erase that is not
+    // yet written: the open stretch then goes on from `now`.
+    EngineResult<int64_t> delete_day(int64_t day_start, int64_t now);
+    // Every stretch, program icon and name; clients, rules and settings stay.
+    EngineResult<int64_t> delete_everything(int64_t now);
+    // Gives the day's suggested blocks (only `client_id`'s when given) to
+    // their suggested client.
+    EngineResult<DayView> accept_suggestions(int64_t day_start, std::optional<int64_t> client_id);
 
     // --- Stored sign-in -----------------------------------------------
     // The stored sign-in, or nothing when nobody is signed in (no token, or

@@ -82,9 +82,9 @@ DbResult<std::vector<DeletedSample>> Store::deleted_samples() {
 // Every row with t strictly inside is cut, not just the first one found:
 // rows may overlap (time filled by hand over a row in the recycle bin), and
 // an uncut one would still reach across the edge of the range being edited.
-// No index bounds how long a row may be, so every row before t must be looked
-// at; "+start" scans the table in its own order, which costs a fraction of
-// walking the index on start and looking up each row it names.
+// No index bounds how long a row may be, so the rows are found through the
+// index on their end ("+start" keeps the planner off the start index): an
+// edit of a recent day then looks only at the few rows that end after it.
 DbResult<void> Store::split_sample_at(int64_t t) {
     return transaction([&]() -> DbResult<void> {
         auto ids = db_.select_rows("SELECT id FROM activity_sample WHERE +start<?1 AND end>?1",

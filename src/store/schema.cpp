@@ -90,6 +90,9 @@ CREATE TABLE IF NOT EXISTS day_sync (
 -- The recycle bin is a small part of a long history: this keeps reading it
 -- from walking every stored stretch.
 CREATE INDEX IF NOT EXISTS idx_sample_deleted ON activity_sample(start) WHERE deleted_at IS NOT NULL;
+-- Cutting a stretch at an edit's edge looks for the rows that reach past it;
+-- edits are nearly always on recent days, where few rows end later.
+CREATE INDEX IF NOT EXISTS idx_sample_end ON activity_sample(end);
 )sql";
 
 DbResult<int64_t> read_count(const Statement& row) { return row.integer(0); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+
 #include "base/time.hpp"
 #include "commands/clock.hpp"
 #include "commands/dispatch.hpp"
@@ -29,4 +30,12 @@ TEST(CommandDispatch, UnknownNames) {
         EXPECT_EQ(dispatch_command(state, name, CommandArgs(nlohmann::json::object())),
                   (CommandAnswer{false, "Command " + name + " not found"}));
     }
+    EXPECT_EQ(command_mode("get_status"), CommandMode::caller);
+}
+
+TEST(CommandDispatch, SharedStateIsTakenBeforeArguments) {
+    CommandState without_engine;
+    EXPECT_EQ(dispatch_command(without_engine, "set_reminder", CommandArgs(nlohmann::json::object())),
+              (CommandAnswer{false,
+                             "command `set_reminder` takes the state `Engine`, which is not managed"}));
 }

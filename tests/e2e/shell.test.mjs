@@ -60,7 +60,8 @@ describe("the program's page and bridge", { skip }, () => {
 
   it("stays on its own origin and hands outside links to the browser", async () => {
     const opened = join(home, "opened.txt");
-    const openedLines = () => (existsSync(opened) ? readFileSync(opened, "utf8").trim().split("\n") : []);
+    // Only whole lines: the shell creates the file before echo has written to it.
+    const openedLines = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").slice(0, -1) : []);
     // First, before anything has given the page a user's activation.
     // Puppeteer's session holds every popup the page asks for; these steps
     // go over a bare connection instead.

@@ -52,7 +52,8 @@ INSERT INTO consent VALUES (4, 50);
 TEST_F(StoreTest, NewFileHoldsEveryTableTheIndexTheFlagAndFivePseudoClients) {
     Db& db = store().db();
     EXPECT_EQ(lines(db, kSchemaQuery),
-              (Lines{"index idx_sample_deleted", "index idx_sample_start", "table activity_sample",
+              (Lines{"index idx_sample_deleted", "index idx_sample_end", "index idx_sample_start",
+                     "table activity_sample",
                      "table client", "table consent", "table day_sync", "table program_icon", "table program_name",
                      "table rule", "table settings"}));
     EXPECT_EQ(ok(store().rule_table_v2_flag()), "1");

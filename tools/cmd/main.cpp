@@ -7,6 +7,10 @@
 //   NAME<TAB>JSON      run command NAME with those arguments (no tab: {})
 //   @now SECONDS       fix the clock for everything after it
 //   @offset SECONDS    fix the local UTC offset, seconds east of UTC
+//   @observe JSON      hand one foreground sample {"program", "title",
+//                      "location" (text or null), "idle"} to the engine at
+//                      the clock, after the client-hint lookup, as a tick does
+//   @flush             store the stretch being tracked, up to the clock
 //   @session JSON      store a sign-in {"token", "email", "orgs": [[id, name],
 //                      ...], "orgId"} as signing in does, the token sealed
 //                      for this user, so that a data folder can be prepared
@@ -16,7 +20,9 @@
 // with "#" are skipped. Without @now and @offset the real clock and offset
 // are used.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -25,8 +31,11 @@
 #include "base/json.hpp"
 #include "base/settings_int.hpp"
 #include "commands/app_state.hpp"
+#include "capture/client_hints.hpp"
+#include "capture/foreground.hpp"
 #include "commands/dispatch.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_ticks.hpp"
 #include "platform/token_protection.hpp"
 
 using namespace tidemark;
@@ -69,8 +78,46 @@ CommandAnswer run_command(const CommandState& state, std::string_view line) {
     CommandArgs args = tab == std::string_view::npos
                            ? CommandArgs(nlohmann::json::object())
                            : CommandArgs::from_text(line.substr(tab + 1));
-    // Commands that run as tasks are simply waited for.
+    // Commands that a window runs off its message thread are simply waited for.
     return dispatch_command(state, name, args);
+}
+
+// The sample of an @observe line, or nothing when it is not one.
+std::optional<ForegroundSample> read_sample(std::string_view text, int64_t now) {
+    auto json = parse_json(text);
+    if (!json || !json->is_object()) return std::nullopt;
+    auto program = json->find("program");
+    auto title = json->find("title");
+    auto location = json->find("location");
+    auto idle = json->find("idle");
+    if (program == json->end() || !program->is_string() || title == json->end() ||
+        !title->is_string() || idle == json->end() || !idle->is_number_unsigned()) {
+        return std::nullopt;
+    }
+    ForegroundSample sample;
+    sample.program = program->get<std::string>();
+    sample.title = title->get<std::string>();
+    if (location != json->end() && !location->is_null()) {
+        if (!location->is_string()) return std::nullopt;
+        sample.location = location->get<std::string>();
+    }
+    sample.time = now;
+    sample.idle_secs = idle->get<uint64_t>();
+    return sample;
+}
+
+// The client a hint file names for the sample, found as the tick finds it.
+std::optional<int64_t> hint_for(EngineTicks& engine, const ForegroundSample& sample) {
+    auto folder = hints_folder([](const char* name) -> const char* { return std::getenv(name); });
+    if (!folder) return std::nullopt;
+    auto clients = engine.hint_clients();
+    if (!clients) return std::nullopt;
+    return find_client_hint(*folder, sample.program, sample.title, *clients,
+                            std::chrono::system_clock::time_point(std::chrono::seconds(sample.time)));
+}
+
+CommandAnswer engine_answer(const std::expected<void, std::string>& done) {
+    return done ? CommandAnswer{true, ""} : CommandAnswer{false, done.error()};
 }
 
 CommandAnswer store_session(Engine& engine, std::string_view text) {
@@ -89,11 +136,9 @@ CommandAnswer store_session(Engine& engine, std::string_view text) {
     }
     auto sealed = protect_secret(user_token_protection(), token->get<std::string>());
     if (!sealed) return {false, sealed.error()};
-    auto saved = engine.save_session(*sealed, email->get<std::string>(),
-                                     parse_session_orgs(orgs->dump()),
-                                     org_id->get<std::string>());
-    if (!saved) return {false, saved.error()};
-    return {true, ""};
+    return engine_answer(engine.save_session(*sealed, email->get<std::string>(),
+                                             parse_session_orgs(orgs->dump()),
+                                             org_id->get<std::string>()));
 }
 
 CommandAnswer run_directive(const CommandState& state, ScriptClock& clock,
@@ -113,6 +158,15 @@ CommandAnswer run_directive(const CommandState& state, ScriptClock& clock,
         }
         return {true, ""};
     }
+    if (word == "@observe") {
+        auto sample = read_sample(rest, now_secs(state.clock));
+        if (!sample) {
+            return {false, "@observe needs {\"program\", \"title\", \"location\", \"idle\"}"};
+        }
+        EngineTicks ticks(state.engine);
+        return engine_answer(ticks.observe(*sample, hint_for(ticks, *sample)));
+    }
+    if (word == "@flush") return engine_answer(state.engine->flush_open_session(now_secs(state.clock)));
     if (word == "@session") return store_session(*state.engine, rest);
     return {false, "Unknown directive " + std::string(word)};
 }
