@@ -1,6 +1,7 @@
 #include "commands/args.hpp"
 
 #include "base/json.hpp"
+#include "rules/rule_json.hpp"
 
 namespace tidemark {
 namespace {
@@ -169,6 +170,15 @@ ArgResult<std::vector<Range>> read_ranges(const CommandArgs& args, std::string_v
         ranges.push_back(*r);
     }
     return ranges;
+}
+
+ArgResult<Rule> read_rule_arg(const CommandArgs& args, std::string_view command,
+                              std::string_view key) {
+    auto v = lookup(args, command, key);
+    if (!v) return std::unexpected(v.error());
+    auto rule = read_rule(**v);
+    if (!rule) return std::unexpected(refusal(command, key, rule.error()));
+    return *rule;
 }
 
 }  // namespace tidemark

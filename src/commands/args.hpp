@@ -68,5 +68,8 @@ ArgResult<bool> read_switch(const CommandArgs& args, std::string_view command,
 // element refuses the whole list. The page's order is kept.
 ArgResult<std::vector<Range>> read_ranges(const CommandArgs& args, std::string_view command,
                                           std::string_view key);
+// A rule in the rule list's JSON form; the rule reader's sentence says what is wrong.
+ArgResult<Rule> read_rule_arg(const CommandArgs& args, std::string_view command,
+                              std::string_view key);
 
 }  // namespace tidemark

@@ -61,6 +61,7 @@ public:
     std::vector<Range> ranges(std::string_view key) const {
         return take(read_ranges(args_, name_, key));
     }
+    Rule rule(std::string_view key) const { return take(read_rule_arg(args_, name_, key)); }
 
     // The clock, read afresh on every call.
     int64_t now() const;

@@ -5,6 +5,7 @@
 
 #include "commands/bodies.hpp"
 #include "commands/call.hpp"
+#include "commands/rule_commands.hpp"
 
 namespace tidemark {
 namespace {
@@ -48,18 +49,18 @@ constexpr std::array kCommands = {
     CommandEntry{"add_time", kCaller, nullptr},
     CommandEntry{"add_meeting", kCaller, nullptr},
     CommandEntry{"search_days", kCaller, commands::search_days},
-    CommandEntry{"list_rules", kCaller, nullptr},
-    CommandEntry{"delete_rule", kCaller, nullptr},
-    CommandEntry{"save_rule", kCaller, nullptr},
-    CommandEntry{"enable_rule", kCaller, nullptr},
-    CommandEntry{"move_rule", kCaller, nullptr},
-    CommandEntry{"preview_rule", kCaller, nullptr},
+    CommandEntry{"list_rules", kCaller, commands::list_rules},
+    CommandEntry{"delete_rule", kCaller, commands::delete_rule},
+    CommandEntry{"save_rule", kCaller, commands::save_rule},
+    CommandEntry{"enable_rule", kCaller, commands::enable_rule},
+    CommandEntry{"move_rule", kCaller, commands::move_rule},
+    CommandEntry{"preview_rule", kCaller, commands::preview_rule},
     CommandEntry{"apply_rules_to_past", kCaller, nullptr},
-    CommandEntry{"suggest_rules_from_history", kCaller, nullptr},
-    CommandEntry{"export_rules", kCaller, nullptr},
-    CommandEntry{"import_rules", kCaller, nullptr},
-    CommandEntry{"set_rule_client", kCaller, nullptr},
-    CommandEntry{"propose_rules", kCaller, nullptr},
+    CommandEntry{"suggest_rules_from_history", kCaller, commands::suggest_rules_from_history},
+    CommandEntry{"export_rules", kCaller, commands::export_rules},
+    CommandEntry{"import_rules", kCaller, commands::import_rules},
+    CommandEntry{"set_rule_client", kCaller, commands::set_rule_client},
+    CommandEntry{"propose_rules", kCaller, commands::propose_rules},
     CommandEntry{"accept_rule", kCaller, nullptr},
     CommandEntry{"clients", kCaller, nullptr},
     CommandEntry{"add_client", kCaller, nullptr},

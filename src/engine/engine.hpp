@@ -32,6 +32,11 @@
 #include "engine/stretch_builder.hpp"
 #include "engine/view_records.hpp"
 #include "platform/token_protection.hpp"
+#include "rules/exchange.hpp"
+#include "rules/history.hpp"
+#include "rules/learning.hpp"
+#include "rules/preview.hpp"
+#include "rules/rule.hpp"
 #include "store/store.hpp"
 
 namespace tidemark {
@@ -246,6 +251,36 @@ class Engine {
     EngineResult<CurrentActivity> now_on(int64_t now);
     // Every client, unfiltered, by name.
     EngineResult<std::vector<Client>> client_rows();
+
+    // --- Rules (engine/rule_ops.cpp) -----------------------------------
+    // The rule list in precedence order (order descending, then id).
+    EngineResult<std::vector<Rule>> list_rules();
+    // Validates and writes a rule (id 0 adds one); refuses an id no rule has
+    // with "That rule is gone.". Answers the list afresh.
+    EngineResult<std::vector<Rule>> save_rule(const Rule& rule);
+    EngineResult<std::vector<Rule>> enable_rule(int64_t rule_id, bool on);
+    // Swaps the rule with its neighbour and renumbers the list n..1; without
+    // a neighbour nothing is written.
+    EngineResult<std::vector<Rule>> move_rule(int64_t rule_id, bool up);
+    // An id no rule has succeeds and changes nothing.
+    EngineResult<void> delete_rule(int64_t rule_id);
+    // Refuses a client not on the list; drops the rule's job unless it is
+    // one of the new client's jobs.
+    EngineResult<void> set_rule_client(int64_t rule_id, int64_t client_id);
+    // What the rule, switched on, catches on the day at `day_start` and the
+    // six days before it.
+    EngineResult<RulePreview> preview_rule(const Rule& rule, int64_t day_start);
+    EngineResult<std::vector<RuleProposal>> propose_rules(int64_t day_start,
+                                                          const std::vector<Range>& ranges,
+                                                          int64_t client_id);
+    // Learns the rule (kind as the rule table names it), gives the client the
+    // day's open blocks it catches, and answers the day.
+    EngineResult<DayView> accept_rule(int64_t day_start, std::string_view kind,
+                                      std::string_view pattern, int64_t client_id);
+    EngineResult<std::vector<RuleSuggestion>> suggest_rules_from_history(int64_t today,
+                                                                         int64_t days);
+    EngineResult<std::string> export_rules();
+    EngineResult<ImportResult> import_rules(std::string_view text);
 
   private:
     std::mutex mutex_;

@@ -1,0 +1,186 @@
+// Speed of the rule operations on a year of heavy use: a rule preview over
+// seven days, the suggestions from fourteen days of history, and carrying the
+// rules' suggestions into fourteen past days. Every measured run works on its
+// own copy of the cached year database.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "base/time.hpp"
+#include "engine/blocks.hpp"
+#include "rules/history.hpp"
+#include "rules/matching.hpp"
+#include "rules/preview.hpp"
+#include "rules/rule_rows.hpp"
+#include "year_db.hpp"
+
+namespace tidemark::bench {
+namespace {
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "rule benchmarks: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// A temporary folder holding a copy of the year database, with a rule list
+// written into it; removed with the object.
+class YearCopy {
+  public:
+    YearCopy() {
+        static const std::filesystem::path cached = [] {
+            auto path = year_db(bench_cache_dir());
+            if (!path) fail(path.error());
+            return *path;
+        }();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tidemark-rule-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) fail("cannot create a temporary folder");
+        dir_ = pattern;
+        std::filesystem::copy_file(cached, dir_ / "tidemark.db");
+        auto store = open_store((dir_ / "tidemark.db").string());
+        if (!store) fail(store.error());
+        store_.emplace(std::move(*store));
+        add_rules();
+    }
+    ~YearCopy() {
+        store_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    YearCopy(const YearCopy&) = delete;
+    YearCopy& operator=(const YearCopy&) = delete;
+
+    Store& store() { return *store_; }
+    int64_t client() const { return client_; }
+
+  private:
+    // A few rules of every kind, as a user's list might hold them.
+    void add_rules() {
+        auto clients = store_->list_clients();
+        if (!clients || clients->empty()) fail("no clients");
+        client_ = clients->back().id;
+        const std::vector<std::pair<RuleKind, std::string>> wanted = {
+            {RuleKind::TitleKeyword, "acme"},    {RuleKind::TitleKeyword, "kestrel"},
+            {RuleKind::Location, "crm.example"}, {RuleKind::Location, "d:\\clients"},
+            {RuleKind::Program, "zoom"},         {RuleKind::TitleKeyword, "tax return"},
+            {RuleKind::Meeting, "standup"},      {RuleKind::TitleKeyword, "lumen dental"},
+        };
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            Rule rule;
+            rule.kind = wanted[i].first;
+            rule.pattern = wanted[i].second;
+            rule.client_id = (*clients)[i % clients->size()].id;
+            if (auto written = write_rule(*store_, rule); !written) fail(written.error());
+        }
+    }
+
+    std::filesystem::path dir_;
+    std::optional<Store> store_;
+    int64_t client_ = 0;
+};
+
+const int64_t kLastDay = year_day_start(kYearDays - 1);
+
+void BM_preview_seven_days(benchmark::State& state) {
+    YearCopy year;
+    Rule rule;
+    rule.kind = RuleKind::TitleKeyword;
+    rule.pattern = "invoice";
+    rule.client_id = year.client();
+    rule.spec.except = {{RuleKind::Program, MatchOp::Is, "slack"}};
+    int64_t week = 0;
+    for (auto _ : state) {
+        auto preview = preview_rule(year.store(), rule, kLastDay);
+        if (!preview) state.SkipWithError(preview.error().c_str());
+        week = preview ? preview->week_secs : 0;
+        benchmark::DoNotOptimize(preview);
+    }
+    state.counters["weekSecs"] = static_cast<double>(week);
+}
+BENCHMARK(BM_preview_seven_days)->Unit(benchmark::kMillisecond);
+
+void BM_suggestions_from_fourteen_days(benchmark::State& state) {
+    YearCopy year;
+    size_t found = 0;
+    for (auto _ : state) {
+        auto suggestions = suggest_rules_from_history(year.store(), kLastDay, 14);
+        if (!suggestions) state.SkipWithError(suggestions.error().c_str());
+        found = suggestions ? suggestions->size() : 0;
+        benchmark::DoNotOptimize(suggestions);
+    }
+    state.counters["suggestions"] = static_cast<double>(found);
+}
+BENCHMARK(BM_suggestions_from_fourteen_days)->Unit(benchmark::kMillisecond);
+
+// The day's writes as the engine makes them: every block of the day view
+// without a client, not confirmed and with a suggestion goes to the suggested
+// client, one range write per block.
+std::expected<int64_t, std::string> give_day_its_suggestions(Store& store, const RuleSet& rules,
+                                                             int64_t day, bool dry_run,
+                                                             int64_t& blocks_taken) {
+    auto samples = store.samples_between(day, day + kSecondsPerDay);
+    if (!samples) return std::unexpected(samples.error());
+    int64_t secs = 0;
+    for (const Block& block : group_blocks(*samples, rules)) {
+        if (block.client_id || block.confirmed || !block.suggested_client_id) continue;
+        secs += block.noted_secs - block.private_secs;
+        ++blocks_taken;
+        if (dry_run) continue;
+        auto done =
+            store.assign_range(block.start, block.end, *block.suggested_client_id, std::nullopt);
+        if (!done) return std::unexpected(done.error());
+    }
+    return secs;
+}
+
+void BM_apply_rules_to_fourteen_past_days(benchmark::State& state) {
+    int64_t secs = 0;
+    int64_t writes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<YearCopy> year(std::in_place);
+        auto loaded = load_rules(year->store());
+        if (!loaded) fail(loaded.error());
+        const RuleSet rules(std::move(*loaded));
+        state.ResumeTiming();
+        auto applied =
+            apply_rules_to_past(year->store(), kLastDay, 14, false, [&](int64_t day, bool dry) {
+                return give_day_its_suggestions(year->store(), rules, day, dry, writes);
+            });
+        if (!applied) state.SkipWithError(applied.error().c_str());
+        secs = applied ? applied->secs : 0;
+        state.PauseTiming();
+        year.reset();
+        state.ResumeTiming();
+    }
+    state.counters["secs"] = static_cast<double>(secs);
+    state.counters["writes"] = static_cast<double>(writes);
+}
+BENCHMARK(BM_apply_rules_to_fourteen_past_days)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The dry run the page makes first: the same days and blocks, nothing written.
+void BM_apply_rules_dry_run_fourteen_days(benchmark::State& state) {
+    YearCopy year;
+    auto loaded = load_rules(year.store());
+    if (!loaded) fail(loaded.error());
+    const RuleSet rules(std::move(*loaded));
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        blocks = 0;
+        auto counted =
+            apply_rules_to_past(year.store(), kLastDay, 14, true, [&](int64_t day, bool dry) {
+                return give_day_its_suggestions(year.store(), rules, day, dry, blocks);
+            });
+        if (!counted) state.SkipWithError(counted.error().c_str());
+    }
+    state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_apply_rules_dry_run_fourteen_days)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tidemark::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "rules/rule_rows.hpp"
+
+namespace tidemark {
+namespace {
+
+using testing::kDay0;
+using testing::ok;
+
+class RuleOps : public testing::EngineTest {
+  protected:
+    void stretch(int64_t from, int64_t to, const std::string& program, const std::string& title) {
+        ok(side().insert_sample({program, title, std::nullopt, kDay0 + from, kDay0 + to, false}));
+    }
+    std::optional<int64_t> client_at(int64_t t) {
+        for (const ActivitySample& s : ok(side().samples_between(kDay0 + t, kDay0 + t + 1)))
+            return s.client_id;
+        return std::nullopt;
+    }
+};
+
+TEST_F(RuleOps, AcceptingAProposalLearnsAPlainRuleAndGivesTheCaughtBlocksWhole) {
+    const int64_t acme = ok(side().add_client_named("Acme")).id;
+    const int64_t globex = ok(side().add_client_named("Globex")).id;
+    // One block: a caught stretch with a short switch to mail inside it.
+    stretch(36000, 36300, "code", "Budget sheet");
+    stretch(36300, 36330, "mail", "inbox");
+    stretch(36330, 36600, "code", "notes");
+    // Far apart: one block nothing catches, one that already has a client.
+    stretch(40000, 40300, "code", "notes");
+    stretch(50000, 50300, "code", "budget");
+    ok(side().assign_range(kDay0 + 50000, kDay0 + 50300, globex, std::nullopt));
+
+    EXPECT_EQ(engine().accept_rule(kDay0, "titleKeyword", "budget", acme).error(),
+              "That kind of rule is not known");
+    EXPECT_EQ(engine().accept_rule(kDay0, "title", "   ", acme).error(), "A rule needs some text");
+    EXPECT_TRUE(ok(engine().list_rules()).empty());
+
+    const DayView day = ok(engine().accept_rule(kDay0, "title", " budget ", acme));
+    EXPECT_EQ(day.day_start, kDay0);
+    EXPECT_EQ(client_at(36000), acme);
+    EXPECT_EQ(client_at(36300), acme);
+    EXPECT_EQ(client_at(36330), acme);
+    EXPECT_EQ(client_at(40000), std::nullopt);
+    EXPECT_EQ(client_at(50000), globex);
+    EXPECT_EQ(day.assigned_secs, 600 + 300);
+
+    const auto rules = ok(engine().list_rules());
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].pattern, "budget");
+    EXPECT_EQ(rules[0].kind, RuleKind::TitleKeyword);
+    EXPECT_EQ(rules[0].hits, 1);
+    EXPECT_TRUE(is_plain(rules[0]));
+}
+
+TEST_F(RuleOps, RuleListOperationsGoThroughTheEngine) {
+    const int64_t acme = ok(side().add_client_named("Acme")).id;
+    Rule r;
+    r.kind = RuleKind::Program;
+    r.pattern = " code ";
+    r.client_id = acme;
+    const auto saved = ok(engine().save_rule(r));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(engine().set_rule_client(saved[0].id, 4242).error(),
+              "That client is not on the list.");
+    EXPECT_TRUE(ok(engine().enable_rule(saved[0].id, false))[0].spec.disabled);
+    EXPECT_EQ(ok(engine().preview_rule(r, kDay0)).week_secs, 0);
+    EXPECT_EQ(ok(engine().import_rules(ok(engine().export_rules()))).added, 0);
+    ok(engine().delete_rule(saved[0].id));
+    EXPECT_TRUE(ok(engine().list_rules()).empty());
+}
+
+}  // namespace
+}  // namespace tidemark
