@@ -93,7 +93,13 @@ export async function launch(home, display, env = {}) {
       ...env,
     },
   });
-  return { child, started, port, ...(await connect(port)) };
+  try {
+    return { child, started, port, ...(await connect(port)) };
+  } catch (e) {
+    child.kill("SIGTERM");
+    await ended(child);
+    throw e;
+  }
 }
 
 /** Connects to the program's DevTools endpoint and finds its page. */
