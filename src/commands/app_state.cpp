@@ -5,6 +5,7 @@
 #include "engine/engine.hpp"
 #include "engine/engine_ticks.hpp"
 #include "engine/state.hpp"
+#include "online/api.hpp"
 #include "platform/autostart.hpp"
 #include "store/store.hpp"
 
@@ -36,6 +37,9 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     auto state = std::make_unique<CommandState>();
     state->engine = std::move(engine);
     state->autostart = make_autostart(options.program);
+    auto api = new_server_api();
+    if (!api) return std::unexpected(api.error());
+    state->api = std::make_shared<ServerApi>(std::move(*api));
     return state;
 }
 

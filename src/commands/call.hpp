@@ -21,6 +21,7 @@ namespace tidemark {
 struct CommandState;
 class Engine;
 class Autostart;
+class ApiTransport;
 
 // A refusal sentence on its way to the caller.
 struct Refusal {
@@ -48,6 +49,8 @@ public:
     Engine& engine() const;
     // The start-at-login service, or nothing when the program has none.
     Autostart* autostart() const;
+    // The business server's client; refused when the program did not register it.
+    ApiTransport& api() const;
 
     int64_t integer(std::string_view key) const { return take(read_integer(args_, name_, key)); }
     std::optional<int64_t> optional_integer(std::string_view key) const {

@@ -5,6 +5,7 @@
 
 #include "commands/bodies.hpp"
 #include "commands/call.hpp"
+#include "commands/account_bodies.hpp"
 #include "commands/rule_commands.hpp"
 
 namespace tidemark {
@@ -25,7 +26,7 @@ constexpr std::array kCommands = {
     CommandEntry{"accept_consent", kCaller, commands::accept_consent},
     CommandEntry{"pause", kCaller, commands::pause},
     CommandEntry{"resume", kCaller, commands::resume},
-    CommandEntry{"delete_today", kCaller, nullptr},
+    CommandEntry{"delete_today", kCaller, commands::delete_today},
     CommandEntry{"delete_everything", kCaller, nullptr},
     CommandEntry{"now_on", kCaller, commands::now_on},
     CommandEntry{"get_reminder", kCaller, commands::get_reminder},
@@ -35,19 +36,19 @@ constexpr std::array kCommands = {
     CommandEntry{"pending_return", kCaller, commands::pending_return},
     CommandEntry{"dismiss_return", kCaller, commands::dismiss_return},
     CommandEntry{"day_view", kCaller, commands::day_view},
-    CommandEntry{"assign", kCaller, nullptr},
-    CommandEntry{"clear_assignment", kCaller, nullptr},
-    CommandEntry{"delete_sessions", kCaller, nullptr},
+    CommandEntry{"assign", kCaller, commands::assign},
+    CommandEntry{"clear_assignment", kCaller, commands::clear_assignment},
+    CommandEntry{"delete_sessions", kCaller, commands::delete_sessions},
     CommandEntry{"recycle_bin", kCaller, commands::recycle_bin},
-    CommandEntry{"restore_session", kCaller, nullptr},
-    CommandEntry{"empty_recycle_bin", kCaller, nullptr},
-    CommandEntry{"accept_suggestions", kCaller, nullptr},
-    CommandEntry{"confirm_day", kCaller, nullptr},
+    CommandEntry{"restore_session", kCaller, commands::restore_session},
+    CommandEntry{"empty_recycle_bin", kCaller, commands::empty_recycle_bin},
+    CommandEntry{"accept_suggestions", kCaller, commands::accept_suggestions},
+    CommandEntry{"confirm_day", kCaller, commands::confirm_day},
     CommandEntry{"week_view", kCaller, commands::week_view},
     CommandEntry{"block_detail", kCaller, commands::block_detail},
-    CommandEntry{"set_block_note", kCaller, nullptr},
-    CommandEntry{"add_time", kCaller, nullptr},
-    CommandEntry{"add_meeting", kCaller, nullptr},
+    CommandEntry{"set_block_note", kCaller, commands::set_block_note},
+    CommandEntry{"add_time", kCaller, commands::add_time},
+    CommandEntry{"add_meeting", kCaller, commands::add_meeting},
     CommandEntry{"search_days", kCaller, commands::search_days},
     CommandEntry{"list_rules", kCaller, commands::list_rules},
     CommandEntry{"delete_rule", kCaller, commands::delete_rule},
@@ -55,26 +56,26 @@ constexpr std::array kCommands = {
     CommandEntry{"enable_rule", kCaller, commands::enable_rule},
     CommandEntry{"move_rule", kCaller, commands::move_rule},
     CommandEntry{"preview_rule", kCaller, commands::preview_rule},
-    CommandEntry{"apply_rules_to_past", kCaller, nullptr},
+    CommandEntry{"apply_rules_to_past", kCaller, commands::apply_rules_to_past},
     CommandEntry{"suggest_rules_from_history", kCaller, commands::suggest_rules_from_history},
     CommandEntry{"export_rules", kCaller, commands::export_rules},
     CommandEntry{"import_rules", kCaller, commands::import_rules},
     CommandEntry{"set_rule_client", kCaller, commands::set_rule_client},
     CommandEntry{"propose_rules", kCaller, commands::propose_rules},
-    CommandEntry{"accept_rule", kCaller, nullptr},
-    CommandEntry{"clients", kCaller, nullptr},
-    CommandEntry{"add_client", kCaller, nullptr},
-    CommandEntry{"create_client", kCaller, nullptr},
-    CommandEntry{"account_info", kCaller, nullptr},
-    CommandEntry{"send_code", kCaller, nullptr},
-    CommandEntry{"verify_code", kCaller, nullptr},
-    CommandEntry{"choose_business", kCaller, nullptr},
-    CommandEntry{"sign_out", kCaller, nullptr},
-    CommandEntry{"send_state", kCaller, nullptr},
-    CommandEntry{"send_day", kCaller, nullptr},
-    CommandEntry{"send_feedback", kCaller, nullptr},
-    CommandEntry{"live_shared", kCaller, nullptr},
-    CommandEntry{"set_live_sharing", kCaller, nullptr},
+    CommandEntry{"accept_rule", kCaller, commands::accept_rule},
+    CommandEntry{"clients", kCaller, commands::clients},
+    CommandEntry{"add_client", kCaller, commands::add_client},
+    CommandEntry{"create_client", kCaller, commands::create_client},
+    CommandEntry{"account_info", kCaller, commands::account_info},
+    CommandEntry{"send_code", kCaller, commands::send_code},
+    CommandEntry{"verify_code", kCaller, commands::verify_code},
+    CommandEntry{"choose_business", kCaller, commands::choose_business},
+    CommandEntry{"sign_out", kCaller, commands::sign_out},
+    CommandEntry{"send_state", kCaller, commands::send_state},
+    CommandEntry{"send_day", kCaller, commands::send_day},
+    CommandEntry{"send_feedback", kCaller, commands::send_feedback},
+    CommandEntry{"live_shared", kCaller, commands::live_shared},
+    CommandEntry{"set_live_sharing", kCaller, commands::set_live_sharing},
     CommandEntry{"sso_discover", kCaller, nullptr},
     CommandEntry{"sso_cancel", kCaller, nullptr},
     CommandEntry{"sso_sign_in", kTask, nullptr},
@@ -136,6 +137,11 @@ Engine& Call::engine() const {
 }
 
 Autostart* Call::autostart() const { return state_.autostart.get(); }
+
+ApiTransport& Call::api() const {
+    if (!state_.api) refuse_unmanaged(name_, "ServerApi");
+    return *state_.api;
+}
 
 int64_t Call::now() const { return now_secs(state_.clock); }
 

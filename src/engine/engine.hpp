@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "capture/foreground.hpp"
+#include "engine/day_send.hpp"
 #include "engine/editing.hpp"
 #include "engine/services.hpp"
 #include "engine/session.hpp"
@@ -181,6 +182,26 @@ class Engine {
     // their suggested client.
     EngineResult<DayView> accept_suggestions(int64_t day_start, std::optional<int64_t> client_id);
 
+    // --- Sending days (engine/day_send.cpp) ------------------------------
+    // No request is made here: the online flows call one of these, release
+    // the lock, talk to the server, and store the answer with the next.
+
+    // The day's stretches, whether any is confirmed with a client, the
+    // sign-in, the day's send state, and (only when the day has confirmed
+    // time and a sign-in exists) every client; `offset` dates the day.
+    EngineResult<DaySendInputs> day_send_inputs(int64_t day_start, int64_t offset);
+    // Stores the hash of an attempt at the day with its idempotency key and
+    // returns the key: the stored one when the stored hash is this hash,
+    // else a new random one. One locked step, so two senders of the same
+    // payload never use two keys.
+    EngineResult<std::string> save_day_sync(int64_t day_start, std::string_view hash);
+    // Stores what the server's answer to the attempt with `hash` came to
+    // (day_send_outcome); a 401 first deletes the session token.
+    EngineResult<void> record_day_send(const ApiReply& reply, int64_t day_start,
+                                       std::string_view hash, int64_t sent_at);
+    // The days in [from, to) that have a send state, newest first.
+    EngineResult<std::vector<int64_t>> days_with_send_state(int64_t from, int64_t to);
+
     // --- Stored sign-in -----------------------------------------------
     // The stored sign-in, or nothing when nobody is signed in (no token, or
     // one that cannot be opened).
@@ -279,6 +300,10 @@ class Engine {
                                       std::string_view pattern, int64_t client_id);
     EngineResult<std::vector<RuleSuggestion>> suggest_rules_from_history(int64_t today,
                                                                          int64_t days);
+    // Gives the suggested blocks of today and the days before it (days 1 to
+    // 14, else "Pick between 1 and 14 days.") their clients, newest day first,
+    // each day's writes in one transaction; a dry run only counts.
+    EngineResult<ApplyPastResult> apply_rules_to_past(int64_t today, int64_t days, bool dry_run);
     EngineResult<std::string> export_rules();
     EngineResult<ImportResult> import_rules(std::string_view text);
 

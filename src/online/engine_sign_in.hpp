@@ -1,6 +1,7 @@
-// The program's Engine as the sign-in flows see it. Each call is one Engine
-// operation, taking the engine's lock for its own duration; the adapter
-// keeps nothing of its own and is as thread-safe as the Engine.
+// The program's Engine as the sign-in, client and feedback flows see it.
+// Each call is one Engine operation, taking the engine's lock for its own
+// duration; the adapter keeps nothing of its own and is as thread-safe as
+// the Engine.
 #pragma once
 
 #include "engine/engine.hpp"
@@ -8,7 +9,7 @@
 
 namespace tidemark {
 
-class EngineSignIn final : public SignInEngine {
+class EngineSignIn final : public OnlineEngine {
   public:
     explicit EngineSignIn(Engine& engine) : engine_(engine) {}
 
@@ -25,6 +26,18 @@ class EngineSignIn final : public SignInEngine {
         return engine_.set_session_org(org_id);
     }
     OnlineResult<void> clear_session_token() override { return engine_.clear_session_token(); }
+    OnlineResult<void> save_server_clients(std::string_view org_id,
+                                           const std::vector<ServerClient>& clients) override {
+        return engine_.save_server_clients(org_id, clients);
+    }
+    OnlineResult<void> save_server_client(std::string_view org_id,
+                                          const ServerClient& client) override {
+        return engine_.save_server_client(org_id, client);
+    }
+    OnlineResult<std::vector<Client>> clients() override { return engine_.clients(); }
+    OnlineResult<Client> add_client(std::string_view name) override {
+        return engine_.add_client(name);
+    }
 
   private:
     Engine& engine_;

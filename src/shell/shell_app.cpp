@@ -9,6 +9,7 @@
 #include "engine/background_loops.hpp"
 #include "engine/engine.hpp"
 #include "engine/tray_menu.hpp"
+#include "online/background_steps.hpp"
 #include "shell/command_runner.hpp"
 #include "shell/data_folder.hpp"
 #include "shell/main_window.hpp"
@@ -49,6 +50,7 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
                                  .require_sign_in = true});
     if (!state) return std::unexpected(state.error());
     std::shared_ptr<Engine> engine = (*state)->engine;
+    std::shared_ptr<ApiTransport> api = (*state)->api;
     auto runner = std::make_shared<DispatchRunner>(std::move(*state));
     self->engine_ = runner->state().engine;
     self->clock_ = runner->state().clock;
@@ -62,9 +64,9 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
     ShellApp* raw = self.get();
     self->tray_ = std::make_unique<Tray>([raw](std::string_view id) { raw->on_tray_choice(id); });
     self->notifications_ = std::make_unique<Notifications>(self->tray_.get());
-    // The online services' resend and live-status steps join as OnlineSteps.
-    if (engine) {
-        self->loops_ = start_background_loops(engine, *self->tray_, *self->notifications_);
+    if (engine && api) {
+        self->loops_ = start_background_loops(engine, *self->tray_, *self->notifications_,
+                                              online_steps(engine, api));
     }
 
     // However the event loop ends (Quit, a termination signal, the desktop
