@@ -79,8 +79,7 @@ std::string verify_code(const Call& call) {
     const std::string email = call.text("email");
     const std::string code = call.text("code");
     EngineSignIn online(engine);
-    SessionInfo info =
-        take(verify_sign_in_code(online, api, user_token_protection(), email, code));
+    SessionInfo info = take(verify_sign_in_code(online, api, user_token_protection(), email, code));
     (void)refresh_clients(online, api);
     return session_info_json(info);
 }

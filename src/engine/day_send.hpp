@@ -40,10 +40,10 @@ inline constexpr std::string_view kDayRefused = "Your business could not take th
 
 // What one answer to a day's send comes to.
 struct DaySendOutcome {
-    bool sent = false;         // exactly status 200
-    bool signed_out = false;   // 401: the session token is to be deleted
-    std::string error;         // the sentence stored when not sent
-    bool permanent = false;    // refused for good: not tried again unless forced
+    bool sent = false;        // exactly status 200
+    bool signed_out = false;  // 401: the session token is to be deleted
+    std::string error;        // the sentence stored when not sent
+    bool permanent = false;   // refused for good: not tried again unless forced
 };
 
 // Status 200 is sent; no answer, 401, 409 "still being done", 429 and 5xx

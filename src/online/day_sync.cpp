@@ -72,8 +72,8 @@ std::expected<SendStatus, std::string> send_day_to_server(Engine& engine, ApiTra
     return day_send_status(engine, day_start, offset);
 }
 
-std::expected<int, std::string> resend_waiting_days(Engine& engine, ApiTransport& api,
-                                                    int64_t now, int64_t offset) {
+std::expected<int, std::string> resend_waiting_days(Engine& engine, ApiTransport& api, int64_t now,
+                                                    int64_t offset) {
     // Today's midnight lies in (now - 1 day, now], so the 14 midnights of
     // today and the 13 days before lie in (now - 14 days, now].
     auto days = engine.days_with_send_state(saturating_add(now, 1 - kResendDays * kDaySecs),

@@ -36,8 +36,7 @@ struct DayToSend {
 
 // The day that starts at the local midnight `day_start`, dated with the
 // local UTC offset `offset`. Fails only with the database's text.
-std::expected<DayToSend, std::string> gather_day(Engine& engine, int64_t day_start,
-                                                 int64_t offset);
+std::expected<DayToSend, std::string> gather_day(Engine& engine, int64_t day_start, int64_t offset);
 
 // The send state of a gathered day.
 SendStatus day_state(const DayToSend& day);
@@ -48,8 +47,7 @@ SendStatus day_state(const DayToSend& day);
 bool should_send(std::string_view hash, const std::optional<DaySync>& row, bool force);
 
 // POST of `payload` to the days path with the session token and the key.
-ApiRequest day_request(const nlohmann::json& payload, std::string_view key,
-                       std::string_view token);
+ApiRequest day_request(const nlohmann::json& payload, std::string_view key, std::string_view token);
 
 // The day's current send state; makes no request.
 std::expected<SendStatus, std::string> day_send_status(Engine& engine, int64_t day_start,
@@ -67,7 +65,7 @@ std::expected<SendStatus, std::string> send_day_to_server(Engine& engine, ApiTra
 // stored send state whose midnight lies in the last 14 × 24 hours, so a day
 // is found under the midnight it was stored with, whatever the offset is
 // now. Stops at the first database error.
-std::expected<int, std::string> resend_waiting_days(Engine& engine, ApiTransport& api,
-                                                    int64_t now, int64_t offset);
+std::expected<int, std::string> resend_waiting_days(Engine& engine, ApiTransport& api, int64_t now,
+                                                    int64_t offset);
 
 }  // namespace tidemark

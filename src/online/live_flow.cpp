@@ -33,15 +33,15 @@ Result<std::optional<LiveTarget>> live_target(Engine& engine, const CurrentActiv
 
 Result<LiveStored> live_stored(Engine& engine) {
     LiveStored stored;
-    for (auto [key, text] : {std::pair{kLiveState, &stored.state},
-                             std::pair{kLiveClientId, &stored.client_id}}) {
+    for (auto [key, text] :
+         {std::pair{kLiveState, &stored.state}, std::pair{kLiveClientId, &stored.client_id}}) {
         auto value = engine.setting(key);
         if (!value) return std::unexpected(std::move(value.error()));
         *text = value->value_or("");
     }
-    for (auto [key, number] : {std::pair{kLiveSince, &stored.since},
-                               std::pair{kLiveSentAt, &stored.sent_at},
-                               std::pair{kLiveTryAt, &stored.try_at}}) {
+    for (auto [key, number] :
+         {std::pair{kLiveSince, &stored.since}, std::pair{kLiveSentAt, &stored.sent_at},
+          std::pair{kLiveTryAt, &stored.try_at}}) {
         auto value = engine.setting(key);
         if (!value) return std::unexpected(std::move(value.error()));
         *number = setting_int_or_zero(*value);

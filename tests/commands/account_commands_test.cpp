@@ -27,8 +27,8 @@ class AccountCommands : public ::testing::Test {
         setenv("no_proxy", "127.0.0.1", 1);
     }
     std::vector<std::string> run(const std::string& script, const std::string& base = "") {
-        return h.run(kClock + script, "TIDEMARK_API='" + (base.empty() ? server.base() : base) + "'",
-                     "");
+        return h.run(kClock + script,
+                     "TIDEMARK_API='" + (base.empty() ? server.base() : base) + "'", "");
     }
     void script(const std::string& route, int status, std::string body = "") {
         FakeReply r;
@@ -64,10 +64,10 @@ class AccountCommands : public ::testing::Test {
 }  // namespace
 
 TEST_F(AccountCommands, SignInByCodeStoresTheSignInAndFetchesTheClients) {
-    auto lines = run(
-        "send_code\t{\"email\":\"  a@b.c \"}\n"
-        "account_info\n" +
-        kSignIn + "account_info\nclients\n");
+    auto lines =
+        run("send_code\t{\"email\":\"  a@b.c \"}\n"
+            "account_info\n" +
+            kSignIn + "account_info\nclients\n");
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[2], "ok\tnull");
     EXPECT_EQ(lines[3], "ok\tnull");
@@ -96,14 +96,15 @@ TEST_F(AccountCommands, AConfirmedDayKeepsItsKeyThroughFailuresUntilSent) {
     const std::string gone = gone_server.base();
     gone_server.stop();
     auto lines = run("send_day\t" + day_args(false) + "\n", gone);
-    EXPECT_EQ(lines.back(),
-              R"(ok	{"signedIn":true,"business":"Harbour & Co","status":"waiting","message":"Could not reach Marrowfen. Your day is kept here and will be sent when you are back online.","sentAt":null})");
+    EXPECT_EQ(
+        lines.back(),
+        R"(ok	{"signedIn":true,"business":"Harbour & Co","status":"waiting","message":"Could not reach Marrowfen. Your day is kept here and will be sent when you are back online.","sentAt":null})");
     const std::string key = store().get_day_sync(kDay)->value().key;
 
     script("/days", 422, R"({"error":"Closed"})");
-    lines = run("send_day\t" + day_args(false) + "\nsend_day\t" + day_args(false) +
-                "\nsend_day\t" + day_args(true) + "\nsend_state\t{\"dayStart\":" +
-                std::to_string(kDay) + "}\nsend_day\t" + day_args(true) + "\n");
+    lines = run("send_day\t" + day_args(false) + "\nsend_day\t" + day_args(false) + "\nsend_day\t" +
+                day_args(true) + "\nsend_state\t{\"dayStart\":" + std::to_string(kDay) +
+                "}\nsend_day\t" + day_args(true) + "\n");
     const std::string failed =
         R"(ok	{"signedIn":true,"business":"Harbour & Co","status":"failed","message":"Closed","sentAt":null})";
     const std::string sent =
@@ -131,8 +132,9 @@ TEST_F(AccountCommands, A401SignsOutButKeepsTheEmailAndBusinesses) {
     script("/days", 401);
     auto lines = run("send_day\t" + day_args(false) + "\naccount_info\n");
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2],
-              R"(ok	{"signedIn":false,"business":null,"status":"notConnected","message":null,"sentAt":null})");
+    EXPECT_EQ(
+        lines[2],
+        R"(ok	{"signedIn":false,"business":null,"status":"notConnected","message":null,"sentAt":null})");
     EXPECT_EQ(lines[3], "ok\tnull");
     Store s = store();
     EXPECT_FALSE(*s.get_setting(kSessionToken));
@@ -157,17 +159,19 @@ TEST_F(AccountCommands, LiveSharingBusinessClientsAndFeedback) {
         ASSERT_TRUE(s.set_setting("live_sent_at", "200"));
     };
     share_something();
-    const std::string nothing_shared = R"({"state":null,"clientName":null,"since":null,"sentAt":null})";
-    auto lines = run(
-        "live_shared\n"
-        "set_live_sharing\t{\"on\":false}\n"
-        "set_live_sharing\t{\"on\":true}\n"
-        "choose_business\t{\"orgId\":\"org 2/b&c\"}\n"
-        "choose_business\t{\"orgId\":\"nope\"}\n"
-        "create_client\t{\"key\":\"k-1\",\"name\":\" Zed \"}\n"
-        "send_feedback\t{\"key\":\"f-1\",\"note\":\" Nice \"}\n");
+    const std::string nothing_shared =
+        R"({"state":null,"clientName":null,"since":null,"sentAt":null})";
+    auto lines =
+        run("live_shared\n"
+            "set_live_sharing\t{\"on\":false}\n"
+            "set_live_sharing\t{\"on\":true}\n"
+            "choose_business\t{\"orgId\":\"org 2/b&c\"}\n"
+            "choose_business\t{\"orgId\":\"nope\"}\n"
+            "create_client\t{\"key\":\"k-1\",\"name\":\" Zed \"}\n"
+            "send_feedback\t{\"key\":\"f-1\",\"note\":\" Nice \"}\n");
     ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[2], R"(ok	{"on":true,"state":"working","clientName":"Acme","since":100,"sentAt":200})");
+    EXPECT_EQ(lines[2],
+              R"(ok	{"on":true,"state":"working","clientName":"Acme","since":100,"sentAt":200})");
     EXPECT_EQ(lines[3], "ok\t{\"on\":false," + nothing_shared.substr(1));
     EXPECT_EQ(lines[4], "ok\t{\"on\":true," + nothing_shared.substr(1));
     EXPECT_NE(lines[5].find(R"("orgId":"org 2/b&c","orgName":"Second Business")"),

@@ -29,7 +29,8 @@ class DaySendTest : public EngineTest {
         return 0;
     }
     void confirmed_hour(int64_t from) {
-        ok(side().insert_sample(FinishedSession{"editor", "plan", std::nullopt, from, from + 3600}));
+        ok(side().insert_sample(
+            FinishedSession{"editor", "plan", std::nullopt, from, from + 3600}));
         ok(side().assign_range(from, from + 3600, acme(), std::nullopt));
         ok(side().confirm_range(from, from + 3600));
     }

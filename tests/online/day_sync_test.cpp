@@ -25,7 +25,8 @@ class DaySyncTest : public EngineTest {
             if (c.name == "Acme") acme_ = c.id;
     }
     void confirmed(int64_t from, int64_t secs) {
-        ok(side().insert_sample(FinishedSession{"editor", "plan", std::nullopt, from, from + secs}));
+        ok(side().insert_sample(
+            FinishedSession{"editor", "plan", std::nullopt, from, from + secs}));
         ok(side().assign_range(from, from + secs, acme_, std::nullopt));
         ok(side().confirm_range(from, from + secs));
     }

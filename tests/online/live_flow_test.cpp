@@ -29,9 +29,7 @@ class LiveFlowTest : public EngineTest {
         return publish_live(engine(), api, t);
     }
     const nlohmann::json& last_body() { return *api.sent.back().body; }
-    std::optional<std::string> setting(std::string_view key) {
-        return ok(side().get_setting(key));
-    }
+    std::optional<std::string> setting(std::string_view key) { return ok(side().get_setting(key)); }
 
     ScriptedTransport api;
     int64_t acme_ = 0, local_ = 0;
