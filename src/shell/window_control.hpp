@@ -6,9 +6,9 @@
 // runs at once. The saved normal geometry lives here, one per process.
 //
 // attach() on the user-interface thread, before any command can run. Once
-// the window is destroyed both calls answer "No window". While the event
-// loop does not run (before it starts, after it ends) a call from another
-// thread waits until it does.
+// the window is destroyed both calls answer "No window". A call from another
+// thread waits for the event loop; one the loop never runs because the
+// program is ending answers "No window" too.
 #pragma once
 
 #include <QPointer>
