@@ -21,6 +21,7 @@ namespace tidemark {
 struct CommandState;
 class Engine;
 class Autostart;
+class WindowControl;
 class ApiTransport;
 
 // A refusal sentence on its way to the caller.
@@ -49,6 +50,8 @@ public:
     Engine& engine() const;
     // The start-at-login service, or nothing when the program has none.
     Autostart* autostart() const;
+    // The program's window, or nothing when there is none.
+    WindowControl* window() const;
     // The business server's client; refused when the program did not register it.
     ApiTransport& api() const;
 

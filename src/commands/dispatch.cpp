@@ -6,6 +6,7 @@
 #include "commands/account_bodies.hpp"
 #include "commands/bodies.hpp"
 #include "commands/call.hpp"
+#include "commands/program_commands.hpp"
 #include "commands/rule_commands.hpp"
 
 namespace tidemark {
@@ -88,13 +89,13 @@ constexpr std::array kCommands = {
     CommandEntry{"google_disconnect", kCaller, nullptr},
     CommandEntry{"check_update", kTask, nullptr},
     CommandEntry{"install_update", kTask, nullptr},
-    CommandEntry{"program_names", kCaller, nullptr},
-    CommandEntry{"program_icons", kCaller, nullptr},
-    CommandEntry{"ignored_programs", kCaller, nullptr},
-    CommandEntry{"ignore_program", kCaller, nullptr},
-    CommandEntry{"unignore_program", kCaller, nullptr},
-    CommandEntry{"enter_mini", kCaller, nullptr},
-    CommandEntry{"exit_mini", kCaller, nullptr},
+    CommandEntry{"program_names", kCaller, commands::program_names},
+    CommandEntry{"program_icons", kCaller, commands::program_icons},
+    CommandEntry{"ignored_programs", kCaller, commands::ignored_programs},
+    CommandEntry{"ignore_program", kCaller, commands::ignore_program},
+    CommandEntry{"unignore_program", kCaller, commands::unignore_program},
+    CommandEntry{"enter_mini", kCaller, commands::enter_mini},
+    CommandEntry{"exit_mini", kCaller, commands::exit_mini},
 };
 static_assert(kCommands.size() == 73);
 
@@ -138,6 +139,7 @@ Engine& Call::engine() const {
 
 Autostart* Call::autostart() const { return state_.autostart.get(); }
 
+WindowControl* Call::window() const { return state_.window.get(); }
 ApiTransport& Call::api() const {
     if (!state_.api) refuse_unmanaged(name_, "ServerApi");
     return *state_.api;

@@ -32,6 +32,7 @@ namespace tidemark {
 
 class Engine;
 class Autostart;
+class WindowControl;
 class ApiTransport;
 
 // What a call answers: a reply (JSON text) or a refusal (one sentence).
@@ -48,6 +49,8 @@ struct CommandState {
     // The application's start-at-login service; the program's own launch
     // argument is configured in it.
     std::shared_ptr<Autostart> autostart;
+    // The program's window; none where there is no window (the harness).
+    std::shared_ptr<WindowControl> window;
     // The business server's client, shared with the background loops.
     std::shared_ptr<ApiTransport> api;
     CommandClock clock = system_command_clock();

@@ -16,6 +16,7 @@
 #include "shell/notifications.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/tray.hpp"
+#include "shell/window_control.hpp"
 
 namespace tidemark::shell {
 
@@ -50,6 +51,8 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
                                  .require_sign_in = true});
     if (!state) return std::unexpected(state.error());
     std::shared_ptr<Engine> engine = (*state)->engine;
+    auto window_control = std::make_shared<ShellWindowControl>();
+    (*state)->window = window_control;
     std::shared_ptr<ApiTransport> api = (*state)->api;
     auto runner = std::make_shared<DispatchRunner>(std::move(*state));
     self->engine_ = runner->state().engine;
@@ -58,6 +61,7 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
     self->profile_ =
         make_page_profile(QString::fromStdString((self->data_folder_ / "web").string()), nullptr);
     self->window_ = std::make_unique<MainWindow>(self->profile_, runner);
+    window_control->attach(self->window_.get());
     connect(self->instance_.get(), &SingleInstance::show_requested, self->window_.get(),
             &MainWindow::show_main_window);
 

@@ -1,0 +1,38 @@
+// The small-window switch for the program's Qt window.
+//
+// The commands call enter_mini / exit_mini on their own thread; the window
+// belongs to the user-interface thread, so each call is handed to that
+// thread and waited for. Called on the user-interface thread itself, it
+// runs at once. The saved normal geometry lives here, one per process.
+//
+// attach() on the user-interface thread, before any command can run. Once
+// the window is destroyed both calls answer "No window". While the event
+// loop does not run (before it starts, after it ends) a call from another
+// thread waits until it does.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "commands/mini_window.hpp"
+
+namespace tidemark::shell {
+
+class ShellWindowControl final : public WindowControl {
+public:
+    void attach(QWidget* window) { window_ = window; }
+
+    std::expected<void, std::string> enter_mini() override;
+    std::expected<void, std::string> exit_mini() override;
+
+private:
+    using Switch = std::expected<void, std::string> (*)(WindowOps*, SavedWindowState&);
+    // Runs `form` over the window on the user-interface thread.
+    std::expected<void, std::string> switch_form(Switch form);
+
+    // Read and changed on the user-interface thread only.
+    QPointer<QWidget> window_;
+    SavedWindowState saved_;
+};
+
+}  // namespace tidemark::shell
