@@ -9,10 +9,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "base/time.hpp"
-#include "engine/blocks.hpp"
+#include "engine/editing.hpp"
 #include "rules/history.hpp"
-#include "rules/matching.hpp"
 #include "rules/preview.hpp"
 #include "rules/rule_rows.hpp"
 #include "year_db.hpp"
@@ -115,70 +113,32 @@ void BM_suggestions_from_fourteen_days(benchmark::State& state) {
 }
 BENCHMARK(BM_suggestions_from_fourteen_days)->Unit(benchmark::kMillisecond);
 
-// The day's writes as the engine makes them: every block of the day view
-// without a client, not confirmed and with a suggestion goes to the suggested
-// client, one range write per block.
-std::expected<int64_t, std::string> give_day_its_suggestions(Store& store, const RuleSet& rules,
-                                                             int64_t day, bool dry_run,
-                                                             int64_t& blocks_taken) {
-    auto samples = store.samples_between(day, day + kSecondsPerDay);
-    if (!samples) return std::unexpected(samples.error());
+// Fourteen past days given their suggestions as the Engine does it, each
+// day's writes in one transaction; every run on a fresh copy.
+void BM_apply_rules_to_fourteen_past_days(benchmark::State& state, bool dry_run) {
+    std::optional<YearCopy> year;
     int64_t secs = 0;
-    for (const Block& block : group_blocks(*samples, rules)) {
-        if (block.client_id || block.confirmed || !block.suggested_client_id) continue;
-        secs += block.noted_secs - block.private_secs;
-        ++blocks_taken;
-        if (dry_run) continue;
-        auto done =
-            store.assign_range(block.start, block.end, *block.suggested_client_id, std::nullopt);
-        if (!done) return std::unexpected(done.error());
-    }
-    return secs;
-}
-
-void BM_apply_rules_to_fourteen_past_days(benchmark::State& state) {
-    int64_t secs = 0;
-    int64_t writes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::optional<YearCopy> year(std::in_place);
-        auto loaded = load_rules(year->store());
-        if (!loaded) fail(loaded.error());
-        const RuleSet rules(std::move(*loaded));
+        if (!dry_run || !year) year.emplace();
         state.ResumeTiming();
         auto applied =
-            apply_rules_to_past(year->store(), kLastDay, 14, false, [&](int64_t day, bool dry) {
-                return give_day_its_suggestions(year->store(), rules, day, dry, writes);
+            apply_rules_to_past(year->store(), kLastDay, 14, dry_run, [&](int64_t day, bool dry) {
+                return accept_day_suggestions(year->store(), day, std::nullopt, dry);
             });
         if (!applied) state.SkipWithError(applied.error().c_str());
         secs = applied ? applied->secs : 0;
         state.PauseTiming();
-        year.reset();
+        if (!dry_run) year.reset();
         state.ResumeTiming();
     }
     state.counters["secs"] = static_cast<double>(secs);
-    state.counters["writes"] = static_cast<double>(writes);
 }
-BENCHMARK(BM_apply_rules_to_fourteen_past_days)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// The dry run the page makes first: the same days and blocks, nothing written.
-void BM_apply_rules_dry_run_fourteen_days(benchmark::State& state) {
-    YearCopy year;
-    auto loaded = load_rules(year.store());
-    if (!loaded) fail(loaded.error());
-    const RuleSet rules(std::move(*loaded));
-    int64_t blocks = 0;
-    for (auto _ : state) {
-        blocks = 0;
-        auto counted =
-            apply_rules_to_past(year.store(), kLastDay, 14, true, [&](int64_t day, bool dry) {
-                return give_day_its_suggestions(year.store(), rules, day, dry, blocks);
-            });
-        if (!counted) state.SkipWithError(counted.error().c_str());
-    }
-    state.counters["blocks"] = static_cast<double>(blocks);
-}
-BENCHMARK(BM_apply_rules_dry_run_fourteen_days)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_apply_rules_to_fourteen_past_days, dry_run, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_apply_rules_to_fourteen_past_days, real, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace tidemark::bench

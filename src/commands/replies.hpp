@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "engine/editing.hpp"
 #include "engine/engine.hpp"
 #include "engine/views.hpp"
 #include "store/records.hpp"
@@ -30,6 +31,7 @@ void write_json(JsonWriter& w, const PendingReturn& pending);
 
 // The views of tracked time.
 void write_json(JsonWriter& w, const DayView& view);
+void write_json(JsonWriter& w, const AddTimeResult& added);
 void write_json(JsonWriter& w, const Block& block);
 void write_json(JsonWriter& w, const ClientTotal& total);
 void write_json(JsonWriter& w, const AwayPeriod& away);

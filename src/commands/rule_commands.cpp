@@ -1,6 +1,7 @@
 #include "commands/rule_commands.hpp"
 
 #include "base/json.hpp"
+#include "commands/replies.hpp"
 #include "commands/rule_replies.hpp"
 #include "engine/engine.hpp"
 
@@ -8,7 +9,6 @@ namespace tidemark::commands {
 namespace {
 
 constexpr int64_t kHistoryDays = 14;
-constexpr const char* kNull = "null";
 
 }  // namespace
 
@@ -24,7 +24,7 @@ std::string save_rule(const Call& call) {
 std::string delete_rule(const Call& call) {
     Engine& engine = call.engine();
     take(engine.delete_rule(call.integer("id")));
-    return kNull;
+    return kNullReply;
 }
 
 std::string enable_rule(const Call& call) {
@@ -46,7 +46,7 @@ std::string set_rule_client(const Call& call) {
     const int64_t id = call.integer("id");
     const int64_t client = call.integer("clientId");
     take(engine.set_rule_client(id, client));
-    return kNull;
+    return kNullReply;
 }
 
 std::string preview_rule(const Call& call) {
@@ -61,6 +61,23 @@ std::string propose_rules(const Call& call) {
     const std::vector<Range> ranges = call.ranges("ranges");
     const int64_t client = call.integer("clientId");
     return rule_proposals_reply(take(engine.propose_rules(day_start, ranges, client)));
+}
+
+std::string accept_rule(const Call& call) {
+    Engine& engine = call.engine();
+    const int64_t day_start = call.integer("dayStart");
+    const std::string kind = call.text("kind");
+    const std::string pattern = call.text("pattern");
+    const int64_t client = call.integer("clientId");
+    return reply_json(take(engine.accept_rule(day_start, kind, pattern, client)));
+}
+
+std::string apply_rules_to_past(const Call& call) {
+    Engine& engine = call.engine();
+    const int64_t days = call.integer("days");
+    const bool dry_run = call.on_off("dryRun");
+    return apply_past_reply(
+        take(engine.apply_rules_to_past(call.today().day_start, days, dry_run)));
 }
 
 std::string suggest_rules_from_history(const Call& call) {

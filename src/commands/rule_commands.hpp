@@ -17,6 +17,8 @@ std::string move_rule(const Call& call);
 std::string set_rule_client(const Call& call);
 std::string preview_rule(const Call& call);
 std::string propose_rules(const Call& call);
+std::string accept_rule(const Call& call);
+std::string apply_rules_to_past(const Call& call);
 std::string suggest_rules_from_history(const Call& call);
 std::string export_rules(const Call& call);
 std::string import_rules(const Call& call);

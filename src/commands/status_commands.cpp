@@ -59,6 +59,13 @@ std::string resume(const Call& call) {
     return status_now(call, engine);
 }
 
+std::string delete_today(const Call& call) {
+    Engine& engine = call.engine();
+    Today today = call.today();
+    take(engine.delete_day(today.day_start, today.now));
+    return status_now(call, engine);
+}
+
 std::string get_reminder(const Call& call) {
     return reply_json(take(call.engine().reminder_secs()));
 }

@@ -57,6 +57,12 @@ void write_json(JsonWriter& w, const DayView& view) {
     w.end_object();
 }
 
+void write_json(JsonWriter& w, const AddTimeResult& added) {
+    w.begin_object().key("view");
+    write_json(w, added.view);
+    w.field("addedSecs", added.added_secs).field("keptSecs", added.kept_secs).end_object();
+}
+
 void write_json(JsonWriter& w, const DaySummary& day) {
     w.begin_object()
         .field("dayStart", day.day_start)

@@ -300,6 +300,10 @@ class Engine {
                                       std::string_view pattern, int64_t client_id);
     EngineResult<std::vector<RuleSuggestion>> suggest_rules_from_history(int64_t today,
                                                                          int64_t days);
+    // Gives the suggested blocks of today and the days before it (days 1 to
+    // 14, else "Pick between 1 and 14 days.") their clients, newest day first,
+    // each day's writes in one transaction; a dry run only counts.
+    EngineResult<ApplyPastResult> apply_rules_to_past(int64_t today, int64_t days, bool dry_run);
     EngineResult<std::string> export_rules();
     EngineResult<ImportResult> import_rules(std::string_view text);
 

@@ -2,6 +2,7 @@
 // the rule functions of src/rules.
 #include "base/time.hpp"
 #include "engine/blocks.hpp"
+#include "engine/editing.hpp"
 #include "engine/engine.hpp"
 #include "engine/views.hpp"
 #include "rules/matching.hpp"
@@ -76,6 +77,16 @@ EngineResult<std::vector<RuleSuggestion>> Engine::suggest_rules_from_history(int
                                                                              int64_t days) {
     std::lock_guard lock(mutex_);
     return tidemark::suggest_rules_from_history(state_.store, today, days);
+}
+
+EngineResult<ApplyPastResult> Engine::apply_rules_to_past(int64_t today, int64_t days,
+                                                          bool dry_run) {
+    if (auto refused = check_past_days(days)) return std::unexpected(std::move(*refused));
+    std::lock_guard lock(mutex_);
+    Store& store = state_.store;
+    return tidemark::apply_rules_to_past(store, today, days, dry_run, [&](int64_t day, bool dry) {
+        return accept_day_suggestions(store, day, std::nullopt, dry);
+    });
 }
 
 EngineResult<std::string> Engine::export_rules() {

@@ -22,6 +22,33 @@ std::string rule_list(const char* disabled) {
 
 }  // namespace
 
+TEST(RuleScripts, AcceptingAProposalLearnsTheRuleAndAnswersTheDay) {
+    test::Harness h;
+    const std::string day = R"("dayStart":1772406000)";
+    EXPECT_EQ(
+        h.run("accept_rule\t{" + day +
+              R"(,"kind":"titleKeyword","pattern":"x","clientId":1})"
+              "\n"
+              "accept_rule\t{" +
+              day +
+              R"(,"kind":"title","pattern":" ","clientId":1})"
+              "\n"
+              "accept_rule\t{" +
+              day +
+              R"(,"kind":"title","pattern":" wiki ","clientId":1})"
+              "\n"
+              "list_rules\t{}\n"),
+        (Lines{
+            "refused\tThat kind of rule is not known",
+            "refused\tA rule needs some text",
+            R"(ok	{"dayStart":1772406000,"notedSecs":0,"assignedSecs":0,"unassignedSecs":0,)"
+            R"("confirmedSecs":0,"blocks":[],"totals":[],"away":[]})",
+            R"(ok	[{"id":1,"kind":"titleKeyword","pattern":"wiki","clientId":1,"hits":1,"name":"",)"
+            R"("op":null,"extra":[],"any":false,"except":[],"days":[],"fromMin":null,"toMin":null,)"
+            R"("disabled":false,"order":0,"projectId":null,"note":null,"activityType":null}])",
+        }));
+}
+
 TEST(RuleScripts, TheRuleListThroughTheHarness) {
     test::Harness h;
     EXPECT_EQ(
@@ -72,7 +99,9 @@ TEST(RuleScripts, PreviewSuggestionsExportAndImportThroughTheHarness) {
             "\\\"kind\\\":"
             "\\\"location\\\",\\\"pattern\\\":\\\"wiki\\\"},{\\\"clientName\\\":\\\"Nobody\\\"}]}"
             "\"}\n"
-            "import_rules\t{\"text\":\"[]\"}\n"),
+            "import_rules\t{\"text\":\"[]\"}\n"
+            "apply_rules_to_past\t{\"days\":15,\"dryRun\":true}\n"
+            "apply_rules_to_past\t{\"days\":14,\"dryRun\":true}\n"),
         (Lines{
             "ok",
             "ok",
@@ -86,5 +115,7 @@ TEST(RuleScripts, PreviewSuggestionsExportAndImportThroughTheHarness) {
             R"("disabled":false,"order":0,"projectId":null,"note":null,"activityType":null}])",
             R"(ok	{"added":0,"skipped":["Already have: website or folder contains wiki","No client called \"Nobody\" here"]})",
             "refused\tThat does not look like exported rules.",
+            "refused\tPick between 1 and 14 days.",
+            R"(ok	{"secs":0,"days":0,"done":false})",
         }));
 }

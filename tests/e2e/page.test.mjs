@@ -81,6 +81,26 @@ describe("header", () => {
     await page.close();
   });
 
+  it("lays nothing over anything else at any width", async () => {
+    for (const width of [1280, 1040, 900, 760]) {
+      const page = await env.open("?demo", { width });
+      await page.waitForSelector(".search-button");
+      const overlaps = await page.evaluate(() => {
+        const parts = [".app-title", ".state-line", ".tab-bar", ".noted-today", ".search-button", ".shell-controls"];
+        const boxes = parts.map((s) => [s, document.querySelector(s).getBoundingClientRect()]);
+        const found = [];
+        for (const [i, [a, ra]] of boxes.entries()) {
+          for (const [b, rb] of boxes.slice(i + 1)) {
+            if (ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom) found.push(`${a} and ${b}`);
+          }
+        }
+        return found;
+      });
+      assert.deepEqual(overlaps, [], `at ${width} px`);
+      await page.close();
+    }
+  });
+
   it("shows a refused pause in the shell's error line", async () => {
     const page = await env.open("", { bridge: { get_status: [{ ok: STATUS }], pause: [{ err: "Unknown pause length" }] } });
     await press(page, "Pause 10 minutes");

@@ -3,69 +3,11 @@
 // and its local storage outlives a restart. Skipped where the program or
 // Xvfb is not built or installed. A screenshot lands in web/test-output/.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { fileURLToPath } from "node:url";
-
-const root = fileURLToPath(new URL("../../", import.meta.url));
-const program = join(root, "build", "bin", "tidemark");
-const outputDir = join(root, "web", "test-output");
-
-function load(name) {
-  try {
-    return createRequire(join(root, "web", "package.json"))(name);
-  } catch {
-    return null;
-  }
-}
-const puppeteer = load("puppeteer-core");
-const WebSocket = load("ws");
-const hasXvfb = ["/usr/bin/Xvfb", "/usr/local/bin/Xvfb"].some(existsSync);
-const skip = !existsSync(program)
-  ? "the program is not built"
-  : !hasXvfb
-    ? "Xvfb is not installed"
-    : !puppeteer || !WebSocket
-      ? "puppeteer-core is not installed"
-      : false;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
-  return new Promise((resolve, reject) => {
-    let text = "";
-    xvfb.stdio[3].on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) resolve({ display: `:${text.trim()}`, process: xvfb });
-    });
-    xvfb.on("exit", () => reject(new Error("Xvfb ended before it showed a display")));
-  });
-}
-
-function freePort() {
-  return new Promise((resolve) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function ended(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) resolve(child.exitCode);
-    else child.once("exit", (code) => resolve(code));
-  });
-}
+import { WebSocket, connect, ended, launch, missing as skip, outputDir, sleep, startXvfb, stop } from "./desktop.mjs";
 
 /** Evaluates `expression` in the page over a bare DevTools connection and returns its value. */
 async function evaluate(port, expression, options = {}) {
@@ -80,29 +22,6 @@ async function evaluate(port, expression, options = {}) {
   return answer.result?.result?.value;
 }
 
-/** Starts the program and connects to its page; returns the page, the browser and the start time. */
-async function launch(home, display) {
-  const port = await freePort();
-  const started = Date.now();
-  const child = spawn(program, [], {
-    stdio: ["ignore", "ignore", "ignore"],
-    env: {
-      ...process.env,
-      // Outside links go to xdg-open: this one only notes its arguments.
-      PATH: `${join(home, "bin")}:${process.env.PATH}`,
-      DISPLAY: display,
-      HOME: home,
-      TMPDIR: home,
-      XDG_DATA_HOME: join(home, "data"),
-      XDG_CONFIG_HOME: join(home, "config"),
-      XDG_CACHE_HOME: join(home, "cache"),
-      XDG_RUNTIME_DIR: join(home, "runtime"),
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    },
-  });
-  return { child, started, port, ...(await connect(port)) };
-}
-
 /** When the first answer through the bridge came: after the program's start, and after the page's own start. */
 async function firstReply(run) {
   const [origin, at] = await evaluate(
@@ -112,32 +31,6 @@ async function firstReply(run) {
     { awaitPromise: true },
   );
   return `${Math.round(at - run.started)} ms after the start (${Math.round(at - origin)} ms after the page began loading)`;
-}
-
-/** Connects to the program's DevTools endpoint and finds its page. */
-async function connect(port) {
-  let browser = null;
-  for (let i = 0; i < 300 && !browser; i++) {
-    try {
-      browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
-    } catch {
-      await sleep(50);
-    }
-  }
-  assert.ok(browser, "the program's DevTools endpoint did not come up");
-  let page = null;
-  for (let i = 0; i < 300 && !page; i++) {
-    page = (await browser.pages()).find((p) => p.url().startsWith("tidemark://app/")) ?? null;
-    if (!page) await sleep(50);
-  }
-  assert.ok(page, "the program's page did not load");
-  return { browser, page };
-}
-
-async function stop(run) {
-  run.browser.disconnect();
-  run.child.kill("SIGTERM");
-  return ended(run.child);
 }
 
 describe("the program's page and bridge", { skip }, () => {
@@ -167,7 +60,8 @@ describe("the program's page and bridge", { skip }, () => {
 
   it("stays on its own origin and hands outside links to the browser", async () => {
     const opened = join(home, "opened.txt");
-    const openedLines = () => (existsSync(opened) ? readFileSync(opened, "utf8").trim().split("\n") : []);
+    // Only whole lines: the shell creates the file before echo has written to it.
+    const openedLines = () => (existsSync(opened) ? readFileSync(opened, "utf8").split("\n").slice(0, -1) : []);
     // First, before anything has given the page a user's activation.
     // Puppeteer's session holds every popup the page asks for; these steps
     // go over a bare connection instead.

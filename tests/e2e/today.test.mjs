@@ -237,6 +237,24 @@ describe("today over the program's bridge", () => {
     await page.close();
   });
 
+  it("keeps the tiles from showing through the confirm button while it is disabled", async () => {
+    for (const scheme of ["light", "dark"]) {
+      // Short enough that the confirm area sticks over the tiles.
+      const page = await env.open("", { bridge, scheme, height: 560 });
+      await page.waitForSelector(".tile");
+      const box = await page.$eval(".confirm-button", (b) => {
+        const r = b.getBoundingClientRect();
+        return { disabled: b.disabled, x: r.x + 16, y: r.y + 4, width: r.width - 32, height: r.height - 8 };
+      });
+      assert.ok(box.disabled);
+      const { disabled, ...clip } = box;
+      const over = await page.screenshot({ clip });
+      await page.$$eval(".tile", (tiles) => tiles.forEach((t) => (t.style.visibility = "hidden")));
+      assert.ok(Buffer.compare(over, await page.screenshot({ clip })) === 0, `${scheme}: the tiles show through`);
+      await page.close();
+    }
+  });
+
   it("draws the client list thirty rows at a time", async () => {
     const page = await env.open("", { bridge });
     await page.waitForSelector(".dock-list .client-row");

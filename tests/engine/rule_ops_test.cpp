@@ -72,5 +72,37 @@ TEST_F(RuleOps, RuleListOperationsGoThroughTheEngine) {
     EXPECT_TRUE(ok(engine().list_rules()).empty());
 }
 
+TEST_F(RuleOps, ApplyingRulesToPastDaysCountsDryAndGivesNewestFirst) {
+    const int64_t acme = ok(side().add_client_named("Acme")).id;
+    Rule r;
+    r.kind = RuleKind::TitleKeyword;
+    r.pattern = "budget";
+    r.client_id = acme;
+    ok(engine().save_rule(r));
+    stretch(36000, 36300, "code", "budget");                            // today
+    stretch(36000 - 86400, 36200 - 86400, "code", "budget");            // yesterday
+    stretch(36000 - 14 * 86400, 36100 - 14 * 86400, "code", "budget");  // outside 14 days
+
+    for (int64_t days : {0, 15}) {
+        EXPECT_EQ(engine().apply_rules_to_past(kDay0, days, false).error(),
+                  "Pick between 1 and 14 days.");
+    }
+    ApplyPastResult dry = ok(engine().apply_rules_to_past(kDay0, 14, true));
+    EXPECT_EQ(std::tie(dry.secs, dry.days, dry.done),
+              std::make_tuple(int64_t{500}, int64_t{2}, false));
+    EXPECT_EQ(client_at(36000), std::nullopt);
+
+    ApplyPastResult today = ok(engine().apply_rules_to_past(kDay0, 1, false));
+    EXPECT_EQ(std::tie(today.secs, today.days, today.done),
+              std::make_tuple(int64_t{300}, int64_t{1}, true));
+    EXPECT_EQ(client_at(36000), acme);
+    EXPECT_EQ(client_at(36000 - 86400), std::nullopt);
+
+    ApplyPastResult rest = ok(engine().apply_rules_to_past(kDay0, 14, false));
+    EXPECT_EQ(std::tie(rest.secs, rest.days), std::make_tuple(int64_t{200}, int64_t{1}));
+    EXPECT_EQ(client_at(36000 - 86400), acme);
+    EXPECT_EQ(client_at(36000 - 14 * 86400), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tidemark

@@ -11,6 +11,10 @@
 //                      "location" (text or null), "idle"} to the engine at
 //                      the clock, after the client-hint lookup, as a tick does
 //   @flush             store the stretch being tracked, up to the clock
+//   @session JSON      store a sign-in {"token", "email", "orgs": [[id, name],
+//                      ...], "orgId"} as signing in does, the token sealed
+//                      for this user, so that a data folder can be prepared
+//                      for a program that requires one
 // and answers one output line: "ok<TAB>" and the reply's JSON or "refused<TAB>"
 // and the sentence; a directive answers "ok". Empty lines and lines starting
 // with "#" are skipped. Without @now and @offset the real clock and offset
@@ -32,6 +36,7 @@
 #include "commands/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_ticks.hpp"
+#include "platform/token_protection.hpp"
 
 using namespace tidemark;
 
@@ -115,6 +120,27 @@ CommandAnswer engine_answer(const std::expected<void, std::string>& done) {
     return done ? CommandAnswer{true, ""} : CommandAnswer{false, done.error()};
 }
 
+CommandAnswer store_session(Engine& engine, std::string_view text) {
+    const CommandAnswer refused{false,
+                                "@session needs {\"token\", \"email\", \"orgs\", \"orgId\"}"};
+    auto json = parse_json(text);
+    if (!json || !json->is_object()) return refused;
+    const auto token = json->find("token");
+    const auto email = json->find("email");
+    const auto orgs = json->find("orgs");
+    const auto org_id = json->find("orgId");
+    if (token == json->end() || !token->is_string() || email == json->end() ||
+        !email->is_string() || orgs == json->end() || !orgs->is_array() ||
+        org_id == json->end() || !org_id->is_string()) {
+        return refused;
+    }
+    auto sealed = protect_secret(user_token_protection(), token->get<std::string>());
+    if (!sealed) return {false, sealed.error()};
+    return engine_answer(engine.save_session(*sealed, email->get<std::string>(),
+                                             parse_session_orgs(orgs->dump()),
+                                             org_id->get<std::string>()));
+}
+
 CommandAnswer run_directive(const CommandState& state, ScriptClock& clock,
                             std::string_view line) {
     size_t space = line.find(' ');
@@ -141,6 +167,7 @@ CommandAnswer run_directive(const CommandState& state, ScriptClock& clock,
         return engine_answer(ticks.observe(*sample, hint_for(ticks, *sample)));
     }
     if (word == "@flush") return engine_answer(state.engine->flush_open_session(now_secs(state.clock)));
+    if (word == "@session") return store_session(*state.engine, rest);
     return {false, "Unknown directive " + std::string(word)};
 }
 

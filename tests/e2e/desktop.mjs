@@ -1,0 +1,130 @@
+// Shared pieces of the tests that drive the real program: its files, a
+// virtual display, free ports, starting the program with its DevTools
+// endpoint open and finding its page there, and stopping it again.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { createRequire } from "node:module";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const root = fileURLToPath(new URL("../../", import.meta.url));
+export const binDir = join(root, "build", "bin");
+export const program = join(binDir, "tidemark");
+export const outputDir = join(root, "web", "test-output");
+
+function load(name) {
+  try {
+    return createRequire(join(root, "web", "package.json"))(name);
+  } catch {
+    return null;
+  }
+}
+export const puppeteer = load("puppeteer-core");
+export const WebSocket = load("ws");
+const hasXvfb = ["/usr/bin/Xvfb", "/usr/local/bin/Xvfb"].some(existsSync);
+
+/** Why the program cannot be driven here, or false when it can. */
+export const missing = !existsSync(program)
+  ? "the program is not built"
+  : !hasXvfb
+    ? "Xvfb is not installed"
+    : !puppeteer || !WebSocket
+      ? "puppeteer-core is not installed"
+      : false;
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function startXvfb() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  return new Promise((resolve, reject) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve({ display: `:${text.trim()}`, process: xvfb });
+    });
+    xvfb.on("exit", () => reject(new Error("Xvfb ended before it showed a display")));
+  });
+}
+
+export function freePort() {
+  return new Promise((resolve) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+/** Resolves with the exit code once `child` has ended. */
+export function ended(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) resolve(child.exitCode);
+    else child.once("exit", (code) => resolve(code));
+  });
+}
+
+/**
+ * Starts the program with its folders under `home` and `env` added to its
+ * environment, and connects to its page; returns the page, the browser, the
+ * DevTools port and the start time.
+ */
+export async function launch(home, display, env = {}) {
+  const port = await freePort();
+  const started = Date.now();
+  const child = spawn(program, [], {
+    stdio: ["ignore", "ignore", "ignore"],
+    env: {
+      ...process.env,
+      // Outside links go to xdg-open: the tests put their own first.
+      PATH: `${join(home, "bin")}:${process.env.PATH}`,
+      DISPLAY: display,
+      HOME: home,
+      TMPDIR: home,
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_RUNTIME_DIR: join(home, "runtime"),
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ...env,
+    },
+  });
+  try {
+    return { child, started, port, ...(await connect(port)) };
+  } catch (e) {
+    child.kill("SIGTERM");
+    await ended(child);
+    throw e;
+  }
+}
+
+/** Connects to the program's DevTools endpoint and finds its page. */
+export async function connect(port) {
+  let browser = null;
+  for (let i = 0; i < 300 && !browser; i++) {
+    try {
+      browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+    } catch {
+      await sleep(50);
+    }
+  }
+  assert.ok(browser, "the program's DevTools endpoint did not come up");
+  let page = null;
+  for (let i = 0; i < 300 && !page; i++) {
+    page = (await browser.pages()).find((p) => p.url().startsWith("tidemark://app/")) ?? null;
+    if (!page) await sleep(50);
+  }
+  assert.ok(page, "the program's page did not load");
+  return { browser, page };
+}
+
+/** Ends the program as the desktop would; resolves with its exit code. */
+export async function stop(run) {
+  run.browser.disconnect();
+  run.child.kill("SIGTERM");
+  return ended(run.child);
+}
