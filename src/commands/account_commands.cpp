@@ -5,6 +5,7 @@
 // dropped wherever they appear.
 #include "base/json.hpp"
 #include "commands/account_bodies.hpp"
+#include "commands/replies.hpp"
 #include "engine/engine.hpp"
 #include "online/business_clients.hpp"
 #include "online/day_sync.hpp"
@@ -20,8 +21,6 @@ namespace {
 // The program's version as the application's configuration gives it; sent
 // with feedback notes.
 constexpr std::string_view kAppVersion = "0.2.1";
-
-constexpr const char* kNull = "null";
 
 std::string client_json(const Client& client) {
     JsonWriter w;
@@ -64,13 +63,13 @@ std::string create_client(const Call& call) {
 
 std::string account_info(const Call& call) {
     auto info = take(call.engine().session_info());
-    return info ? session_info_json(*info) : kNull;
+    return info ? session_info_json(*info) : kNullReply;
 }
 
 std::string send_code(const Call& call) {
     ApiTransport& api = call.api();
     take(request_sign_in_code(api, call.text("email")));
-    return kNull;
+    return kNullReply;
 }
 
 std::string verify_code(const Call& call) {
@@ -98,7 +97,7 @@ std::string sign_out(const Call& call) {
     ApiTransport& api = call.api();
     (void)clear_live(engine, api);
     take(engine.clear_session());
-    return kNull;
+    return kNullReply;
 }
 
 std::string send_state(const Call& call) {
@@ -125,7 +124,7 @@ std::string send_feedback(const Call& call) {
     const std::string note = call.text("note");
     EngineSignIn online(engine);
     take(post_feedback(online, api, key, note, kAppVersion));
-    return kNull;
+    return kNullReply;
 }
 
 std::string live_shared(const Call& call) { return live_json(call.engine()); }

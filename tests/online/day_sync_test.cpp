@@ -116,7 +116,7 @@ TEST_F(DaySyncTest, StatesWithoutARequest) {
 TEST_F(DaySyncTest, TheSameDaySentFromTwoThreadsAtOnceUsesOneKey) {
     confirmed(kT0, 3600);
     api.otherwise = answer(503);
-    engine();  // made once here: the fixture makes it lazily, and not for several threads
+    engine();  // made before the threads share it
     std::vector<std::thread> senders;
     for (int i = 0; i < 4; ++i) senders.emplace_back([&] { send(kDay0); });
     for (std::thread& t : senders) t.join();
