@@ -33,11 +33,14 @@ EngineResult<std::vector<std::string>> Engine::ignore_program(std::string_view n
         list->push_back(program);
         sort_by_lower_case(*list);
     }
-    auto stored = store_list(state_.store, std::move(*list));
-    if (!stored || !remove_past) return stored;
-    auto erased = state_.store.delete_unconfirmed_samples_of_program(program);
-    if (!erased) return std::unexpected(erased.error());
-    return stored;
+    // The list and the erasing of past time go together: a refusal changes nothing.
+    return state_.store.transaction([&]() -> EngineResult<std::vector<std::string>> {
+        auto stored = store_list(state_.store, std::move(*list));
+        if (!stored || !remove_past) return stored;
+        auto erased = state_.store.delete_unconfirmed_samples_of_program(program);
+        if (!erased) return std::unexpected(erased.error());
+        return stored;
+    });
 }
 
 EngineResult<std::vector<std::string>> Engine::ignored_programs() {
