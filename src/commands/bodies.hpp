@@ -8,7 +8,7 @@
 
 namespace tidemark::commands {
 
-// Status, consent, pause, reminder, welcome back and deleting today.
+// Status, consent, pause, reminder, welcome back and deleting.
 std::string get_status(const Call& call);
 std::string accept_consent(const Call& call);
 std::string pause(const Call& call);
@@ -21,6 +21,7 @@ std::string pending_return(const Call& call);
 std::string dismiss_return(const Call& call);
 std::string now_on(const Call& call);
 std::string delete_today(const Call& call);
+std::string delete_everything(const Call& call);
 
 // Days, weeks, block details, search and the recycle bin.
 std::string day_view(const Call& call);

@@ -28,7 +28,7 @@ constexpr std::array kCommands = {
     CommandEntry{"pause", kCaller, commands::pause},
     CommandEntry{"resume", kCaller, commands::resume},
     CommandEntry{"delete_today", kCaller, commands::delete_today},
-    CommandEntry{"delete_everything", kCaller, nullptr},
+    CommandEntry{"delete_everything", kCaller, commands::delete_everything},
     CommandEntry{"now_on", kCaller, commands::now_on},
     CommandEntry{"get_reminder", kCaller, commands::get_reminder},
     CommandEntry{"set_reminder", kCaller, commands::set_reminder},

@@ -4,6 +4,7 @@
 #include "commands/bodies.hpp"
 #include "commands/replies.hpp"
 #include "engine/engine.hpp"
+#include "online/live_flow.hpp"
 #include "platform/autostart.hpp"
 
 namespace tidemark::commands {
@@ -63,6 +64,20 @@ std::string delete_today(const Call& call) {
     Engine& engine = call.engine();
     Today today = call.today();
     take(engine.delete_day(today.day_start, today.now));
+    return status_now(call, engine);
+}
+
+std::string delete_everything(const Call& call) {
+    Engine& engine = call.engine();
+    ApiTransport& api = call.api();
+    // What the business and the calendars hold is withdrawn first, but none
+    // of it may keep the data here from going: offline, refused or failed,
+    // the deletion goes on. The calendars are only forgotten; nothing is
+    // revoked at their providers.
+    (void)clear_live(engine, api);
+    (void)engine.forget_calendar_sign_in();
+    (void)engine.forget_google_sign_in();
+    take(engine.delete_everything(call.now()));
     return status_now(call, engine);
 }
 

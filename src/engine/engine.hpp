@@ -230,6 +230,9 @@ class Engine {
     EngineResult<void> mark_calendar_expired();
     EngineResult<void> save_google_sign_in(std::string_view refresh, std::string_view email);
     EngineResult<void> mark_google_expired();
+    // Forgets the calendar's refresh token, e-mail and expired mark.
+    EngineResult<void> forget_calendar_sign_in();
+    EngineResult<void> forget_google_sign_in();
 
     // --- Live status --------------------------------------------------
     EngineResult<bool> live_share_on();

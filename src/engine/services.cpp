@@ -58,6 +58,16 @@ DbResult<void> save_google_sign_in(Store& store, std::string_view refresh, std::
     return save_sign_in(store, kGoogleRefresh, refresh, kGoogleEmail, email, kGoogleExpired);
 }
 
+DbResult<void> forget_calendar_sign_in(Store& store) {
+    return store.transaction(
+        [&] { return delete_settings(store, {kCalendarRefresh, kCalendarEmail, kCalendarExpired}); });
+}
+
+DbResult<void> forget_google_sign_in(Store& store) {
+    return store.transaction(
+        [&] { return delete_settings(store, {kGoogleRefresh, kGoogleEmail, kGoogleExpired}); });
+}
+
 DbResult<bool> live_share_on(Store& store) {
     auto value = store.get_setting(kLiveShare);
     if (!value) return std::unexpected(std::move(value.error()));
@@ -149,6 +159,16 @@ EngineResult<void> Engine::save_google_sign_in(std::string_view refresh, std::st
 EngineResult<void> Engine::mark_google_expired() {
     std::lock_guard lock(mutex_);
     return state_.store.set_setting(kGoogleExpired, "1");
+}
+
+EngineResult<void> Engine::forget_calendar_sign_in() {
+    std::lock_guard lock(mutex_);
+    return tidemark::forget_calendar_sign_in(state_.store);
+}
+
+EngineResult<void> Engine::forget_google_sign_in() {
+    std::lock_guard lock(mutex_);
+    return tidemark::forget_google_sign_in(state_.store);
 }
 
 EngineResult<bool> Engine::live_share_on() {

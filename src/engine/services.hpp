@@ -63,6 +63,9 @@ std::vector<Client> clients_for_session(std::vector<Client> clients,
 DbResult<void> save_calendar_sign_in(Store& store, std::string_view refresh,
                                      std::string_view email);
 DbResult<void> save_google_sign_in(Store& store, std::string_view refresh, std::string_view email);
+// Forgets a calendar's refresh token, account e-mail and expired mark.
+DbResult<void> forget_calendar_sign_in(Store& store);
+DbResult<void> forget_google_sign_in(Store& store);
 
 // Sharing is off only when `live_share` is exactly "off".
 DbResult<bool> live_share_on(Store& store);
