@@ -44,23 +44,12 @@ public:
         static YearState instance;
         return *instance.state_;
     }
-    ~YearState() {
-        state_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
 
 private:
     YearState() {
-        auto cached = year_db(bench_cache_dir());
-        if (!cached) fail(cached.error());
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) fail("cannot create a temporary folder");
-        dir_ = pattern;
-        std::filesystem::copy_file(*cached, dir_ / kDatabaseFile);
-        add_rules(dir_ / kDatabaseFile);
-        auto state = open_app_state({.data_dir = dir_, .program = "/bin/true", .require_sign_in = false});
+        add_rules(copy_.path());
+        auto state = open_app_state(
+            {.data_dir = copy_.folder(), .program = "/bin/true", .require_sign_in = false});
         if (!state) fail(state.error());
         state_ = std::move(*state);
         // Midday of a working day in the second half of the year, in UTC.
@@ -68,7 +57,7 @@ private:
         state_->clock = {[now] { return now; }, [](int64_t) { return 0; }};
     }
 
-    std::filesystem::path dir_;
+    YearDbCopy copy_;
     std::unique_ptr<CommandState> state_;
 };
 

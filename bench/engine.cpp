@@ -30,16 +30,8 @@ namespace {
 class YearEngine {
   public:
     YearEngine() {
-        auto cached = year_db(bench_cache_dir());
-        if (!cached) fail(cached.error());
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fail("cannot create a temporary folder");
-        dir_ = pattern;
-        std::filesystem::copy_file(*cached, dir_ / "tidemark.db");
-        protection_ = std::make_unique<KeyFileTokenProtection>(dir_ / "config");
-        auto store = open_store((dir_ / "tidemark.db").string());
-        if (!store) fail(store.error());
+        protection_ = std::make_unique<KeyFileTokenProtection>(copy_.folder() / "config");
+        std::optional<Store> store(copy_.open());
         auto token = protect_secret(*protection_, "session-token");
         if (!token) fail(token.error());
         for (auto r :
@@ -52,15 +44,10 @@ class YearEngine {
                                            TrackingValues{5, 180, 20, 300}, *protection_);
         engine_->set_sign_in_required(true);
     }
-    ~YearEngine() {
-        engine_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
     Engine& engine() { return *engine_; }
 
   private:
-    std::filesystem::path dir_;
+    YearDbCopy copy_;
     std::unique_ptr<KeyFileTokenProtection> protection_;
     std::unique_ptr<Engine> engine_;
 };

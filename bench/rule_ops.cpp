@@ -27,27 +27,7 @@ namespace {
 // written into it; removed with the object.
 class YearCopy {
   public:
-    YearCopy() {
-        static const std::filesystem::path cached = [] {
-            auto path = year_db(bench_cache_dir());
-            if (!path) fail(path.error());
-            return *path;
-        }();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tidemark-rule-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) fail("cannot create a temporary folder");
-        dir_ = pattern;
-        std::filesystem::copy_file(cached, dir_ / "tidemark.db");
-        auto store = open_store((dir_ / "tidemark.db").string());
-        if (!store) fail(store.error());
-        store_.emplace(std::move(*store));
-        add_rules();
-    }
-    ~YearCopy() {
-        store_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    YearCopy() : store_(copy_.open()) { add_rules(); }
     YearCopy(const YearCopy&) = delete;
     YearCopy& operator=(const YearCopy&) = delete;
 
@@ -75,7 +55,7 @@ class YearCopy {
         }
     }
 
-    std::filesystem::path dir_;
+    YearDbCopy copy_;
     std::optional<Store> store_;
     int64_t client_ = 0;
 };

@@ -19,32 +19,11 @@ class YearStore {
         static YearStore instance;
         return *instance.store_;
     }
-    ~YearStore() {
-        store_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
 
   private:
-    YearStore() {
-        auto cached = year_db(bench_cache_dir());
-        if (!cached) fail(cached.error());
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) fail("cannot create a temporary folder");
-        dir_ = pattern;
-        const auto copy = dir_ / "tidemark.db";
-        std::filesystem::copy_file(*cached, copy);
-        auto store = open_store(copy.string());
-        if (!store) fail(store.error());
-        store_.emplace(std::move(*store));
-    }
-    [[noreturn]] static void fail(const std::string& why) {
-        std::fprintf(stderr, "year database: %s\n", why.c_str());
-        std::exit(1);
-    }
+    YearStore() : store_(copy_.open()) {}
 
-    std::filesystem::path dir_;
+    YearDbCopy copy_;
     std::optional<Store> store_;
 };
 

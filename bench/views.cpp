@@ -93,29 +93,14 @@ class YearViews {
         static YearViews instance;
         return *instance.store_;
     }
-    ~YearViews() {
-        store_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
 
   private:
-    YearViews() {
-        auto cached = year_db(bench_cache_dir());
-        if (!cached) fail(cached.error());
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tidemark-views-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) fail("cannot create a temporary folder");
-        dir_ = pattern;
-        std::filesystem::copy_file(*cached, dir_ / "tidemark.db");
-        auto opened = open_store((dir_ / "tidemark.db").string());
-        if (!opened) fail(opened.error());
-        store_.emplace(std::move(*opened));
+    YearViews() : store_(copy_.open()) {
         add_rules(*store_);
         fill_recycle_bin(*store_);
     }
 
-    std::filesystem::path dir_;
+    YearDbCopy copy_;
     std::optional<Store> store_;
 };
 

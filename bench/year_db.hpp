@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -200,5 +202,45 @@ inline DbResult<std::filesystem::path> year_db(const std::filesystem::path& fold
     if (error) return std::unexpected("Cannot keep the generated database: " + error.message());
     return path;
 }
+
+// A private copy of the year database as "tidemark.db" in a temporary folder
+// of its own, so that a run may change it; the folder goes with the object.
+// Ends the program with a message when the copy cannot be made.
+class YearDbCopy {
+  public:
+    YearDbCopy() {
+        auto cached = year_db(bench_cache_dir());
+        if (!cached) fail(cached.error());
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) fail("cannot create a temporary folder");
+        folder_ = pattern;
+        std::error_code error;
+        std::filesystem::copy_file(*cached, path(), error);
+        if (error) fail(error.message());
+    }
+    ~YearDbCopy() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    YearDbCopy(const YearDbCopy&) = delete;
+    YearDbCopy& operator=(const YearDbCopy&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path path() const { return folder_ / "tidemark.db"; }
+    // The copy opened as a Store.
+    Store open() const {
+        auto store = open_store(path().string());
+        if (!store) fail(store.error());
+        return std::move(*store);
+    }
+
+  private:
+    [[noreturn]] static void fail(const std::string& why) {
+        std::fprintf(stderr, "year database: %s\n", why.c_str());
+        std::exit(1);
+    }
+    std::filesystem::path folder_;
+};
 
 }  // namespace tidemark::bench
