@@ -9,7 +9,9 @@ bin=build/bin
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Each helper runs in a process group of its own, so the program and its
+  # display go with the wrapper that started them.
+  for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -19,7 +21,7 @@ export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config TIDEMARK_NO_AUTOSTA
 data=$XDG_DATA_HOME/com.marrowfen.tidemark
 mkdir -p "$data"
 
-"$bin/tidemark-fake-server" > "$work/server.txt" &
+setsid "$bin/tidemark-fake-server" > "$work/server.txt" &
 pids+=($!)
 for _ in $(seq 50); do [[ -s $work/server.txt ]] && break; sleep 0.1; done
 export TIDEMARK_API=$(head -n1 "$work/server.txt")
@@ -33,7 +35,7 @@ fi
 
 port=$(node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })')
 start=$(date +%s.%N)
-QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:$port xvfb-run -a "$bin/tidemark" --hidden > /dev/null 2>&1 &
+QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:$port setsid xvfb-run -a "$bin/tidemark" --hidden > /dev/null 2>&1 &
 pids+=($!)
 
 # The page's first answered command: poll the page over DevTools until the
