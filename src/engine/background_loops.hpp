@@ -78,9 +78,9 @@ class BackgroundLoops {
 // The current time in whole Unix seconds.
 int64_t unix_now();
 
-// The start-up step's last work on the engine: runs the one-time repairs,
-// then starts the tick and live loops over `engine`. Call it once, before
-// the engine's first command runs. The tray and the notifier must outlive
+// The start-up step's last work on the engine: starts the tick and live
+// loops over `engine` (the one-time repairs have run when the engine was
+// built). Call it once. The tray and the notifier must outlive
 // the returned handle; destroying the handle ends the loops.
 std::unique_ptr<BackgroundLoops> start_background_loops(std::shared_ptr<Engine> engine,
                                                         TraySink& tray, Notifier& notifier,

@@ -69,7 +69,6 @@ void run_one_time_repairs(Engine& engine) {
 std::unique_ptr<BackgroundLoops> start_background_loops(std::shared_ptr<Engine> engine,
                                                         TraySink& tray, Notifier& notifier,
                                                         OnlineSteps online) {
-    run_one_time_repairs(*engine);
     return std::make_unique<BackgroundLoops>(std::make_shared<EngineTicks>(std::move(engine)),
                                              EngineIconSteps{}, tray, notifier, std::move(online));
 }
