@@ -4,6 +4,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/engine_ticks.hpp"
+#include "engine/repair_worker.hpp"
 #include "engine/state.hpp"
 #include "online/api.hpp"
 #include "platform/autostart.hpp"
@@ -31,10 +32,9 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
         std::move(*store), std::move(*excluded),
         TrackingValues{.sample_secs = 5, .idle_secs = 180, .gap_secs = 20, .chunk_secs = 300});
     engine->set_sign_in_required(options.require_sign_in);
-    // Before anything else can use the database; no failure stops the start.
-    run_one_time_repairs(*engine);
-
     auto state = std::make_unique<CommandState>();
+    // Beside tracking and the window, not before them; no failure stops the start.
+    state->repairs = std::make_shared<RepairWorker>(engine);
     state->engine = std::move(engine);
     state->autostart = make_autostart(options.program);
     auto api = new_server_api();

@@ -34,6 +34,7 @@ class Engine;
 class Autostart;
 class WindowControl;
 class ApiTransport;
+class RepairWorker;
 
 // What a call answers: a reply (JSON text) or a refusal (one sentence).
 struct CommandAnswer {
@@ -54,6 +55,9 @@ struct CommandState {
     // The business server's client, shared with the background loops.
     std::shared_ptr<ApiTransport> api;
     CommandClock clock = system_command_clock();
+    // The one-time repairs working beside everything else; destroying the
+    // state stops them after their current step.
+    std::shared_ptr<RepairWorker> repairs;
 };
 
 // Runs the call and gives its one answer; a name that is not a command of

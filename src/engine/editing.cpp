@@ -147,9 +147,9 @@ DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start,
     if (!day_end) return std::unexpected(day_end.error());
     auto samples = store.samples_between(day_start, *day_end);
     if (!samples) return std::unexpected(std::move(samples.error()));
-    auto rules = load_rules(store);
+    auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
-    const RuleSet rule_set(std::move(*rules));
+    const RuleSet& rule_set = **rules;
     const std::vector<Block> blocks = group_blocks(*samples, rule_set);
     const SuggestionPlan plan = plan_suggestions(blocks, rule_set.rules(), client_id);
     if (dry_run) return plan.secs;

@@ -28,6 +28,7 @@
 #include "capture/foreground.hpp"
 #include "engine/day_send.hpp"
 #include "engine/editing.hpp"
+#include "engine/repairs.hpp"
 #include "engine/services.hpp"
 #include "engine/session.hpp"
 #include "engine/stretch_builder.hpp"
@@ -258,6 +259,7 @@ class Engine {
     EngineResult<std::optional<std::string>> tidy_fragments_done();
     // How many fragments were given a client.
     EngineResult<int64_t> tidy_fragments();
+    EngineResult<TidyStep> tidy_fragments_step();
     EngineResult<void> mark_tidy_fragments_done();
 
     // --- Views (engine/views.cpp) ---------------------------------------

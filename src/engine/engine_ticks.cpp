@@ -58,14 +58,6 @@ std::string live_status_line(Engine& engine) {
     return live_status_line(signed_in, share_on, facts);
 }
 
-void run_one_time_repairs(Engine& engine) {
-    (void)engine.reset_program_labels();
-    auto done = engine.tidy_fragments_done();
-    if (done && *done == kTidyFragmentsDone) return;
-    (void)engine.tidy_fragments();
-    (void)engine.mark_tidy_fragments_done();
-}
-
 std::unique_ptr<BackgroundLoops> start_background_loops(std::shared_ptr<Engine> engine,
                                                         TraySink& tray, Notifier& notifier,
                                                         OnlineSteps online) {

@@ -37,8 +37,4 @@ class EngineTicks final : public TickEngine {
 // read counts as nothing shared.
 std::string live_status_line(Engine& engine);
 
-// The two one-time repairs, in order; no failure stops the start. The
-// fragment tidy's flag is written after it whatever its outcome.
-void run_one_time_repairs(Engine& engine);
-
 }  // namespace tidemark

@@ -165,15 +165,15 @@ Db::Db(Db&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
 
 Db& Db::operator=(Db&& other) noexcept {
     if (this != &other) {
-        sqlite3_close(db_);
+        sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
     }
     return *this;
 }
 
-// Every statement is finalised by its own destructor before the connection
-// goes, so a plain close always succeeds.
-Db::~Db() { sqlite3_close(db_); }
+// Statements are finalised by their own destructors; one that outlives the
+// connection object keeps it open until it goes.
+Db::~Db() { sqlite3_close_v2(db_); }
 
 DbResult<Statement> Db::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;

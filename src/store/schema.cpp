@@ -115,9 +115,15 @@ DbResult<Store> open_store(const std::string& path) {
         return std::unexpected(std::move(registered.error()));
     }
     Store store(std::move(*db));
+    if (auto attached = store.search_index_->attach(store.db_); !attached) {
+        return std::unexpected(std::move(attached.error()));
+    }
     // On failure `store` goes out of scope here, which closes the connection.
     if (auto migrated = store.migrate_schema(); !migrated) {
         return std::unexpected(std::move(migrated.error()));
+    }
+    if (auto watched = store.watch_rule_table(); !watched) {
+        return std::unexpected(std::move(watched.error()));
     }
     return store;
 }
@@ -134,8 +140,58 @@ DbResult<void> Store::migrate_schema() {
         }
         if (auto rebuilt = rebuild_rule_table(); !rebuilt) return rebuilt;
         if (auto seeded = seed_non_billable_clients(); !seeded) return seeded;
-        return db_.exec(kLateTablesScript);
+        if (auto late = db_.exec(kLateTablesScript); !late) return late;
+        return search_index_->create_and_fill(db_);
     });
+}
+
+namespace {
+
+void rule_table_changed(sqlite3_context* context, int, sqlite3_value**) {
+    ++*static_cast<uint64_t*>(sqlite3_user_data(context));
+    sqlite3_result_null(context);
+}
+
+// Temporary triggers: they belong to this connection alone and never reach
+// the file, so other programs that open it are not affected.
+constexpr const char* kRuleWatchScript = R"sql(
+CREATE TEMP TRIGGER rule_added AFTER INSERT ON main.rule BEGIN SELECT rule_table_changed(); END;
+CREATE TEMP TRIGGER rule_changed AFTER UPDATE ON main.rule BEGIN SELECT rule_table_changed(); END;
+CREATE TEMP TRIGGER rule_deleted AFTER DELETE ON main.rule BEGIN SELECT rule_table_changed(); END;
+)sql";
+
+}  // namespace
+
+DbResult<void> Store::watch_rule_table() {
+    const int rc = sqlite3_create_function_v2(db_.handle(), "rule_table_changed", 0, SQLITE_UTF8,
+                                              &rule_watch_->changes, rule_table_changed, nullptr,
+                                              nullptr, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(db_.error_text());
+    return db_.exec(kRuleWatchScript);
+}
+
+int64_t Store::data_version() {
+    auto version = db_.select_one("PRAGMA data_version",
+                                  [](const Statement& row) { return row.integer(0); });
+    return version ? *version : -1;
+}
+
+std::shared_ptr<const void> Store::rule_cache() {
+    if (!rule_cache_usable() || !rule_watch_->value ||
+        rule_watch_->cached_at != rule_watch_->changes)
+        return nullptr;
+    const int64_t version = data_version();
+    if (version < 0 || version != rule_watch_->data_version) return nullptr;
+    return rule_watch_->value;
+}
+
+bool Store::rule_cache_usable() const { return !db_.in_transaction(); }
+
+void Store::keep_rule_cache(std::shared_ptr<const void> value) {
+    if (!rule_cache_usable()) return;
+    rule_watch_->value = std::move(value);
+    rule_watch_->cached_at = rule_watch_->changes;
+    rule_watch_->data_version = data_version();
 }
 
 DbResult<void> Store::add_column_if_missing(std::string_view table, std::string_view column,

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 
 #include "store/db.hpp"
 #include "store/records.hpp"
+#include "store/search_index.hpp"
 
 namespace tidemark {
 
@@ -70,6 +72,8 @@ class Store {
     // --- Activity rows ------------------------------------------------
     // Range operations select rows by start alone: from <= start < to.
     DbResult<void> insert_sample(const FinishedSession& session);
+    // Whether a live row starts in [from, to] (both ends included).
+    DbResult<bool> has_live_sample_starting(int64_t from, int64_t to);
     // Live rows of [from, to), start ascending.
     DbResult<std::vector<ActivitySample>> samples_between(int64_t from, int64_t to);
     // Rows of the recycle bin, start ascending.
@@ -132,6 +136,17 @@ class Store {
     DbResult<std::vector<ProgramName>> list_program_names();
     DbResult<void> clear_program_names();
 
+    // --- Derived from the rule table ----------------------------------
+    // A value the layer above works out from the rule table (its prepared
+    // rules), kept beside the connection. It reads as empty once a rule has
+    // been added, changed or deleted through this connection, or anything
+    // was written to the file by another connection, since it was set; and
+    // inside a transaction, where a change may yet be rolled back, it is
+    // neither read nor kept (`rule_cache_usable` is false).
+    std::shared_ptr<const void> rule_cache();
+    bool rule_cache_usable() const;
+    void keep_rule_cache(std::shared_ptr<const void> value);
+
     // --- Search -------------------------------------------------------
     // Live, non-private stretches whose program, title, place and note hold
     // every word of `text` (at most 6), latest first, neighbouring rows of
@@ -140,7 +155,13 @@ class Store {
 
   private:
     friend DbResult<Store> open_store(const std::string& path);
-    explicit Store(Db db) : db_(std::move(db)) {}
+    explicit Store(Db db)
+        : db_(std::move(db)),
+          search_index_(std::make_unique<SearchIndex>()),
+          rule_watch_(std::make_unique<RuleWatch>()) {}
+    DbResult<void> watch_rule_table();
+    // The file's data version: it changes when another connection writes.
+    int64_t data_version();
 
     DbResult<void> migrate_schema();
     DbResult<void> rebuild_rule_table();
@@ -149,8 +170,22 @@ class Store {
     DbResult<void> begin(bool outermost);
     DbResult<void> commit(bool outermost);
     void rollback(bool outermost);
+    // Deletes the rows `where` (constant SQL over activity_sample, taking
+    // `args`) and forgets their words, in one transaction.
+    template <typename... Args>
+    DbResult<int64_t> delete_rows_where(std::string_view where, const Args&... args);
 
     Db db_;
+    // Declared after the connection: its statements go before the connection does.
+    std::unique_ptr<SearchIndex> search_index_;
+    // Counts changes to the rule table (bumped from temporary triggers).
+    struct RuleWatch {
+        uint64_t changes = 0;
+        uint64_t cached_at = 0;
+        int64_t data_version = -1;  // of the file when the value was kept
+        std::shared_ptr<const void> value;
+    };
+    std::unique_ptr<RuleWatch> rule_watch_;
 };
 
 template <typename F>
