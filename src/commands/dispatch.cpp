@@ -132,6 +132,15 @@ CommandAnswer run_guarded(const CommandEntry& entry, const CommandState& state,
 
 }  // namespace
 
+std::atomic<bool>& Call::sso_cancel() const {
+    if (!state_.sso_cancel) refuse_unmanaged(name_, "SsoCancel");
+    return *state_.sso_cancel;
+}
+
+BrowserOpener Call::browser() const {
+    return state_.browser ? state_.browser : BrowserOpener(open_in_browser);
+}
+
 Engine& Call::engine() const {
     if (!state_.engine) refuse_unmanaged(name_, "Engine");
     return *state_.engine;
