@@ -10,8 +10,10 @@
 namespace tidemark::commands {
 
 std::string calendar_status(const Call& call);
+std::string calendar_connect(const Call& call);
 std::string calendar_disconnect(const Call& call);
 std::string google_status(const Call& call);
+std::string google_connect(const Call& call);
 std::string google_disconnect(const Call& call);
 std::string calendar_meetings(const Call& call);
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/text.hpp"
+#include "online/url.hpp"
 
 namespace tidemark {
 namespace {
@@ -23,34 +24,13 @@ std::string url_error(CURLUcode code) { return curl_url_strerror(code); }
 
 }  // namespace
 
-std::string form_encode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '*' || c == '-' || c == '.' || c == '_';
-        if (kept) {
-            out += ch;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 std::string form_body(const FormPairs& pairs) {
     std::string out;
     for (const auto& [name, value] : pairs) {
         if (!out.empty()) out += '&';
-        out += form_encode(name);
+        out += form_urlencode(name);
         out += '=';
-        out += form_encode(value);
+        out += form_urlencode(value);
     }
     return out;
 }

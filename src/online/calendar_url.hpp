@@ -11,12 +11,8 @@
 
 namespace tidemark {
 
-// application/x-www-form-urlencoded: ASCII letters, digits, "*", "-", "."
-// and "_" as they are, a blank as "+", every other byte as "%" and two
-// upper-case hex digits.
-std::string form_encode(std::string_view text);
-
-// The pairs form-encoded as name=value joined by "&".
+// The pairs as name=value joined by "&", each form-encoded
+// (form_urlencode).
 std::string form_body(const FormPairs& pairs);
 
 // `base` parsed as an absolute URL with the pairs appended to its query (in

@@ -49,10 +49,9 @@ TEST(CalendarTimes, GraphAndRfc3339TextsReadAsUnixSeconds) {
     EXPECT_EQ(parse_rfc3339("2024-03-10T09:30:00+01:00"), parse_rfc3339("2024-03-10T08:30:00.250Z"));
 }
 
-TEST(CalendarUrl, FormEncodingAndQueries) {
-    EXPECT_EQ(form_encode("a-b_c.d*e f~g/h+i&é"), "a-b_c.d*e+f%7Eg%2Fh%2Bi%26%C3%A9");
-    EXPECT_EQ(form_body({{"grant_type", "refresh_token"}, {"scope", "openid email"}}),
-              "grant_type=refresh_token&scope=openid+email");
+TEST(CalendarUrl, FormBodiesAndQueries) {
+    EXPECT_EQ(form_body({{"grant_type", "refresh_token"}, {"scope", "openid email~/é"}}),
+              "grant_type=refresh_token&scope=openid+email%7E%2F%C3%A9");
 
     auto url = url_with_query("https://login.example.com/common/authorize",
                               {{"redirect_uri", "http://127.0.0.1:5000/ms"}, {"state", "a b"}});
