@@ -23,6 +23,9 @@ class Engine;
 class Autostart;
 class WindowControl;
 class ApiTransport;
+namespace update {
+class Updater;
+}
 
 // A refusal sentence on its way to the caller.
 struct Refusal {
@@ -54,6 +57,8 @@ public:
     WindowControl* window() const;
     // The business server's client; refused when the program did not register it.
     ApiTransport& api() const;
+    // The updater, or nothing when this copy does not update itself.
+    update::Updater* updater() const;
 
     int64_t integer(std::string_view key) const { return take(read_integer(args_, name_, key)); }
     std::optional<int64_t> optional_integer(std::string_view key) const {

@@ -34,6 +34,9 @@ class Engine;
 class Autostart;
 class WindowControl;
 class ApiTransport;
+namespace update {
+class Updater;
+}
 
 // What a call answers: a reply (JSON text) or a refusal (one sentence).
 struct CommandAnswer {
@@ -53,6 +56,8 @@ struct CommandState {
     std::shared_ptr<WindowControl> window;
     // The business server's client, shared with the background loops.
     std::shared_ptr<ApiTransport> api;
+    // The updater; none where the program is no installation that updates.
+    std::shared_ptr<update::Updater> updater;
     CommandClock clock = system_command_clock();
 };
 
