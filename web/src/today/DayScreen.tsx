@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { createPortal } from "react-dom";
 import { refusalText, type Api } from "../api";
-import { formatClock, formatDuration, formatLongDate, formatShortWeekday, fromTimeInput, toTimeInput, todayStart } from "../format";
+import { formatClock, formatDuration, fromTimeInput, toTimeInput, todayStart } from "../format";
 import { uuidV4 } from "../ids";
 import { PRIVATE_PROGRAM, displayName } from "../programs";
 import { readSkipConfirm, writeSkipConfirm } from "../storage";
@@ -9,13 +9,15 @@ import type { Block, CalendarStatus, Client, DayView, Meeting, PendingReturn, Pr
 import { ErrorLine } from "../ui/ErrorLine";
 import { ClientDock, DOCK_PAGE, type CreatePrompt } from "./ClientDock";
 import { ConfirmDayDialog, SendStateLine } from "./Confirm";
-import { assignedShare, dayOf, defaultAddRange, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, nextDay, previousDay, proposalText, quickPickGroups, stripDays, tileGroups, dockLists, matchesFind } from "./dayLogic";
+import { ConfirmBar, RulePrompts, useQuestionsInView, type Overridden, type Proposals, type Undo } from "./ConfirmArea";
+import { dayOf, defaultAddRange, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, quickPickGroups, tileGroups, dockLists, matchesFind } from "./dayLogic";
 import { TimeRangeFields } from "./fields";
 import { RecycleBinDialog } from "./RecycleBinDialog";
 import { ProgramIconView, SessionTile } from "./Tile";
 import { BinIcon, CalendarIcon, ClockPlusIcon, MoonIcon, SearchIcon } from "../ui/Icons";
 import { AddTimeDialog, SearchDialog, WhyDialog, type AddTimeRequest } from "./Dialogs";
 import { SessionDrawer } from "./SessionDrawer";
+import { DayHead } from "./DayHead";
 
 const REFRESH_MS = 15_000;
 const SEND_STATE_MS = 5000;
@@ -37,26 +39,6 @@ function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
     email: connected[0]?.email ?? null,
     expired: connected.some((c) => c.expired),
   };
-}
-
-interface Proposals {
-  clientId: number;
-  clientName: string;
-  day: number;
-  list: RuleProposal[];
-}
-
-interface Overridden {
-  ruleId: number;
-  reason: string;
-  suggested: string;
-  clientId: number;
-  client: string;
-}
-
-interface Undo {
-  day: number;
-  ranges: TimeRange[];
 }
 
 const isTextField = (el: Element | null) =>
@@ -105,6 +87,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const [pending, setPending] = useState<PendingReturn | null>(null);
   const [searchSlot, setSearchSlot] = useState<HTMLElement | null>(null);
   const findBox = useRef<HTMLInputElement>(null);
+  const questions = useQuestionsInView();
   const shownDay = useRef(day);
   shownDay.current = day;
 
@@ -286,7 +269,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
       overruled
         ? {
             ruleId: overruled.suggestedRuleId!,
-            reason: overruled.suggestedBecause!,
+            ruleReason: overruled.suggestedBecause!,
             suggested: clients.find((c) => c.id === overruled.suggestedClientId)?.name ?? "another client",
             clientId: client.id,
             client: client.name || "this client",
@@ -472,8 +455,6 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     );
   }
 
-  const share = assignedShare(view.notedSecs, view.assignedSecs);
-  const percent = Math.round(share * 100);
   const suggestedWaiting = blocks.filter((b) => b.clientId === null && b.suggestedClientId !== null).length;
   const groups = quickPickGroups(blocks, names).filter((g) => matchesFind(g.name, pickFind));
   const anyPickable = quickPickGroups(blocks, names).length > 0;
@@ -482,7 +463,6 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const picked = blocksOf(selection);
   const confirmedDay = isDayConfirmed(view.assignedSecs, view.confirmedSecs);
   const noBillable = account && !clients.some((c) => c.nonBillable === null);
-  const sendBusiness = sendState?.business ?? "your business";
 
   const pickGroup = (starts: number[]) => {
     setBands(true);
@@ -525,46 +505,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
 
   return (
     <section className="day-screen">
-      <div className="day-head">
-        <div className="day-nav">
-          <button className="btn icon" aria-label="Previous day" onClick={() => setDay(previousDay(day))}>
-            ‹
-          </button>
-          <h2 className="visually-hidden">{isToday ? "Today" : formatLongDate(day)}</h2>
-          <div className="day-strip" role="group" aria-label="Pick a day">
-            {stripDays(day, today).map((d) => (
-              <button key={d} className="day-chip" aria-pressed={d === day} aria-label={formatLongDate(d)} onClick={() => setDay(d)}>
-                <span className="small">{d === today ? "Today" : formatShortWeekday(d)}</span>
-                <b>{new Date(d * 1000).getDate()}</b>
-                {d === today && <span className="today-dot" aria-hidden="true" />}
-              </button>
-            ))}
-          </div>
-          <button className="btn icon" aria-label="Next day" disabled={isToday} onClick={() => setDay(nextDay(day))}>
-            ›
-          </button>
-        </div>
-        <div className="day-totals">
-          <svg className="ring" viewBox="0 0 84 84" role="img" aria-label={`${percent} percent assigned`}>
-            <circle cx="42" cy="42" r="34" className="ring-track" />
-            <circle
-              cx="42"
-              cy="42"
-              r="34"
-              className="ring-arc"
-              strokeDasharray={`${share * 2 * Math.PI * 34} ${2 * Math.PI * 34}`}
-              transform="rotate(-90 42 42)"
-            />
-            <text x="42" y="47" textAnchor="middle">
-              {percent}%
-            </text>
-          </svg>
-          <p className="totals-line">
-            {formatDuration(view.notedSecs)} noted, {formatDuration(view.assignedSecs)} assigned,{" "}
-            <span className={view.unassignedSecs > 0 ? "warn" : "good"}>{formatDuration(view.unassignedSecs)} left</span>
-          </p>
-        </div>
-      </div>
+      <DayHead day={day} today={today} view={view} onDay={setDay} />
       <ErrorLine text={error} />
       <div className="day-work">
         <div className="day-main">
@@ -723,98 +664,47 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
               {burstsOpen && <div className="tiles">{bursts.map(tile)}</div>}
             </div>
           )}
-          <div className="confirm-area">
-            {undo && undo.day === day && (
-              <div className="bin-toast" role="status">
-                <span>{undo.ranges.length === 1 ? "Session moved" : `${undo.ranges.length} sessions moved`} to the Recycle bin.</span>
-                <button className="btn small-btn" onClick={() => restore(undo)}>
-                  Restore
-                </button>
-                <button
-                  className="btn small-btn"
-                  onClick={() => {
-                    setUndo(null);
-                    readBin();
-                    setBinOpen(true);
-                  }}
-                >
-                  View bin
-                </button>
-                <button className="btn ghost small-btn" aria-label="Dismiss" onClick={() => setUndo(null)}>
-                  ×
-                </button>
-              </div>
-            )}
-            {overridden && (
-              <div className="prompt" role="group" aria-label="A rule you overrode">
-                <p>
-                  Tidemark suggested {overridden.suggested} because {overridden.reason}. Change that rule?
-                </p>
-                <div className="row">
-                  <button
-                    className="btn"
-                    onClick={() => {
-                      setOverridden(null);
-                      runGuarded(() => api.setRuleClient(overridden.ruleId, overridden.clientId));
-                    }}
-                  >
-                    Use {overridden.client} instead
-                  </button>
-                  <button
-                    className="btn"
-                    onClick={() => {
-                      setOverridden(null);
-                      runGuarded(() => api.deleteRule(overridden.ruleId));
-                    }}
-                  >
-                    Forget the rule
-                  </button>
-                  <button className="btn ghost" onClick={() => setOverridden(null)}>
-                    Leave it
-                  </button>
-                </div>
-              </div>
-            )}
-            {proposals && proposals.day === day && (
-              <div className="prompt" role="group" aria-label="Suggested rules">
-                {proposals.list.map((p) => (
-                  <div key={`${p.kind}:${p.pattern}`} className="row">
-                    <span>{proposalText(p, proposals.clientName, names, formatDuration(p.matchingSecs))}</span>
-                    <button
-                      className="btn small-btn accent"
-                      onClick={async () => {
-                        const reply = await runGuarded(() => api.acceptRule(proposals.day, p.kind, p.pattern, proposals.clientId));
-                        if (!reply) return;
-                        setView(reply);
-                        dropProposal(p);
-                      }}
-                    >
-                      Yes, always
-                    </button>
-                    <button className="btn small-btn" onClick={() => dropProposal(p)}>
-                      No
-                    </button>
-                  </div>
-                ))}
-              </div>
-            )}
-            <button
-              className="btn primary confirm-button"
-              disabled={view.assignedSecs === 0 || confirmedDay}
-              onClick={() => (readSkipConfirm() ? confirmAndSend() : setConfirmOpen(true))}
-            >
-              <span>{confirmedDay ? "Day confirmed" : "Confirm day"}</span>
-              {view.unassignedSecs > 0 && !confirmedDay && (
-                <span className="small">{formatDuration(view.unassignedSecs)} will stay unassigned.</span>
-              )}
-              {confirmedDay && sendState?.status === "sent" && sendState.sentAt !== null && (
-                <span className="small">
-                  Sent to {sendBusiness} at {formatClock(sendState.sentAt)}
-                </span>
-              )}
-              {confirmedDay && sendState?.status === "waiting" && <span className="small">Updating {sendBusiness}…</span>}
-            </button>
-          </div>
+          <RulePrompts
+            box={questions.box}
+            overridden={overridden}
+            proposals={proposals && proposals.day === day ? proposals : null}
+            names={names}
+            onSeen={questions.setSeen}
+            onUseInstead={(o) => {
+              setOverridden(null);
+              runGuarded(() => api.setRuleClient(o.ruleId, o.clientId));
+            }}
+            onForget={(o) => {
+              setOverridden(null);
+              runGuarded(() => api.deleteRule(o.ruleId));
+            }}
+            onLeave={() => setOverridden(null)}
+            onAccept={async (p) => {
+              if (!proposals) return;
+              const reply = await runGuarded(() => api.acceptRule(proposals.day, p.kind, p.pattern, proposals.clientId));
+              if (!reply) return;
+              setView(reply);
+              dropProposal(p);
+            }}
+            onDecline={dropProposal}
+          />
+          <ConfirmBar
+            undo={undo && undo.day === day ? undo : null}
+            onRestore={restore}
+            onViewBin={() => {
+              setUndo(null);
+              readBin();
+              setBinOpen(true);
+            }}
+            onDismissUndo={() => setUndo(null)}
+            questions={questions.seen ? 0 : (overridden ? 1 : 0) + (proposals && proposals.day === day ? proposals.list.length : 0)}
+            onShowQuestions={questions.show}
+            confirmedDay={confirmedDay}
+            assignedSecs={view.assignedSecs}
+            unassignedSecs={view.unassignedSecs}
+            sendState={sendState}
+            onConfirm={() => (readSkipConfirm() ? confirmAndSend() : setConfirmOpen(true))}
+          />
           <SendStateLine
             state={sendState}
             onRetry={async () => {
