@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { createPortal } from "react-dom";
 import { refusalText, type Api } from "../api";
-import { formatClock, formatDuration, fromTimeInput, toTimeInput, todayStart } from "../format";
+import { formatDuration, fromTimeInput, toTimeInput, todayStart } from "../format";
 import { uuidV4 } from "../ids";
 import { PRIVATE_PROGRAM, displayName } from "../programs";
 import { readSkipConfirm, writeSkipConfirm } from "../storage";
@@ -10,26 +10,21 @@ import { ErrorLine } from "../ui/ErrorLine";
 import { ClientDock, DOCK_PAGE, type CreatePrompt } from "./ClientDock";
 import { ConfirmDayDialog, SendStateLine } from "./Confirm";
 import { ConfirmBar, RulePrompts, useQuestionsInView, type Overridden, type Proposals, type Undo } from "./ConfirmArea";
-import { dayOf, defaultAddRange, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, quickPickGroups, tileGroups, dockLists, matchesFind } from "./dayLogic";
+import { dayOf, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, tileGroups, dockLists } from "./dayLogic";
 import { TimeRangeFields } from "./fields";
 import { RecycleBinDialog } from "./RecycleBinDialog";
-import { ProgramIconView, SessionTile } from "./Tile";
-import { BinIcon, CalendarIcon, ClockPlusIcon, MoonIcon, SearchIcon } from "../ui/Icons";
+import { SessionTile } from "./Tile";
+import { BinIcon, SearchIcon } from "../ui/Icons";
 import { AddTimeDialog, SearchDialog, WhyDialog, type AddTimeRequest } from "./Dialogs";
 import { SessionDrawer } from "./SessionDrawer";
+import { QuickPickByApp } from "./QuickPick";
+import { TimeToAddStrip, type CalendarSummary } from "./TimeToAdd";
 import { DayHead } from "./DayHead";
 
 const REFRESH_MS = 15_000;
 const SEND_STATE_MS = 5000;
 const UNDO_MS = 8000;
 const RETURN_MS = 15_000;
-
-interface CalendarSummary {
-  available: boolean;
-  connected: boolean;
-  email: string | null;
-  expired: boolean;
-}
 
 function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
   const connected = list.filter((c): c is CalendarStatus => !!c && c.connected);
@@ -57,7 +52,6 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const [bands, setBands] = useState(false);
   const [dragSet, setDragSet] = useState<number[] | null>(null);
   const [dragOver, setDragOver] = useState<number | null>(null);
-  const [pickFind, setPickFind] = useState("");
   const [clientFind, setClientFind] = useState("");
   const [pageSize, setPageSize] = useState(DOCK_PAGE);
   const [icons, setIcons] = useState<ProgramMap>({});
@@ -456,8 +450,6 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   }
 
   const suggestedWaiting = blocks.filter((b) => b.clientId === null && b.suggestedClientId !== null).length;
-  const groups = quickPickGroups(blocks, names).filter((g) => matchesFind(g.name, pickFind));
-  const anyPickable = quickPickGroups(blocks, names).length > 0;
   const { tiles, bursts } = tileGroups(blocks, hideAssigned, selected);
   const burstSecs = bursts.reduce((s, b) => s + b.notedSecs, 0);
   const picked = blocksOf(selection);
@@ -496,7 +488,6 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   };
   const now = Math.floor(Date.now() / 1000);
   const offered = calendar?.connected && !calendar.expired ? meetingsToOffer(meetings, blocks, now) : [];
-  const awayChips = [...view.away].reverse().slice(0, 6);
   const kinds = kindsOfWork(blocks);
   const dismissReturn = () => api.dismissReturn().then(() => setPending(null), () => undefined);
 
@@ -542,102 +533,24 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
               </span>
             )}
           </div>
-          <section className="time-to-add" aria-label="Time to add">
-            <button className="add-chip" onClick={() => openAdd(defaultAddRange(day, today, now))}>
-              <ClockPlusIcon /> <b>Add time</b>
-            </button>
-            {calendar?.connected && (calendar.expired || calendarNote) && (
-              <span className="small muted" role="status">
-                {calendar.expired ? "Your calendar needs connecting again: open the Business tab." : calendarNote}
-              </span>
-            )}
-            {offered.map((m) => (
-              <button
-                key={m.id}
-                className="add-chip"
-                aria-label={`Add ${m.title}`}
-                title={`${m.title}, ${formatClock(m.start)} to ${formatClock(m.end)}`}
-                onClick={() => openAdd({ from: m.start, to: m.end, title: m.title, note: m.title, meeting: true, clientId: m.suggestedClientId })}
-              >
-                <CalendarIcon /> <b className="cut">{m.title}</b>
-                <span className="muted small">
-                  {formatClock(m.start)} · {formatDuration(m.end - m.start)}
-                </span>
-                <span className="add-badge">Add</span>
-              </button>
-            ))}
-            {pending && isToday && (
-              <span className="add-pair">
-                <button
-                  className="add-chip"
-                  aria-label="Say what you were doing while away"
-                  title="You were away from the computer. Say what you were doing and it goes against a client."
-                  onClick={() => {
-                    openAdd({ from: pending.from, to: pending.to, clientId: pending.beforeClientId });
-                    dismissReturn();
-                  }}
-                >
-                  <MoonIcon /> <b>Welcome back</b>
-                  <span className="muted small">away {formatDuration(pending.to - pending.from)}</span>
-                  <span className="add-badge">Add</span>
-                </button>
-                <button className="btn ghost icon" aria-label="Dismiss welcome back" onClick={dismissReturn}>
-                  ×
-                </button>
-              </span>
-            )}
-            {awayChips.map((a) => (
-              <button
-                key={a.start}
-                className="add-chip"
-                aria-label={`Add time for ${formatClock(a.start)} to ${formatClock(a.end)}`}
-                title="Away from the computer. If you were on a call or out on a job, add it."
-                onClick={() => openAdd({ from: a.start, to: a.end })}
-              >
-                <b>Away</b>
-                <span className="muted small">
-                  {formatClock(a.start)} · {formatDuration(a.end - a.start)}
-                </span>
-                <span className="add-badge">Add</span>
-              </button>
-            ))}
-          </section>
+          <TimeToAddStrip
+            day={day}
+            today={today}
+            now={now}
+            calendar={calendar}
+            calendarNote={calendarNote}
+            meetings={offered}
+            pending={isToday ? pending : null}
+            away={view.away}
+            onAdd={openAdd}
+            onDismissReturn={dismissReturn}
+          />
           {addedNote && (
             <p className="small" role="status">
               {addedNote}
             </p>
           )}
-          {anyPickable && (
-            <div className="quick-pick" role="group" aria-label="Quick pick by app">
-              <span className="small muted">Select all with</span>
-              <input
-                className="pick-find"
-                aria-label="Find an app"
-                placeholder="Find an app"
-                value={pickFind}
-                onChange={(e) => setPickFind(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key !== "Enter") return;
-                  e.preventDefault();
-                  if (groups[0]) pickGroup(groups[0].starts);
-                  setPickFind("");
-                }}
-              />
-              {groups.map((g) => (
-                <button
-                  key={g.name}
-                  className="btn pick"
-                  aria-pressed={g.starts.every((s) => selected.has(s))}
-                  title={`${g.starts.length} ${g.starts.length === 1 ? "session" : "sessions"} with ${g.name}`}
-                  onClick={() => pickGroup(g.starts)}
-                >
-                  <ProgramIconView program={g.program} label={g.name} icons={icons} small />
-                  {g.name} <span className="muted">{g.starts.length}</span>
-                </button>
-              ))}
-              {groups.length === 0 && <span className="small muted">No app matches "{pickFind.trim()}".</span>}
-            </div>
-          )}
+          <QuickPickByApp blocks={blocks} names={names} icons={icons} selected={selected} onPick={pickGroup} />
           {noBillable && <p className="muted">{business} has no clients yet. The owner adds them in Marrowfen.</p>}
           {blocks.length === 0 ? (
             <p className="muted">Nothing noted for this day.</p>
