@@ -8,6 +8,7 @@
 #include "commands/call.hpp"
 #include "commands/program_commands.hpp"
 #include "commands/rule_commands.hpp"
+#include "commands/sso_bodies.hpp"
 
 namespace tidemark {
 namespace {
@@ -77,9 +78,9 @@ constexpr std::array kCommands = {
     CommandEntry{"send_feedback", kCaller, commands::send_feedback},
     CommandEntry{"live_shared", kCaller, commands::live_shared},
     CommandEntry{"set_live_sharing", kCaller, commands::set_live_sharing},
-    CommandEntry{"sso_discover", kCaller, nullptr},
-    CommandEntry{"sso_cancel", kCaller, nullptr},
-    CommandEntry{"sso_sign_in", kTask, nullptr},
+    CommandEntry{"sso_discover", kCaller, commands::sso_discover},
+    CommandEntry{"sso_cancel", kCaller, commands::sso_cancel},
+    CommandEntry{"sso_sign_in", kTask, commands::sso_sign_in},
     CommandEntry{"calendar_status", kCaller, nullptr},
     CommandEntry{"calendar_connect", kTask, nullptr},
     CommandEntry{"calendar_disconnect", kCaller, nullptr},
@@ -131,6 +132,15 @@ CommandAnswer run_guarded(const CommandEntry& entry, const CommandState& state,
 }
 
 }  // namespace
+
+std::atomic<bool>& Call::sso_cancel() const {
+    if (!state_.sso_cancel) refuse_unmanaged(name_, "SsoCancel");
+    return *state_.sso_cancel;
+}
+
+BrowserOpener Call::browser() const {
+    return state_.browser ? state_.browser : BrowserOpener(open_in_browser);
+}
 
 Engine& Call::engine() const {
     if (!state_.engine) refuse_unmanaged(name_, "Engine");
