@@ -165,19 +165,21 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
                              "icon = tk.PhotoImage(width=24, height=24)\n"
                              "icon.put('#2a6fdb', to=(0, 0, 24, 24))\n"
                              "root.iconphoto(True, icon)\n"
-                             "tk.Label(root, text='notes').pack()\nroot.mainloop()\n";
+                             "tk.Label(root, text='notes').pack()\n"
+                             "root.update()\nprint('ready', flush=True)\nroot.mainloop()\n";
 
     struct Case {
         std::vector<std::string> argv;
         std::string window_class, program, label;
+        bool says_ready = false;  // prints "ready" once its window is complete
     };
     const std::string profile = "--user-data-dir=" + (dir.path / "chromium").string();
     const Case cases[] = {
-        {{"xterm"}, "XTerm", "xterm", "XTerm"},
-        {{"python3", script.string()}, "Tk", "tk_app.py", "Tk App"},
+        {{"xterm"}, "XTerm", "xterm", "XTerm", false},
+        {{"python3", script.string()}, "Tk", "tk_app.py", "Tk App", true},
         // Debian's desktop entry names it so.
         {{"chromium", "--no-sandbox", "--no-first-run", "--disable-gpu", profile, "about:blank"},
-         "Chromium", "chromium", "Chromium Web Browser"},
+         "Chromium", "chromium", "Chromium Web Browser", false},
     };
 
     X11Desktop desktop(xvfb->display());
@@ -192,6 +194,9 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
         SCOPED_TRACE(c.program);
         std::optional<testing::ChildProcess> child = xvfb->run(c.argv);
         ASSERT_TRUE(child);
+        if (c.says_ready) {
+            ASSERT_EQ(child->read_line(90s), "ready");
+        }
         ASSERT_TRUE(wm.activate(c.window_class, 90s)) << "no window of class " << c.window_class;
         IconQueue queue;
         std::optional<ForegroundSample> sample = sample_foreground(desktop, locations, queue, 1000);
