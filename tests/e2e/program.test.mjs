@@ -181,20 +181,21 @@ describe("the program over a prepared day", { skip: lacking() }, () => {
 
   it("shows the icon and name this desktop gives a known program", async () => {
     const { page } = run;
-    const shown = await page.waitForFunction(
-      () =>
-        [...document.querySelectorAll(".tile")].some(
-          (t) =>
-            t.innerText.includes("Chromium Web Browser") &&
-            t.querySelector("img.program-icon")?.getAttribute("src")?.startsWith("data:image/png;base64,"),
-        ),
+    await page.waitForFunction(
+      () => {
+        const picture = (e) => e?.querySelector("img.program-icon")?.getAttribute("src")?.startsWith("data:image/png;base64,");
+        const tile = [...document.querySelectorAll(".tile")].find((t) => t.innerText.includes("chromium"));
+        const pick = [...document.querySelectorAll("[aria-label='Quick pick by app'] button")].find((b) =>
+          b.innerText.includes("Chromium Web Browser"),
+        );
+        return picture(tile) && picture(pick);
+      },
       { timeout: 30000 },
     );
-    assert.ok(await shown.jsonValue());
-    const others = await page.$$eval(".tile", (tiles) =>
-      tiles.filter((t) => t.innerText.includes("Editor")).map((t) => !!t.querySelector(".program-icon.badge")),
+    const editor = await page.$$eval("[aria-label='Quick pick by app'] button", (buttons) =>
+      buttons.filter((b) => b.innerText.includes("Editor")).map((b) => !!b.querySelector(".program-icon.badge")),
     );
-    assert.ok(others.length > 0 && others.every(Boolean), "a program unknown here keeps its letter badge");
+    assert.deepEqual(editor, [true], "a program unknown here keeps its name and letter badge");
   });
 
   it("puts a tile on a client made from the page, then confirms and sends the day", async () => {
