@@ -5,6 +5,7 @@
 
 #include "commands/account_bodies.hpp"
 #include "commands/bodies.hpp"
+#include "commands/calendar_commands.hpp"
 #include "commands/call.hpp"
 #include "commands/program_commands.hpp"
 #include "commands/rule_commands.hpp"
@@ -81,13 +82,13 @@ constexpr std::array kCommands = {
     CommandEntry{"sso_discover", kCaller, commands::sso_discover},
     CommandEntry{"sso_cancel", kCaller, commands::sso_cancel},
     CommandEntry{"sso_sign_in", kTask, commands::sso_sign_in},
-    CommandEntry{"calendar_status", kCaller, nullptr},
-    CommandEntry{"calendar_connect", kTask, nullptr},
-    CommandEntry{"calendar_disconnect", kCaller, nullptr},
-    CommandEntry{"calendar_meetings", kTask, nullptr},
-    CommandEntry{"google_status", kCaller, nullptr},
-    CommandEntry{"google_connect", kTask, nullptr},
-    CommandEntry{"google_disconnect", kCaller, nullptr},
+    CommandEntry{"calendar_status", kCaller, commands::calendar_status},
+    CommandEntry{"calendar_connect", kTask, commands::calendar_connect},
+    CommandEntry{"calendar_disconnect", kCaller, commands::calendar_disconnect},
+    CommandEntry{"calendar_meetings", kTask, commands::calendar_meetings},
+    CommandEntry{"google_status", kCaller, commands::google_status},
+    CommandEntry{"google_connect", kTask, commands::google_connect},
+    CommandEntry{"google_disconnect", kCaller, commands::google_disconnect},
     CommandEntry{"check_update", kTask, nullptr},
     CommandEntry{"install_update", kTask, nullptr},
     CommandEntry{"program_names", kCaller, commands::program_names},

@@ -1,7 +1,6 @@
 #include "online/loopback.hpp"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,11 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <thread>
 #include <utility>
 
 #include "base/text.hpp"
+#include "online/curl_url.hpp"
 
 namespace tidemark {
 namespace {
@@ -123,13 +122,6 @@ std::string form_decode(std::string_view text) {
     return repair_utf8(out);
 }
 
-struct UrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlTextFree {
-    void operator()(char* text) const { curl_free(text); }
-};
-
 }  // namespace
 
 std::expected<LoopbackListener, std::string> LoopbackListener::bind_local() {
@@ -201,20 +193,11 @@ std::expected<RedirectQuery, std::string> catch_loopback_redirect(LoopbackListen
 }
 
 std::optional<LoopbackTarget> parse_loopback_target(std::string_view target) {
-    std::unique_ptr<CURLU, UrlFree> url(curl_url());
+    auto url = parse_curl_url("http://127.0.0.1" + std::string(target));
     if (!url) return std::nullopt;
-    const std::string text = "http://127.0.0.1" + std::string(target);
-    if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    char* raw = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_PATH, &raw, 0) != CURLUE_OK) return std::nullopt;
-    std::unique_ptr<char, CurlTextFree> path(raw);
-    LoopbackTarget out{path.get(), ""};
-    raw = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_QUERY, &raw, 0) == CURLUE_OK) {
-        std::unique_ptr<char, CurlTextFree> query(raw);
-        out.query = query.get();
-    }
-    return out;
+    auto path = curl_url_part(*url, CURLUPART_PATH);
+    if (!path) return std::nullopt;
+    return LoopbackTarget{std::move(*path), curl_url_part(*url, CURLUPART_QUERY).value_or("")};
 }
 
 RedirectQuery read_redirect_query(std::string_view query) {

@@ -1,13 +1,10 @@
 #include "online/sso.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
-
 #include "base/encoding.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "online/business_clients.hpp"
+#include "online/curl_url.hpp"
 #include "online/pkce.hpp"
 #include "online/sign_in.hpp"
 #include "online/url.hpp"
@@ -39,13 +36,6 @@ std::optional<std::string> text_member(const nlohmann::json& body, const char* k
     if (it == body.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
 }
-
-struct UrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlTextFree {
-    void operator()(char* text) const { curl_free(text); }
-};
 
 bool is_line_break(char32_t cp) {
     return cp == U'\n' || cp == U'\r' || cp == U'\t' || cp == 0x0B || cp == 0x0C || cp == 0x85 ||
@@ -89,18 +79,10 @@ std::expected<std::string, std::string> sso_start_url(std::string_view base,
                                                       std::string_view email,
                                                       std::string_view challenge, uint16_t port) {
     while (base.ends_with('/')) base.remove_suffix(1);
-    const std::string start = std::string(base) + "/api/v1/auth/sso/start";
-    std::unique_ptr<CURLU, UrlFree> url(curl_url());
-    if (!url) return std::unexpected(std::string(curl_url_strerror(CURLUE_OUT_OF_MEMORY)));
-    if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, start.c_str(), 0); rc != CURLUE_OK)
-        return std::unexpected(std::string(curl_url_strerror(rc)));
+    auto url = parse_curl_url(std::string(base) + "/api/v1/auth/sso/start");
+    if (!url) return std::unexpected(url.error());
 
-    std::string query;
-    char* raw = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_QUERY, &raw, 0) == CURLUE_OK) {
-        std::unique_ptr<char, CurlTextFree> existing(raw);
-        query = existing.get();
-    }
+    std::string query = curl_url_part(*url, CURLUPART_QUERY).value_or("");
     const std::string return_to = "http://127.0.0.1:" + std::to_string(port) + "/sso";
     const std::pair<std::string_view, std::string_view> pairs[] = {
         {"email", trim_white(email)},
@@ -114,19 +96,12 @@ std::expected<std::string, std::string> sso_start_url(std::string_view base,
     }
     // The parser only checks the address and gives it back in its normal
     // form; the query is put on as written here, byte for byte.
-    std::string fragment;
-    raw = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_FRAGMENT, &raw, 0) == CURLUE_OK) {
-        std::unique_ptr<char, CurlTextFree> existing(raw);
-        fragment = "#" + std::string(existing.get());
-    }
-    curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0);
-    curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
-    raw = nullptr;
-    if (CURLUcode rc = curl_url_get(url.get(), CURLUPART_URL, &raw, 0); rc != CURLUE_OK)
-        return std::unexpected(std::string(curl_url_strerror(rc)));
-    std::unique_ptr<char, CurlTextFree> whole(raw);
-    return std::string(whole.get()) + "?" + query + fragment;
+    auto fragment = curl_url_part(*url, CURLUPART_FRAGMENT);
+    curl_url_set(url->get(), CURLUPART_QUERY, nullptr, 0);
+    curl_url_set(url->get(), CURLUPART_FRAGMENT, nullptr, 0);
+    auto address = curl_url_part(*url, CURLUPART_URL);
+    if (!address) return std::unexpected(address.error());
+    return *address + "?" + query + (fragment ? "#" + *fragment : "");
 }
 
 SsoRedirect wait_for_sso_code(LoopbackListener& listener, const std::atomic<bool>& cancel,

@@ -12,6 +12,7 @@
 
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "fake_server/calendar_routes.hpp"
 #include "fake_server/sso_routes.hpp"
 
 namespace tidemark {
@@ -62,6 +63,7 @@ struct FakeServer::Impl {
     std::map<std::string, nlohmann::json> created_by_key;
     int next_client = 100;
     int next_token = 1;
+    CalendarRoutes calendars;
     FakeSsoRoutes sso;
 
     void handle(const httplib::Request& req, httplib::Response& res);
@@ -147,6 +149,7 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
         if (!scripted->body.empty()) res.set_content(scripted->body, scripted->content_type);
         return;
     }
+    if (calendars.handle(req, res)) return;
     nlohmann::json body;
     if (!req.body.empty()) body = parse_json(req.body).value_or(nlohmann::json());
     answer(req, body, res);

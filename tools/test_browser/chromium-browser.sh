@@ -7,9 +7,9 @@
 set -eu
 profile=$(mktemp -d "${TMPDIR:-/tmp}/tidemark-chromium-XXXXXX")
 trap 'rm -rf "$profile"' EXIT INT TERM
-sandbox=""
-[ "$(id -u)" -eq 0 ] && sandbox="--no-sandbox"
-page=$(chromium --headless $sandbox --disable-gpu --no-first-run --disable-crash-reporter \
+# Only ever pointed at the test's own pages on 127.0.0.1; without its sandbox
+# it also runs as root and in containers without user namespaces.
+page=$(chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-crash-reporter \
   --disable-breakpad --user-data-dir="$profile" --dump-dom "$1" 2>/dev/null || true)
 if [ -n "${TIDEMARK_TEST_BROWSER_LOG:-}" ]; then
   printf '%s\n' "$page" | tr -d '\r\n' >>"$TIDEMARK_TEST_BROWSER_LOG"
