@@ -198,11 +198,17 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
             ASSERT_EQ(child->read_line(90s), "ready");
         }
         ASSERT_TRUE(wm.activate(c.window_class, 90s)) << "no window of class " << c.window_class;
-        IconQueue queue;
-        std::optional<ForegroundSample> sample = sample_foreground(desktop, locations, queue, 1000);
-        ASSERT_TRUE(sample);
-        EXPECT_EQ(sample->program, c.program);
-        work.process_icon_requests(store, *catalog, desktop, queue.take_icon_requests());
+        // A program may set its icon a moment after its window appears; a
+        // failed attempt stores nothing, so it is simply made again.
+        for (int attempt = 0; attempt < 100 && !store.icons.contains(c.program); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(100ms);
+            IconQueue queue;
+            std::optional<ForegroundSample> sample =
+                sample_foreground(desktop, locations, queue, 1000);
+            ASSERT_TRUE(sample);
+            EXPECT_EQ(sample->program, c.program);
+            work.process_icon_requests(store, *catalog, desktop, queue.take_icon_requests());
+        }
         EXPECT_EQ(store.labels[c.program], c.label);
         ASSERT_TRUE(store.icons.contains(c.program));
         std::optional<std::pair<uint32_t, uint32_t>> size = decoded_size(store.icons[c.program]);
