@@ -12,9 +12,10 @@
 // and the next call is served normally.
 //
 // dispatch_command runs the command on the calling thread and returns its
-// answer. The few commands that wait on a browser, a calendar or the update
-// service are marked as tasks: a transport runs those off the thread that
-// delivers the page's messages, so that other calls are served meanwhile.
+// answer. Commands that may wait for the business server, and the few that
+// wait on a browser, a calendar or the update service (tasks), are marked so
+// that a transport runs them beside the others: status, views and edits
+// answer meanwhile.
 // dispatch_command may be called from several threads at once: the commands
 // meet only in the shared state, each part of which guards itself.
 #pragma once
@@ -36,6 +37,9 @@ class Engine;
 class Autostart;
 class WindowControl;
 class ApiTransport;
+namespace update {
+class Updater;
+}
 
 // What a call answers: a reply (JSON text) or a refusal (one sentence).
 struct CommandAnswer {
@@ -55,6 +59,8 @@ struct CommandState {
     std::shared_ptr<WindowControl> window;
     // The business server's client, shared with the background loops.
     std::shared_ptr<ApiTransport> api;
+    // The updater; none where the program is no installation that updates.
+    std::shared_ptr<update::Updater> updater;
     // Tells a browser sign-in waiting for its redirect to stop. Set by
     // sso_cancel, cleared by each command that starts a browser flow, so one
     // cancel ends every flow waiting at that moment.
@@ -72,8 +78,9 @@ CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
 // Where a command should run; nothing when `name` is not a command. Found
 // without allocating.
 enum class CommandMode {
-    caller,  // on the thread that delivers the call
-    task,    // waits long: off that thread, beside the other calls
+    caller,   // on the thread that delivers the call
+    network,  // may wait for the business server: beside the local calls
+    task,     // waits long: off that thread, beside the other calls
 };
 std::optional<CommandMode> command_mode(std::string_view name);
 
