@@ -1,26 +1,35 @@
 #include "commands/app_state.hpp"
 
-#include <system_error>
-
 #include "engine/engine.hpp"
 #include "engine/engine_ticks.hpp"
 #include "engine/repair_worker.hpp"
 #include "engine/state.hpp"
 #include "online/api.hpp"
 #include "platform/autostart.hpp"
+#include "platform/private_files.hpp"
 #include "store/store.hpp"
 
 namespace tidemark {
 
 std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     const AppOptions& options) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.data_dir, ec);
-    if (ec) {
+    if (auto folder = make_private_folder(options.data_dir); !folder) {
         return std::unexpected("Tidemark could not create its data folder " +
-                               options.data_dir.string() + ": " + ec.message());
+                               options.data_dir.string() + ": " + folder.error());
     }
-    auto store = open_store((options.data_dir / kDatabaseFile).string());
+    // The database is made 0600 before the database library opens it, and
+    // its logs take the file's mode; files an older build left readable by
+    // others are tightened.
+    const std::filesystem::path database = options.data_dir / kDatabaseFile;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (auto tight = tighten_file(database.string() + suffix); !tight) {
+            return std::unexpected("Tidemark could not open its database: " + tight.error());
+        }
+    }
+    if (auto made = make_private_file(database); !made) {
+        return std::unexpected("Tidemark could not open its database: " + made.error());
+    }
+    auto store = open_store(database.string());
     if (!store) {
         return std::unexpected("Tidemark could not open its database: " + store.error());
     }

@@ -70,6 +70,7 @@ void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSt
     std::unique_ptr<ShellWindows> shell = make_shell_windows();
     LocationLookup locations(*automation, *shell);
     IconQueue queue;
+    ClientHintCache hints;
 
     TickLoop loop(TickParts{
         .engine = *engine,
@@ -81,9 +82,9 @@ void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSt
         .sample = [&](int64_t now) { return sample_foreground(*desktop, locations, queue, now); },
         .getenv = [](const char* name) -> const char* { return std::getenv(name); },
         .find_hint =
-            [](const std::filesystem::path& folder, std::string_view program,
-               std::string_view title, std::span<const HintClient> clients, int64_t now) {
-                return find_client_hint(
+            [&hints](const std::filesystem::path& folder, std::string_view program,
+                     std::string_view title, std::span<const HintClient> clients, int64_t now) {
+                return hints.find(
                     folder, program, title, clients,
                     std::chrono::system_clock::time_point(std::chrono::seconds(now)));
             },

@@ -25,13 +25,7 @@ std::expected<std::vector<HintClient>, std::string> EngineTicks::hint_clients() 
 }
 
 std::expected<ShownDayStatus, std::string> EngineTicks::status(int64_t now, int64_t day_start) {
-    auto status = engine_->status(now, day_start);
-    if (!status) return std::unexpected(std::move(status.error()));
-    return ShownDayStatus{.consented = status->consented,
-                          .paused_until = status->paused_until,
-                          .running = status->running,
-                          .noted_secs_today = status->noted_secs_today,
-                          .needs_sign_in = status->needs_sign_in};
+    return engine_->status(now, day_start);
 }
 
 std::string EngineTicks::live_status_line() { return tidemark::live_status_line(*engine_); }

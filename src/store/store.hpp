@@ -36,6 +36,7 @@
 namespace tidemark {
 
 class Store;
+struct SchemaShape;
 
 // Opens the database file at `path` (created when missing) and brings it up
 // to date. On failure nothing is left open and the error text is returned.
@@ -54,6 +55,10 @@ class Store {
     // inside an open transaction it runs under a savepoint.
     template <typename F>
     auto transaction(F&& fn) -> std::invoke_result_t<F&>;
+    // The same for reads only: one consistent view of the file, without its
+    // write lock, so it never waits for another program that is writing.
+    template <typename F>
+    auto read_transaction(F&& fn) -> std::invoke_result_t<F&>;
 
     // --- Schema -------------------------------------------------------
     DbResult<void> add_column_if_missing(std::string_view table, std::string_view column,
@@ -116,15 +121,21 @@ class Store {
     // case). Refuses a blank name with "Type the client's name".
     DbResult<Client> add_client_named(std::string_view name);
     // Stores the business's client list: updates the row standing for each
-    // client, adopts a local client of the same name, or inserts one.
-    DbResult<void> upsert_server_clients(std::string_view org_id,
-                                         const std::vector<ServerClient>& clients);
+    // client, adopts a local client of the same name, or inserts one. A
+    // client whose name another client already holds is not stored; the
+    // answer lists the names so left out, in list order.
+    DbResult<std::vector<std::string>> upsert_server_clients(
+        std::string_view org_id, const std::vector<ServerClient>& clients);
 
     // --- Send state ---------------------------------------------------
     DbResult<void> upsert_day_sync(int64_t day, std::string_view key, std::string_view hash);
     DbResult<std::optional<DaySync>> get_day_sync(int64_t day);
-    DbResult<void> mark_day_sent(int64_t day, std::string_view sent_hash, int64_t sent_at);
-    DbResult<void> mark_day_error(int64_t day, std::string_view error, bool permanent);
+    // The marks record the answer to `attempt` only while the day's stored
+    // key and hash are still the attempt's: a late answer to an older
+    // version of the day changes nothing.
+    DbResult<void> mark_day_sent(const DayAttempt& attempt, int64_t sent_at);
+    DbResult<void> mark_day_error(const DayAttempt& attempt, std::string_view error,
+                                  bool permanent);
 
     // --- Program icons and names --------------------------------------
     DbResult<bool> has_program_icon(std::string_view program);
@@ -163,11 +174,16 @@ class Store {
     // The file's data version: it changes when another connection writes.
     int64_t data_version();
 
+    // Whether the file needs its upgrade (a table, index, column, flag or
+    // pseudo-client missing), read without writing; refuses, with the
+    // sentence for the user, a file whose tables lack columns no upgrade adds.
+    DbResult<bool> check_schema(const std::string& path);
+    static DbResult<void> read_current_shape(SchemaShape& shape);
     DbResult<void> migrate_schema();
     DbResult<void> rebuild_rule_table();
     DbResult<void> seed_non_billable_clients();
     DbResult<void> split_range_edges(int64_t from, int64_t to);
-    DbResult<void> begin(bool outermost);
+    DbResult<void> begin(bool outermost, bool write = true);
     DbResult<void> commit(bool outermost);
     void rollback(bool outermost);
     // Deletes the rows `where` (constant SQL over activity_sample, taking
@@ -187,6 +203,20 @@ class Store {
     };
     std::unique_ptr<RuleWatch> rule_watch_;
 };
+
+template <typename F>
+auto Store::read_transaction(F&& fn) -> std::invoke_result_t<F&> {
+    const bool outermost = !db_.in_transaction();
+    if (auto begun = begin(outermost, false); !begun) {
+        return std::unexpected(std::move(begun.error()));
+    }
+    auto result = fn();
+    if (auto done = commit(outermost); !done && result) {
+        rollback(outermost);
+        return std::unexpected(std::move(done.error()));
+    }
+    return result;
+}
 
 template <typename F>
 auto Store::transaction(F&& fn) -> std::invoke_result_t<F&> {

@@ -212,7 +212,7 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
     EXPECT_TRUE(tray.action("resume")->isEnabled());
 
     const DayStatus paused{.consented = true, .paused_until = 1, .running = false,
-                           .noted_secs_today = 3600, .needs_sign_in = false};
+                           .noted_secs_today = 3600, .needs_sign_in = false, .problem = {}};
     std::thread([&] {
         tray.apply(tray_update_for(paused, "Your business can see you are on: Smith & Co"));
     }).join();
