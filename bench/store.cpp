@@ -37,19 +37,17 @@ class HistoryStore {
     std::optional<Store> store_;
 };
 
-// The word index's pages as a share of the file's.
+// The word index's pages as a share of the rest of the file's.
 double index_share(Store& store) {
-    auto share = store.db().select_one(
-        "SELECT CAST(SUM(CASE WHEN name LIKE 'search%' OR name LIKE 'sqlite_autoindex_search%' "
-        "THEN pgsize ELSE 0 END) AS REAL) / SUM(pgsize) FROM dbstat",
-        [](const Statement& row) -> DbResult<double> {
-            auto whole = row.integer(0);  // a share below 1 reads as 0: read it as text
-            (void)whole;
-            auto text = row.text(0);
-            if (!text) return std::unexpected(text.error());
-            return std::strtod(text->c_str(), nullptr);
-        });
-    return share ? *share : -1;
+    const auto pages = [&](const char* where) {
+        auto bytes = store.db().select_one(
+            std::string("SELECT COALESCE(SUM(pgsize),0) FROM dbstat WHERE ") + where,
+            [](const Statement& row) { return row.integer(0); });
+        return bytes ? static_cast<double>(*bytes) : -1.0;
+    };
+    const double index = pages("name LIKE 'search%' OR name LIKE 'sqlite_autoindex_search%'");
+    const double rest = pages("NOT (name LIKE 'search%' OR name LIKE 'sqlite_autoindex_search%')");
+    return index < 0 || rest <= 0 ? -1 : index / rest;
 }
 
 void BM_samples_between_one_day(benchmark::State& state) {

@@ -8,6 +8,8 @@
 
 #include "commands/app_state.hpp"
 #include "engine/engine.hpp"
+#include "engine/repair_worker.hpp"
+#include "store/store.hpp"
 
 using namespace tidemark;
 
@@ -104,5 +106,32 @@ TEST(AppState, TheDataFolderAndTheDatabaseFilesArePrivateAndLooseOnesAreTightene
             std::ofstream{files[2]};
         }
     }
+    std::filesystem::remove_all(dir);
+}
+
+// The program's start-up step starts the fragment tidy beside everything
+// else: a fragment next to a block on a client gets its client, and the
+// tidy's flag is written once it has gone through the history.
+TEST(AppState, StartUpTidiesFragmentsInTheBackground) {
+    const auto dir = fresh_dir();
+    const int64_t t = 1772445600;
+    {
+        auto store = open_store((dir / "tidemark.db").string());
+        ASSERT_TRUE(store) << store.error();
+        const int64_t client = store->add_client_named("Acme").value().id;
+        ASSERT_TRUE(store->insert_sample({"mail", "Inbox", std::nullopt, t, t + 200, false}));
+        ASSERT_TRUE(store->insert_sample({"chat", "Team", std::nullopt, t + 220, t + 250, false}));
+        ASSERT_TRUE(store->assign_range(t, t + 200, client, std::nullopt));
+    }
+    auto state = open_app_state({.data_dir = dir, .program = "/bin/true"});
+    ASSERT_TRUE(state) << state.error();
+    ASSERT_NE((*state)->repairs, nullptr);
+    (*state)->repairs->wait();
+    EXPECT_EQ((*state)->engine->tidy_fragments_done().value(), "1");
+    auto view = (*state)->engine->day_view(t - t % 86400);
+    ASSERT_TRUE(view) << view.error();
+    ASSERT_EQ(view->blocks.size(), 1u);
+    EXPECT_TRUE(view->blocks[0].client_id.has_value());
+    state->reset();
     std::filesystem::remove_all(dir);
 }
