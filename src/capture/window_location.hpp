@@ -1,8 +1,9 @@
 // The place the foreground window shows: the text of a web browser's address
 // bar, read through the window's accessibility tree, or the folder of a file
-// manager window, read from the shell's list of folder windows and already
-// in LocationKey form. Answers only for the known browsers and the file
-// manager, and never for an untitled or a private-browsing window.
+// manager window, already in LocationKey form: read from the shell's list
+// of folder windows, or, for file managers that show it in an editable
+// location field, from that field. Answers only for the known browsers and
+// file managers, and never for an untitled or a private-browsing window.
 //
 // Searching a browser's accessibility tree is slow, so a LocationLookup
 // remembers the answer, failures included, for the last (window, title) pair
@@ -42,11 +43,13 @@ class LocationLookup {
                             std::optional<std::string> result);
 
   private:
-    enum class Kind { Chromium, Firefox, Explorer };
+    enum class Kind { Chromium, Firefox, Explorer, FileManager };
 
     std::optional<std::string> browser_location(WindowId window, Kind kind, std::string_view title);
     std::optional<std::string> read_address_bar(WindowId window, Kind kind);
     std::optional<std::string> explorer_location(WindowId window, std::string_view title);
+    std::optional<std::string> location_field(WindowId window);
+    bool ready();
 
     struct CacheEntry {
         WindowId window;
