@@ -21,6 +21,9 @@ std::string base64_encode(std::string_view bytes);
 std::string base64url_encode(std::string_view bytes);
 // Standard base64 (padding required, no blanks), or nothing when malformed.
 std::optional<std::string> base64_decode(std::string_view text);
+// Base64url without padding (trailing "=" are tolerated), or nothing when
+// malformed.
+std::optional<std::string> base64url_decode(std::string_view text);
 
 // SHA-256 of the bytes, raw (32 bytes).
 std::array<unsigned char, 32> sha256(std::string_view bytes);

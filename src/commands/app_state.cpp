@@ -40,6 +40,8 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     auto api = new_server_api();
     if (!api) return std::unexpected(api.error());
     state->api = std::make_shared<ServerApi>(std::move(*api));
+    state->sso_cancel = std::make_shared<std::atomic<bool>>(false);
+    state->browser = browser_opener_from_environment();
     return state;
 }
 

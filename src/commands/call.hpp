@@ -7,6 +7,7 @@
 // it needs before it reads any argument.
 #pragma once
 
+#include <atomic>
 #include <expected>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "commands/args.hpp"
 #include "commands/clock.hpp"
+#include "online/browser_opener.hpp"
 
 namespace tidemark {
 
@@ -54,6 +56,12 @@ public:
     WindowControl* window() const;
     // The business server's client; refused when the program did not register it.
     ApiTransport& api() const;
+    // The flag that stops a waiting browser sign-in; refused when the
+    // program did not register it.
+    std::atomic<bool>& sso_cancel() const;
+    // How to open the user's browser: the program's chosen opener, else the
+    // desktop's own.
+    BrowserOpener browser() const;
 
     int64_t integer(std::string_view key) const { return take(read_integer(args_, name_, key)); }
     std::optional<int64_t> optional_integer(std::string_view key) const {

@@ -5,9 +5,11 @@
 
 #include "commands/account_bodies.hpp"
 #include "commands/bodies.hpp"
+#include "commands/calendar_commands.hpp"
 #include "commands/call.hpp"
 #include "commands/program_commands.hpp"
 #include "commands/rule_commands.hpp"
+#include "commands/sso_bodies.hpp"
 
 namespace tidemark {
 namespace {
@@ -77,16 +79,16 @@ constexpr std::array kCommands = {
     CommandEntry{"send_feedback", kCaller, commands::send_feedback},
     CommandEntry{"live_shared", kCaller, commands::live_shared},
     CommandEntry{"set_live_sharing", kCaller, commands::set_live_sharing},
-    CommandEntry{"sso_discover", kCaller, nullptr},
-    CommandEntry{"sso_cancel", kCaller, nullptr},
-    CommandEntry{"sso_sign_in", kTask, nullptr},
-    CommandEntry{"calendar_status", kCaller, nullptr},
-    CommandEntry{"calendar_connect", kTask, nullptr},
-    CommandEntry{"calendar_disconnect", kCaller, nullptr},
-    CommandEntry{"calendar_meetings", kTask, nullptr},
-    CommandEntry{"google_status", kCaller, nullptr},
-    CommandEntry{"google_connect", kTask, nullptr},
-    CommandEntry{"google_disconnect", kCaller, nullptr},
+    CommandEntry{"sso_discover", kCaller, commands::sso_discover},
+    CommandEntry{"sso_cancel", kCaller, commands::sso_cancel},
+    CommandEntry{"sso_sign_in", kTask, commands::sso_sign_in},
+    CommandEntry{"calendar_status", kCaller, commands::calendar_status},
+    CommandEntry{"calendar_connect", kTask, commands::calendar_connect},
+    CommandEntry{"calendar_disconnect", kCaller, commands::calendar_disconnect},
+    CommandEntry{"calendar_meetings", kTask, commands::calendar_meetings},
+    CommandEntry{"google_status", kCaller, commands::google_status},
+    CommandEntry{"google_connect", kTask, commands::google_connect},
+    CommandEntry{"google_disconnect", kCaller, commands::google_disconnect},
     CommandEntry{"check_update", kTask, nullptr},
     CommandEntry{"install_update", kTask, nullptr},
     CommandEntry{"program_names", kCaller, commands::program_names},
@@ -131,6 +133,15 @@ CommandAnswer run_guarded(const CommandEntry& entry, const CommandState& state,
 }
 
 }  // namespace
+
+std::atomic<bool>& Call::sso_cancel() const {
+    if (!state_.sso_cancel) refuse_unmanaged(name_, "SsoCancel");
+    return *state_.sso_cancel;
+}
+
+BrowserOpener Call::browser() const {
+    return state_.browser ? state_.browser : BrowserOpener(open_in_browser);
+}
 
 Engine& Call::engine() const {
     if (!state_.engine) refuse_unmanaged(name_, "Engine");

@@ -19,6 +19,7 @@
 // meet only in the shared state, each part of which guards itself.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 
 #include "commands/args.hpp"
 #include "commands/clock.hpp"
+#include "online/browser_opener.hpp"
 
 namespace tidemark {
 
@@ -53,6 +55,12 @@ struct CommandState {
     std::shared_ptr<WindowControl> window;
     // The business server's client, shared with the background loops.
     std::shared_ptr<ApiTransport> api;
+    // Tells a browser sign-in waiting for its redirect to stop. Set by
+    // sso_cancel, cleared by each command that starts a browser flow, so one
+    // cancel ends every flow waiting at that moment.
+    std::shared_ptr<std::atomic<bool>> sso_cancel;
+    // How the browser flows open an address in the user's browser.
+    BrowserOpener browser;
     CommandClock clock = system_command_clock();
 };
 

@@ -4,7 +4,9 @@
 #include "commands/bodies.hpp"
 #include "commands/replies.hpp"
 #include "engine/engine.hpp"
+#include "online/google_calendar.hpp"
 #include "online/live_flow.hpp"
+#include "online/microsoft_calendar.hpp"
 #include "platform/autostart.hpp"
 
 namespace tidemark::commands {
@@ -75,9 +77,13 @@ std::string delete_everything(const Call& call) {
     // the deletion goes on. The calendars are only forgotten; nothing is
     // revoked at their providers.
     (void)clear_live(engine, api);
-    (void)engine.forget_calendar_sign_in();
-    (void)engine.forget_google_sign_in();
+    auto microsoft = disconnect_microsoft_calendar(engine);
+    auto google = disconnect_google_calendar(engine);
     take(engine.delete_everything(call.now()));
+    // A calendar token that could not be deleted is still on this computer:
+    // that is no success, even though the tracked data is gone.
+    take(microsoft);
+    take(google);
     return status_now(call, engine);
 }
 

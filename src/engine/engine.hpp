@@ -226,7 +226,11 @@ class Engine {
 
     // --- Calendar sign-ins (refresh tokens already protected, hex text) --
     EngineResult<void> save_calendar_sign_in(std::string_view refresh, std::string_view email);
-    EngineResult<void> set_calendar_refresh(std::string_view refresh);
+    // Replaces the stored refresh token with the one the provider rotated to,
+    // only while the stored one is still `used` (both protected hex text): a
+    // disconnect or a new connect that came in between wins. Answers whether
+    // it replaced the token.
+    EngineResult<bool> set_calendar_refresh(std::string_view used, std::string_view rotated);
     EngineResult<void> mark_calendar_expired();
     EngineResult<void> save_google_sign_in(std::string_view refresh, std::string_view email);
     EngineResult<void> mark_google_expired();

@@ -141,9 +141,14 @@ EngineResult<void> Engine::save_calendar_sign_in(std::string_view refresh, std::
     return tidemark::save_calendar_sign_in(state_.store, refresh, email);
 }
 
-EngineResult<void> Engine::set_calendar_refresh(std::string_view refresh) {
+EngineResult<bool> Engine::set_calendar_refresh(std::string_view used, std::string_view rotated) {
     std::lock_guard lock(mutex_);
-    return state_.store.set_setting(kCalendarRefresh, refresh);
+    auto stored = state_.store.get_setting(kCalendarRefresh);
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    if (*stored != used) return false;
+    if (auto set = state_.store.set_setting(kCalendarRefresh, rotated); !set)
+        return std::unexpected(std::move(set.error()));
+    return true;
 }
 
 EngineResult<void> Engine::mark_calendar_expired() {

@@ -8,6 +8,7 @@
 
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "online/curl_handles.hpp"
 
 #ifndef TIDEMARK_DEFAULT_API
 #error "TIDEMARK_DEFAULT_API must name the built-in business server address"
@@ -27,26 +28,6 @@ std::string without_trailing_slashes(std::string_view base) {
     while (base.ends_with('/')) base.remove_suffix(1);
     return std::string(base);
 }
-
-size_t collect_body(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
-struct CurlEasy {
-    CURL* handle = curl_easy_init();
-    ~CurlEasy() {
-        if (handle) curl_easy_cleanup(handle);
-    }
-};
-
-struct CurlHeaders {
-    curl_slist* list = nullptr;
-    ~CurlHeaders() { curl_slist_free_all(list); }
-    void add(const std::string& line) {
-        if (curl_slist* grown = curl_slist_append(list, line.c_str())) list = grown;
-    }
-};
 
 }  // namespace
 

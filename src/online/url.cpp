@@ -2,17 +2,24 @@
 
 namespace tidemark {
 
-std::string percent_encode(std::string_view text) {
+namespace {
+
+bool is_alnum(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Every byte that `keep` refuses as "%XX", a space as "+" when asked.
+template <typename Keep>
+std::string escape(std::string_view text, Keep keep, bool space_as_plus) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                                c == '~';
-        if (unreserved) {
+        if (keep(c)) {
             out += ch;
+        } else if (space_as_plus && c == ' ') {
+            out += '+';
         } else {
             out += '%';
             out += kHex[c >> 4];
@@ -20,6 +27,22 @@ std::string percent_encode(std::string_view text) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string percent_encode(std::string_view text) {
+    return escape(
+        text,
+        [](unsigned char c) { return is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; },
+        false);
+}
+
+std::string form_urlencode(std::string_view text) {
+    return escape(
+        text,
+        [](unsigned char c) { return is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_'; },
+        true);
 }
 
 std::string with_query(std::string_view path,

@@ -20,6 +20,11 @@ inline constexpr std::string_view kAppPath = "/api/v1/tidemark-app";
 // (A-Z a-z 0-9 - . _ ~) written as "%" and two upper-case hex digits.
 std::string percent_encode(std::string_view text);
 
+// `text` as a value of an application/x-www-form-urlencoded query: ASCII
+// letters, digits and "*-._" unchanged, a space as "+", every other byte as
+// "%" and two upper-case hex digits.
+std::string form_urlencode(std::string_view text);
+
 // `path` followed by "?" and the pairs as name=value joined by "&", names and
 // values percent-encoded; `path` alone when there are no pairs.
 std::string with_query(std::string_view path,

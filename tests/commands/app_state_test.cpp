@@ -30,6 +30,10 @@ TEST(AppState, OpensTheDatabaseAndBuildsTheEngineWithTheSignInRule) {
         ASSERT_TRUE(status) << status.error();
         EXPECT_FALSE(status->consented);
         EXPECT_EQ(status->needs_sign_in, required);
+        // The browser sign-ins have their cancel flag, clear, and an opener.
+        ASSERT_NE((*state)->sso_cancel, nullptr);
+        EXPECT_FALSE(*(*state)->sso_cancel);
+        EXPECT_TRUE((*state)->browser);
     }
     std::filesystem::remove_all(dir);
 }

@@ -2,10 +2,9 @@
 // its businesses, live sharing and its refusal, sign-out, and the calendar
 // cards as each provider reports itself.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { hasText, outputDir, press, startBrowser, waitForText } from "./harness.mjs";
+import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
+import { SCHEMES, WIDTHS, assertLayout, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -121,24 +120,25 @@ describe("business", () => {
   });
 });
 
-describe("business screenshots", () => {
-  for (const scheme of ["light", "dark"]) {
-    for (const width of [1280, 760]) {
-      it(`${scheme} at ${width} px`, async () => {
-        mkdirSync(outputDir, { recursive: true });
-        const page = await openBusiness(
-          {
-            account_info: [{ ok: session("a") }],
-            live_shared: [{ ok: live(true) }],
-            calendar_status: [{ ok: calendar(true, true) }],
-            google_status: [{ ok: calendar(true, true, true) }],
-          },
-          { width, height: 900, scheme },
-        );
-        await waitForText(page, "Google calendar needs connecting again");
-        await page.screenshot({ path: join(outputDir, `business-${scheme}-${width}.png`), fullPage: true });
-        await page.close();
-      });
+describe("business at every width", () => {
+  it("covers no control and keeps to the window", async () => {
+    for (const scheme of SCHEMES) {
+      const page = await openBusiness(
+        {
+          account_info: [{ ok: session("a") }],
+          live_shared: [{ ok: live(true) }],
+          calendar_status: [{ ok: calendar(true, true) }],
+          google_status: [{ ok: calendar(true, true, true) }],
+        },
+        { scheme },
+      );
+      await waitForText(page, "Google calendar needs connecting again");
+      for (const width of WIDTHS) {
+        await setScene(page, { width, scheme });
+        await picture(page, `business-${scheme}-${width}`);
+        await assertLayout(page, `${scheme} at ${width} px`);
+      }
+      await page.close();
     }
-  }
+  });
 });

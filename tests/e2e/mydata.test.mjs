@@ -1,10 +1,9 @@
 // Browser tests of the My data tab: the reminder and its refusal, the two
 // switches, the programs not noted, and both deletions with their questions.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { hasText, outputDir, press, startBrowser, waitForText } from "./harness.mjs";
+import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
+import { SCHEMES, WIDTHS, assertLayout, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -104,18 +103,19 @@ describe("my data", () => {
   });
 });
 
-describe("my data screenshots", () => {
-  for (const scheme of ["light", "dark"]) {
-    for (const width of [1280, 760]) {
-      it(`${scheme} at ${width} px`, async () => {
-        mkdirSync(outputDir, { recursive: true });
-        const page = await env.open("?demo", { width, height: 900, scheme });
-        await press(page, "My data");
-        await waitForText(page, "radio");
-        await press(page, "Delete everything");
-        await page.screenshot({ path: join(outputDir, `mydata-${scheme}-${width}.png`), fullPage: true });
-        await page.close();
-      });
+describe("my data at every width", () => {
+  it("covers no control and keeps to the window, with the deletion question open", async () => {
+    for (const scheme of SCHEMES) {
+      const page = await env.open("?demo", { scheme });
+      await press(page, "My data");
+      await waitForText(page, "radio");
+      await press(page, "Delete everything");
+      for (const width of WIDTHS) {
+        await setScene(page, { width, scheme });
+        await picture(page, `mydata-${scheme}-${width}`);
+        await assertLayout(page, `${scheme} at ${width} px`);
+      }
+      await page.close();
     }
-  }
+  });
 });

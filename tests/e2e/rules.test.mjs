@@ -2,10 +2,9 @@
 // their reach, switching and moving, the editor with its preview and a refused
 // save, forgetting, finding, applying to past days and importing.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { buttonNames, hasText, outputDir, press, startBrowser, waitForText } from "./harness.mjs";
+import { buttonNames, hasText, press, startBrowser, waitForText } from "./harness.mjs";
+import { SCHEMES, WIDTHS, assertFits, assertLayout, assertReadable, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -190,26 +189,42 @@ describe("rules", () => {
   });
 });
 
-describe("rules screenshots", () => {
-  for (const scheme of ["light", "dark"]) {
-    for (const width of [1280, 760]) {
-      it(`${scheme} at ${width} px`, async () => {
-        mkdirSync(outputDir, { recursive: true });
-        const page = await env.open("?demo", { width, height: 900, scheme });
-        await press(page, "Rules");
-        await page.waitForFunction(() => document.querySelector(".rule-card .reach")?.textContent);
-        await page.screenshot({ path: join(outputDir, `rules-${scheme}-${width}.png`), fullPage: true });
-        await press(page, "Change Harbour mail in office hours");
-        await page.waitForFunction(() => document.querySelector(".rule-preview").textContent.includes("Would have caught"));
-        await page.screenshot({ path: join(outputDir, `rule-editor-${scheme}-${width}.png`) });
+describe("rules at every width", () => {
+  // A rule for each of eight clients, one for each colour, with tags that wrap.
+  const names = ["Ash & Co", "Birchwood", "Cobalt Ltd", "Dune Farms", "Ember Cafe", "Fjord Yachts", "Garnet Law", "Heath Clinic"];
+  const many = names.map((name, i) => ({ id: i + 1, name, remote: true, nonBillable: null, projects: [], fallbackIsGeneral: false }));
+  const rules = many.map((c, i) => ({
+    ...base, id: i + 1, kind: i % 2 ? "location" : "titleKeyword", pattern: `${c.name.split(" ")[0].toLowerCase()}.example`, op: "contains",
+    clientId: c.id, name: i % 3 ? "" : `${c.name} work`, days: i % 2 ? [0, 1, 2, 3, 4] : [], fromMin: 540, toMin: 1020, activityType: "Meetings",
+    extra: i === 0 ? [{ field: "program", op: "is", text: "OUTLOOK" }] : [],
+  }));
+
+  it("covers no control, keeps to the window and reads well, with the editor in its columns", async () => {
+    for (const scheme of SCHEMES) {
+      const page = await openRules({ list_rules: [{ ok: rules }], clients: [{ ok: many }] }, { scheme });
+      await page.waitForFunction(() => document.querySelector(".rule-card .reach")?.textContent);
+      for (const width of WIDTHS) {
+        const scene = `${scheme} at ${width} px`;
+        await setScene(page, { width, scheme });
+        await picture(page, `rules-${scheme}-${width}`);
+        await assertLayout(page, scene);
+        await assertReadable(page, ".client-chip", scene);
+
+        await press(page, "Change Ash & Co work");
+        await page.waitForSelector(".modal [aria-label='Condition 2']");
+        await picture(page, `rule-editor-${scheme}-${width}`);
+        const editor = await page.evaluate(() => {
+          const modal = document.querySelector(".modal").getBoundingClientRect();
+          const rows = [...document.querySelectorAll(".modal .cond-row")].map((row) => [...row.children].map((c) => Math.round(c.getBoundingClientRect().left)));
+          return { width: modal.width, rows };
+        });
+        assert.equal(editor.width, Math.min(720, width - 40), `${scene}: the rule editor's width`);
+        assert.ok(editor.rows.length === 2 && editor.rows.every((r) => r.slice(0, 3).join() === editor.rows[0].slice(0, 3).join()), `${scene}: the conditions are not in columns: ${JSON.stringify(editor.rows)}`);
+        await page.$eval(".modal", (m) => m.scrollTo(0, m.scrollHeight));
+        await assertFits(page, `${scene}, in the editor`);
         await press(page, "Cancel");
-        await press(page, "Apply to last 7 days");
-        await press(page, "Learn from my last 2 weeks");
-        await press(page, "Export rules");
-        await page.waitForSelector("[aria-label='Exported rules']");
-        await page.screenshot({ path: join(outputDir, `rules-panels-${scheme}-${width}.png`), fullPage: true });
-        await page.close();
-      });
+      }
+      await page.close();
     }
-  }
+  });
 });

@@ -1,9 +1,10 @@
 // Browser tests of the Today tab in the demo mode: picking tiles, putting
 // them on clients from the dock, rules offered afterwards, deleting with undo
-// and confirming the day.
+// and confirming the day; and the tab at every width and in both schemes.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
+import { SCHEMES, WIDTHS, assertLayout, assertReadable, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -62,7 +63,7 @@ describe("today", () => {
     await page.click(".tile:nth-child(1)");
     await clickClient(page, "Lumen Studio");
     await page.waitForSelector("[aria-label='A rule you overrode']");
-    assert.ok(await hasText(page, "Tidemark suggested Harbour & Finch because Window title contains “Harbour”. Change that rule?"));
+    assert.ok(await hasText(page, "Tidemark suggested Harbour & Finch because of your rule “Harbour mail in office hours”. Change that rule?"));
     await press(page, "Leave it");
     assert.equal(await page.$("[aria-label='A rule you overrode']"), null);
     await page.close();
@@ -94,7 +95,7 @@ describe("today's dialogs", () => {
     const page = await env.open("?demo");
     await press(page, "Why was Harbour & Finch suggested?");
     await page.waitForSelector("[role=dialog][aria-label='Why this was suggested']");
-    assert.ok(await hasText(page, "Because Window title contains “Harbour”."));
+    assert.ok(await hasText(page, "Because of your rule “Harbour mail in office hours”."));
     assert.ok(await hasText(page, "Forget this rule"));
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => !document.querySelector("[role=dialog]"));
@@ -299,6 +300,98 @@ describe("today over the program's bridge", () => {
     await page.waitForFunction(() => document.body.innerText.includes("Sent to Anchor Group at"), { timeout: 15000 });
     assert.ok(await hasText(page, "Day confirmed"));
     await page.evaluate(() => localStorage.removeItem("tidemark.skipConfirmDialog"));
+    await page.close();
+  });
+});
+
+describe("today at every width", () => {
+  const STATUS = { consented: true, pausedUntil: null, running: true, notedSecsToday: 3600, needsSignIn: false };
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const dayStart = midnight.getTime() / 1000;
+  const client = (id, name, nonBillable = null) => ({ id, name, remote: nonBillable === null, nonBillable, projects: [], fallbackIsGeneral: false });
+  // Eight clients, one for each colour, and a non-billable one.
+  const names = ["Ash & Co", "Birchwood", "Cobalt Ltd", "Dune Farms", "Ember Cafe", "Fjord Yachts", "Garnet Law", "Heath Clinic"];
+  const clients = [...names.map((n, i) => client(i + 1, n)), client(20, "Meetings", "meetings")];
+  let at = dayStart + 7 * 3600;
+  const block = (fields) => {
+    const start = at;
+    at += 1200;
+    return { start, end: at, notedSecs: 1200, clientId: null, projectId: null, suggestedClientId: null, suggestedRuleId: null, suggestedBecause: null, confirmed: false, programs: ["EXCEL"], titles: ["Budget.xlsx"], privateSecs: 0, note: null, activityType: null, ...fields };
+  };
+  const blocks = [
+    ...clients.map((c) => block({ suggestedClientId: c.id, suggestedRuleId: c.id, suggestedBecause: `${c.name} work` })),
+    ...clients.map((c) => block({ clientId: c.id })),
+    ...clients.map((c) => block({ clientId: c.id, confirmed: true })),
+    block({}),
+  ];
+  const secs = (keep) => blocks.filter(keep).reduce((s, b) => s + b.notedSecs, 0);
+  const view = {
+    dayStart,
+    notedSecs: secs(() => true),
+    assignedSecs: secs((b) => b.clientId !== null),
+    unassignedSecs: secs((b) => b.clientId === null),
+    confirmedSecs: secs((b) => b.confirmed),
+    blocks,
+    totals: [],
+    away: [],
+  };
+  const proposals = [
+    { kind: "title", pattern: "Budget", matchingSecs: 2400 },
+    { kind: "location", pattern: "birchwood.example", matchingSecs: 0 },
+    { kind: "program", pattern: "EXCEL", matchingSecs: 600 },
+  ];
+  const bridge = { get_status: [{ ok: STATUS }], day_view: [{ ok: view }], clients: [{ ok: clients }], assign: [{ ok: view }], propose_rules: [{ ok: proposals }] };
+
+  it("keeps the day in sight while assigning, covers no control and reads well", async () => {
+    for (const scheme of SCHEMES) {
+      const page = await env.open("", { bridge, scheme, width: WIDTHS[0] });
+      await page.waitForSelector(".tile");
+      // A tile that a rule suggested for Ash & Co goes to Birchwood: the
+      // overridden rule and three proposals follow.
+      await page.$eval(".tile .tile-check", (c) => c.click());
+      await page.evaluate(() => [...document.querySelectorAll(".client-button")].find((b) => b.textContent.startsWith("Birchwood")).click());
+      await page.waitForSelector("[aria-label='Suggested rules']");
+      assert.ok(await hasText(page, "Tidemark suggested Ash & Co because of your rule “Ash & Co work”. Change that rule?"));
+      for (const width of WIDTHS) {
+        const scene = `${scheme} at ${width} px`;
+        await setScene(page, { width, scheme });
+        await picture(page, `today-${scheme}-${width}`);
+        await assertLayout(page, scene);
+        const sight = await page.evaluate(() => {
+          let bar = document.querySelector(".confirm-button");
+          while (bar && getComputedStyle(bar).position !== "sticky") bar = bar.parentElement;
+          const first = document.querySelector(".tile");
+          first.scrollIntoView({ block: "start" });
+          const covered = innerHeight - bar.getBoundingClientRect().top;
+          const tile = first.getBoundingClientRect();
+          const rows = [...document.querySelectorAll("[aria-label='Suggested rules'] > *")];
+          const oneLine = rows.length === 3 && rows.every((row) => new Set([...row.querySelectorAll("button")].map((b) => Math.round(b.getBoundingClientRect().top))).size === 1);
+          window.scrollTo(0, 0);
+          return { covered, tileBottom: tile.bottom, barTop: innerHeight - covered, oneLine };
+        });
+        assert.ok(sight.covered <= 160, `${scene}: the bottom bar takes ${sight.covered} px of the window`);
+        assert.ok(sight.tileBottom <= sight.barTop, `${scene}: the first tile goes under the bottom bar`);
+        assert.ok(sight.oneLine, `${scene}: a proposal's "Yes, always" and "No" are not on one line`);
+        await assertReadable(page, ".client-chip, .suggested-chip", scene);
+      }
+      // The questions wait under the tiles; the bar points to them.
+      await setScene(page, { width: 1040, scheme });
+      await press(page, "Show");
+      await page.waitForFunction(() => {
+        const r = document.querySelector("[aria-label='Suggested rules']").getBoundingClientRect();
+        return r.top >= 0 && r.bottom <= document.querySelector(".confirm-bar").getBoundingClientRect().top;
+      });
+      await page.waitForFunction(() => !document.body.innerText.includes("under the tiles."));
+      await page.close();
+    }
+  });
+
+  it("draws no arc on the ring of an empty day", async () => {
+    const page = await env.open("", { bridge: { get_status: [{ ok: STATUS }] } });
+    await page.waitForSelector(".ring");
+    assert.equal(await page.$eval(".ring", (r) => r.getAttribute("aria-label")), "0 percent assigned");
+    assert.equal(await page.$eval(".ring-arc", (a) => getComputedStyle(a).visibility), "hidden");
     await page.close();
   });
 });

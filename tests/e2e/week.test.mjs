@@ -2,10 +2,9 @@
 // mode, moving between weeks, opening a day, and a late reply for a week the
 // user already left.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { hasText, outputDir, press, startBrowser, waitForText } from "./harness.mjs";
+import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
+import { SCHEMES, WIDTHS, assertLayout, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -66,6 +65,26 @@ describe("week", () => {
     await page.close();
   });
 
+  it("says Loading only before the first week, and keeps the last one faded while the next loads", async () => {
+    const week = (notedSecs) => ({ weekStart: 0, days: [], notedSecs, assignedSecs: 0, unassignedSecs: notedSecs, confirmedSecs: 0, totals: [] });
+    const page = await openWeek("", {
+      bridge: {
+        get_status: [{ ok: { consented: true, pausedUntil: null, running: true, notedSecsToday: 0, needsSignIn: false } }],
+        week_view: ["hold", "hold"],
+      },
+    });
+    await waitForText(page, "Loading");
+    await page.evaluate(() => window.__held.shift().resolve({ weekStart: 0, days: [], notedSecs: 3600, assignedSecs: 0, unassignedSecs: 3600, confirmedSecs: 0, totals: [] }));
+    await page.waitForSelector(".figures");
+    await press(page, "Previous week");
+    await page.waitForSelector(".week-body[aria-busy=true] .figures");
+    assert.equal(await hasText(page, "Loading"), false);
+    await page.evaluate((w) => window.__held.shift().resolve(w), week(0));
+    await waitForText(page, "Nothing was noted this week.");
+    assert.equal(await page.$(".week-body[aria-busy=true]"), null);
+    await page.close();
+  });
+
   it("shows a refused week in the error line", async () => {
     const page = await openWeek("", {
       bridge: {
@@ -80,16 +99,20 @@ describe("week", () => {
   });
 });
 
-describe("week screenshots", () => {
-  for (const scheme of ["light", "dark"]) {
-    for (const width of [1280, 760]) {
-      it(`${scheme} at ${width} px`, async () => {
-        mkdirSync(outputDir, { recursive: true });
-        const page = await openWeek("?demo", { width, height: 900, scheme });
-        await page.waitForSelector(".figures");
-        await page.screenshot({ path: join(outputDir, `week-${scheme}-${width}.png`), fullPage: true });
-        await page.close();
-      });
+describe("week at every width", () => {
+  it("covers no control, keeps to the window, and puts the figures two by two at 900 px", async () => {
+    for (const scheme of SCHEMES) {
+      const page = await openWeek("?demo", { scheme });
+      await page.waitForSelector(".figures");
+      for (const width of WIDTHS) {
+        const scene = `${scheme} at ${width} px`;
+        await setScene(page, { width, scheme });
+        await picture(page, `week-${scheme}-${width}`);
+        await assertLayout(page, scene);
+        const columns = await page.$eval(".figures", (f) => getComputedStyle(f).gridTemplateColumns.split(" ").length);
+        assert.equal(columns, width <= 900 ? 2 : 4, scene);
+      }
+      await page.close();
     }
-  }
+  });
 });

@@ -12,6 +12,8 @@
 
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "fake_server/calendar_routes.hpp"
+#include "fake_server/sso_routes.hpp"
 
 namespace tidemark {
 namespace {
@@ -25,6 +27,12 @@ struct Org {
 
 // The id of the second business holds characters that must be encoded in a query.
 const std::vector<Org> kOrgs = {{"org-1", "Harbour & Co"}, {"org 2/b&c", "Second Business"}};
+
+nlohmann::json orgs_json() {
+    nlohmann::json orgs = nlohmann::json::array();
+    for (const Org& o : kOrgs) orgs.push_back({{"id", o.id}, {"name", o.name}});
+    return orgs;
+}
 
 nlohmann::json json_error(std::string_view sentence) { return {{"error", std::string(sentence)}}; }
 
@@ -55,6 +63,8 @@ struct FakeServer::Impl {
     std::map<std::string, nlohmann::json> created_by_key;
     int next_client = 100;
     int next_token = 1;
+    CalendarRoutes calendars;
+    FakeSsoRoutes sso;
 
     void handle(const httplib::Request& req, httplib::Response& res);
     std::optional<FakeReply> take_script(const std::string& path, const std::string& method);
@@ -122,6 +132,8 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
         return reply_json(res, 200, list);
     }
 
+    if (path == "/_fake/sso") return answer(req, parse_json(req.body).value_or(nlohmann::json()), res);
+
     RecordedRequest rec{req.method, path, "", {}, req.body};
     if (auto q = req.target.find('?'); q != std::string::npos) rec.query = req.target.substr(q + 1);
     for (const auto& [n, v] : req.headers)
@@ -137,6 +149,7 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
         if (!scripted->body.empty()) res.set_content(scripted->body, scripted->content_type);
         return;
     }
+    if (calendars.handle(req, res)) return;
     nlohmann::json body;
     if (!req.body.empty()) body = parse_json(req.body).value_or(nlohmann::json());
     answer(req, body, res);
@@ -145,6 +158,7 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
 // The plausible replies of a working business server.
 void FakeServer::Impl::answer(const httplib::Request& req, const nlohmann::json& body,
                               httplib::Response& res) {
+    if (sso.answer(req, body, res, orgs_json())) return;
     const std::string& m = req.method;
     const std::string route = req.path.starts_with(kApp) ? req.path.substr(kApp.size()) : "";
     auto text_member = [&](const char* key) -> std::optional<std::string> {
@@ -161,12 +175,10 @@ void FakeServer::Impl::answer(const httplib::Request& req, const nlohmann::json&
     if (m == "POST" && route == "/auth/verify") {
         if (!text_member("email") || !text_member("code"))
             return reply_json(res, 400, json_error("Type the code from the email."));
-        nlohmann::json orgs = nlohmann::json::array();
-        for (const Org& o : kOrgs) orgs.push_back({{"id", o.id}, {"name", o.name}});
         std::lock_guard lock(mu);
         return reply_json(res, 200,
                           {{"token", "fake-token-" + std::to_string(next_token++)},
-                           {"orgs", orgs},
+                           {"orgs", orgs_json()},
                            {"homeOrgId", kOrgs.front().id}});
     }
 

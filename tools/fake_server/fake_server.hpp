@@ -15,6 +15,8 @@
 // GET /_fake/requests lists every other request received, oldest first, as
 // {"method", "path", "query", "headers": [[name, value], ...], "body"}.
 //
+// It also stands in for the calendar services: see calendar_routes.hpp.
+//
 // All members are safe from any thread. Destroying the server stops it, cutting
 // short any scripted delay.
 #pragma once

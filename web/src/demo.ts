@@ -164,7 +164,7 @@ function sampleBlocks(day: number): Block[] {
       titles: ["Re: Harbour budget review - Outlook", "Inbox - Outlook"],
       suggestedClientId: 1,
       suggestedRuleId: 1,
-      suggestedBecause: "Window title contains “Harbour”",
+      suggestedBecause: "Harbour mail in office hours",
     }),
     block(day, 9 * HOUR + 30 * MIN, 11 * HOUR + 10 * MIN, {
       programs: ["EXCEL", "OUTLOOK"],
@@ -177,14 +177,14 @@ function sampleBlocks(day: number): Block[] {
       titles: ["New menu – Northwind Bakery", "Opening hours – Northwind Bakery"],
       suggestedClientId: 2,
       suggestedRuleId: 2,
-      suggestedBecause: "Website northwind.example",
+      suggestedBecause: "website or folder contains northwind.example, but not when window title contains invoice",
     }),
     block(day, 13 * HOUR + 15 * MIN, 14 * HOUR, {
       programs: ["Teams"],
       titles: ["Weekly sync | Teams"],
       suggestedClientId: 5,
       suggestedRuleId: 3,
-      suggestedBecause: "Meeting “Weekly sync”",
+      suggestedBecause: "calendar meeting title contains Weekly sync",
     }),
     block(day, 14 * HOUR, 15 * HOUR + 20 * MIN, {
       programs: ["Code", "chrome", "Private"],

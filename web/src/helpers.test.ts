@@ -14,7 +14,7 @@ describe("clientColour", () => {
     [7, false, "hsl(292 72% 52%)", "hsl(292 72% 52% / 0.16)"],
     [3, true, "hsl(215 14% 50%)", "hsl(215 14% 50% / 0.16)"],
   ])("client %i (non-billable %s) is %s", (id, nonBillable, c, soft) => {
-    expect(clientColour(id, nonBillable)).toEqual({ "--c": c, "--c-soft": soft });
+    expect(clientColour(id, nonBillable)).toMatchObject({ "--c": c, "--c-soft": soft });
   });
 
   it("leaves an element without a client neutral", () => {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { createPortal } from "react-dom";
 import { refusalText, type Api } from "../api";
-import { formatClock, formatDuration, formatLongDate, formatShortWeekday, fromTimeInput, toTimeInput, todayStart } from "../format";
+import { formatDuration, fromTimeInput, toTimeInput, todayStart } from "../format";
 import { uuidV4 } from "../ids";
 import { PRIVATE_PROGRAM, displayName } from "../programs";
 import { readSkipConfirm, writeSkipConfirm } from "../storage";
@@ -9,25 +9,22 @@ import type { Block, CalendarStatus, Client, DayView, Meeting, PendingReturn, Pr
 import { ErrorLine } from "../ui/ErrorLine";
 import { ClientDock, DOCK_PAGE, type CreatePrompt } from "./ClientDock";
 import { ConfirmDayDialog, SendStateLine } from "./Confirm";
-import { assignedShare, dayOf, defaultAddRange, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, nextDay, previousDay, proposalText, quickPickGroups, stripDays, tileGroups, dockLists, matchesFind } from "./dayLogic";
+import { ConfirmBar, RulePrompts, useQuestionsInView, type Overridden, type Proposals, type Undo } from "./ConfirmArea";
+import { dayOf, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, tileGroups, dockLists } from "./dayLogic";
 import { TimeRangeFields } from "./fields";
 import { RecycleBinDialog } from "./RecycleBinDialog";
-import { ProgramIconView, SessionTile } from "./Tile";
-import { BinIcon, CalendarIcon, ClockPlusIcon, MoonIcon, SearchIcon } from "../ui/Icons";
+import { SessionTile } from "./Tile";
+import { BinIcon, SearchIcon } from "../ui/Icons";
 import { AddTimeDialog, SearchDialog, WhyDialog, type AddTimeRequest } from "./Dialogs";
 import { SessionDrawer } from "./SessionDrawer";
+import { QuickPickByApp } from "./QuickPick";
+import { TimeToAddStrip, type CalendarSummary } from "./TimeToAdd";
+import { DayHead } from "./DayHead";
 
 const REFRESH_MS = 15_000;
 const SEND_STATE_MS = 5000;
 const UNDO_MS = 8000;
 const RETURN_MS = 15_000;
-
-interface CalendarSummary {
-  available: boolean;
-  connected: boolean;
-  email: string | null;
-  expired: boolean;
-}
 
 function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
   const connected = list.filter((c): c is CalendarStatus => !!c && c.connected);
@@ -37,26 +34,6 @@ function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
     email: connected[0]?.email ?? null,
     expired: connected.some((c) => c.expired),
   };
-}
-
-interface Proposals {
-  clientId: number;
-  clientName: string;
-  day: number;
-  list: RuleProposal[];
-}
-
-interface Overridden {
-  ruleId: number;
-  reason: string;
-  suggested: string;
-  clientId: number;
-  client: string;
-}
-
-interface Undo {
-  day: number;
-  ranges: TimeRange[];
 }
 
 const isTextField = (el: Element | null) =>
@@ -75,7 +52,6 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const [bands, setBands] = useState(false);
   const [dragSet, setDragSet] = useState<number[] | null>(null);
   const [dragOver, setDragOver] = useState<number | null>(null);
-  const [pickFind, setPickFind] = useState("");
   const [clientFind, setClientFind] = useState("");
   const [pageSize, setPageSize] = useState(DOCK_PAGE);
   const [icons, setIcons] = useState<ProgramMap>({});
@@ -105,6 +81,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const [pending, setPending] = useState<PendingReturn | null>(null);
   const [searchSlot, setSearchSlot] = useState<HTMLElement | null>(null);
   const findBox = useRef<HTMLInputElement>(null);
+  const questions = useQuestionsInView();
   const shownDay = useRef(day);
   shownDay.current = day;
 
@@ -286,7 +263,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
       overruled
         ? {
             ruleId: overruled.suggestedRuleId!,
-            reason: overruled.suggestedBecause!,
+            ruleReason: overruled.suggestedBecause!,
             suggested: clients.find((c) => c.id === overruled.suggestedClientId)?.name ?? "another client",
             clientId: client.id,
             client: client.name || "this client",
@@ -472,17 +449,12 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     );
   }
 
-  const share = assignedShare(view.notedSecs, view.assignedSecs);
-  const percent = Math.round(share * 100);
   const suggestedWaiting = blocks.filter((b) => b.clientId === null && b.suggestedClientId !== null).length;
-  const groups = quickPickGroups(blocks, names).filter((g) => matchesFind(g.name, pickFind));
-  const anyPickable = quickPickGroups(blocks, names).length > 0;
   const { tiles, bursts } = tileGroups(blocks, hideAssigned, selected);
   const burstSecs = bursts.reduce((s, b) => s + b.notedSecs, 0);
   const picked = blocksOf(selection);
   const confirmedDay = isDayConfirmed(view.assignedSecs, view.confirmedSecs);
   const noBillable = account && !clients.some((c) => c.nonBillable === null);
-  const sendBusiness = sendState?.business ?? "your business";
 
   const pickGroup = (starts: number[]) => {
     setBands(true);
@@ -516,7 +488,6 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   };
   const now = Math.floor(Date.now() / 1000);
   const offered = calendar?.connected && !calendar.expired ? meetingsToOffer(meetings, blocks, now) : [];
-  const awayChips = [...view.away].reverse().slice(0, 6);
   const kinds = kindsOfWork(blocks);
   const dismissReturn = () => api.dismissReturn().then(() => setPending(null), () => undefined);
 
@@ -525,46 +496,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
 
   return (
     <section className="day-screen">
-      <div className="day-head">
-        <div className="day-nav">
-          <button className="btn icon" aria-label="Previous day" onClick={() => setDay(previousDay(day))}>
-            ‹
-          </button>
-          <h2 className="visually-hidden">{isToday ? "Today" : formatLongDate(day)}</h2>
-          <div className="day-strip" role="group" aria-label="Pick a day">
-            {stripDays(day, today).map((d) => (
-              <button key={d} className="day-chip" aria-pressed={d === day} aria-label={formatLongDate(d)} onClick={() => setDay(d)}>
-                <span className="small">{d === today ? "Today" : formatShortWeekday(d)}</span>
-                <b>{new Date(d * 1000).getDate()}</b>
-                {d === today && <span className="today-dot" aria-hidden="true" />}
-              </button>
-            ))}
-          </div>
-          <button className="btn icon" aria-label="Next day" disabled={isToday} onClick={() => setDay(nextDay(day))}>
-            ›
-          </button>
-        </div>
-        <div className="day-totals">
-          <svg className="ring" viewBox="0 0 84 84" role="img" aria-label={`${percent} percent assigned`}>
-            <circle cx="42" cy="42" r="34" className="ring-track" />
-            <circle
-              cx="42"
-              cy="42"
-              r="34"
-              className="ring-arc"
-              strokeDasharray={`${share * 2 * Math.PI * 34} ${2 * Math.PI * 34}`}
-              transform="rotate(-90 42 42)"
-            />
-            <text x="42" y="47" textAnchor="middle">
-              {percent}%
-            </text>
-          </svg>
-          <p className="totals-line">
-            {formatDuration(view.notedSecs)} noted, {formatDuration(view.assignedSecs)} assigned,{" "}
-            <span className={view.unassignedSecs > 0 ? "warn" : "good"}>{formatDuration(view.unassignedSecs)} left</span>
-          </p>
-        </div>
-      </div>
+      <DayHead day={day} today={today} view={view} onDay={setDay} />
       <ErrorLine text={error} />
       <div className="day-work">
         <div className="day-main">
@@ -601,102 +533,24 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
               </span>
             )}
           </div>
-          <section className="time-to-add" aria-label="Time to add">
-            <button className="add-chip" onClick={() => openAdd(defaultAddRange(day, today, now))}>
-              <ClockPlusIcon /> <b>Add time</b>
-            </button>
-            {calendar?.connected && (calendar.expired || calendarNote) && (
-              <span className="small muted" role="status">
-                {calendar.expired ? "Your calendar needs connecting again: open the Business tab." : calendarNote}
-              </span>
-            )}
-            {offered.map((m) => (
-              <button
-                key={m.id}
-                className="add-chip"
-                aria-label={`Add ${m.title}`}
-                title={`${m.title}, ${formatClock(m.start)} to ${formatClock(m.end)}`}
-                onClick={() => openAdd({ from: m.start, to: m.end, title: m.title, note: m.title, meeting: true, clientId: m.suggestedClientId })}
-              >
-                <CalendarIcon /> <b className="cut">{m.title}</b>
-                <span className="muted small">
-                  {formatClock(m.start)} · {formatDuration(m.end - m.start)}
-                </span>
-                <span className="add-badge">Add</span>
-              </button>
-            ))}
-            {pending && isToday && (
-              <span className="add-pair">
-                <button
-                  className="add-chip"
-                  aria-label="Say what you were doing while away"
-                  title="You were away from the computer. Say what you were doing and it goes against a client."
-                  onClick={() => {
-                    openAdd({ from: pending.from, to: pending.to, clientId: pending.beforeClientId });
-                    dismissReturn();
-                  }}
-                >
-                  <MoonIcon /> <b>Welcome back</b>
-                  <span className="muted small">away {formatDuration(pending.to - pending.from)}</span>
-                  <span className="add-badge">Add</span>
-                </button>
-                <button className="btn ghost icon" aria-label="Dismiss welcome back" onClick={dismissReturn}>
-                  ×
-                </button>
-              </span>
-            )}
-            {awayChips.map((a) => (
-              <button
-                key={a.start}
-                className="add-chip"
-                aria-label={`Add time for ${formatClock(a.start)} to ${formatClock(a.end)}`}
-                title="Away from the computer. If you were on a call or out on a job, add it."
-                onClick={() => openAdd({ from: a.start, to: a.end })}
-              >
-                <b>Away</b>
-                <span className="muted small">
-                  {formatClock(a.start)} · {formatDuration(a.end - a.start)}
-                </span>
-                <span className="add-badge">Add</span>
-              </button>
-            ))}
-          </section>
+          <TimeToAddStrip
+            day={day}
+            today={today}
+            now={now}
+            calendar={calendar}
+            calendarNote={calendarNote}
+            meetings={offered}
+            pending={isToday ? pending : null}
+            away={view.away}
+            onAdd={openAdd}
+            onDismissReturn={dismissReturn}
+          />
           {addedNote && (
             <p className="small" role="status">
               {addedNote}
             </p>
           )}
-          {anyPickable && (
-            <div className="quick-pick" role="group" aria-label="Quick pick by app">
-              <span className="small muted">Select all with</span>
-              <input
-                className="pick-find"
-                aria-label="Find an app"
-                placeholder="Find an app"
-                value={pickFind}
-                onChange={(e) => setPickFind(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key !== "Enter") return;
-                  e.preventDefault();
-                  if (groups[0]) pickGroup(groups[0].starts);
-                  setPickFind("");
-                }}
-              />
-              {groups.map((g) => (
-                <button
-                  key={g.name}
-                  className="btn pick"
-                  aria-pressed={g.starts.every((s) => selected.has(s))}
-                  title={`${g.starts.length} ${g.starts.length === 1 ? "session" : "sessions"} with ${g.name}`}
-                  onClick={() => pickGroup(g.starts)}
-                >
-                  <ProgramIconView program={g.program} label={g.name} icons={icons} small />
-                  {g.name} <span className="muted">{g.starts.length}</span>
-                </button>
-              ))}
-              {groups.length === 0 && <span className="small muted">No app matches "{pickFind.trim()}".</span>}
-            </div>
-          )}
+          <QuickPickByApp blocks={blocks} names={names} icons={icons} selected={selected} onPick={pickGroup} />
           {noBillable && <p className="muted">{business} has no clients yet. The owner adds them in Marrowfen.</p>}
           {blocks.length === 0 ? (
             <p className="muted">Nothing noted for this day.</p>
@@ -723,98 +577,47 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
               {burstsOpen && <div className="tiles">{bursts.map(tile)}</div>}
             </div>
           )}
-          <div className="confirm-area">
-            {undo && undo.day === day && (
-              <div className="bin-toast" role="status">
-                <span>{undo.ranges.length === 1 ? "Session moved" : `${undo.ranges.length} sessions moved`} to the Recycle bin.</span>
-                <button className="btn small-btn" onClick={() => restore(undo)}>
-                  Restore
-                </button>
-                <button
-                  className="btn small-btn"
-                  onClick={() => {
-                    setUndo(null);
-                    readBin();
-                    setBinOpen(true);
-                  }}
-                >
-                  View bin
-                </button>
-                <button className="btn ghost small-btn" aria-label="Dismiss" onClick={() => setUndo(null)}>
-                  ×
-                </button>
-              </div>
-            )}
-            {overridden && (
-              <div className="prompt" role="group" aria-label="A rule you overrode">
-                <p>
-                  Tidemark suggested {overridden.suggested} because {overridden.reason}. Change that rule?
-                </p>
-                <div className="row">
-                  <button
-                    className="btn"
-                    onClick={() => {
-                      setOverridden(null);
-                      runGuarded(() => api.setRuleClient(overridden.ruleId, overridden.clientId));
-                    }}
-                  >
-                    Use {overridden.client} instead
-                  </button>
-                  <button
-                    className="btn"
-                    onClick={() => {
-                      setOverridden(null);
-                      runGuarded(() => api.deleteRule(overridden.ruleId));
-                    }}
-                  >
-                    Forget the rule
-                  </button>
-                  <button className="btn ghost" onClick={() => setOverridden(null)}>
-                    Leave it
-                  </button>
-                </div>
-              </div>
-            )}
-            {proposals && proposals.day === day && (
-              <div className="prompt" role="group" aria-label="Suggested rules">
-                {proposals.list.map((p) => (
-                  <div key={`${p.kind}:${p.pattern}`} className="row">
-                    <span>{proposalText(p, proposals.clientName, names, formatDuration(p.matchingSecs))}</span>
-                    <button
-                      className="btn small-btn accent"
-                      onClick={async () => {
-                        const reply = await runGuarded(() => api.acceptRule(proposals.day, p.kind, p.pattern, proposals.clientId));
-                        if (!reply) return;
-                        setView(reply);
-                        dropProposal(p);
-                      }}
-                    >
-                      Yes, always
-                    </button>
-                    <button className="btn small-btn" onClick={() => dropProposal(p)}>
-                      No
-                    </button>
-                  </div>
-                ))}
-              </div>
-            )}
-            <button
-              className="btn primary confirm-button"
-              disabled={view.assignedSecs === 0 || confirmedDay}
-              onClick={() => (readSkipConfirm() ? confirmAndSend() : setConfirmOpen(true))}
-            >
-              <span>{confirmedDay ? "Day confirmed" : "Confirm day"}</span>
-              {view.unassignedSecs > 0 && !confirmedDay && (
-                <span className="small">{formatDuration(view.unassignedSecs)} will stay unassigned.</span>
-              )}
-              {confirmedDay && sendState?.status === "sent" && sendState.sentAt !== null && (
-                <span className="small">
-                  Sent to {sendBusiness} at {formatClock(sendState.sentAt)}
-                </span>
-              )}
-              {confirmedDay && sendState?.status === "waiting" && <span className="small">Updating {sendBusiness}…</span>}
-            </button>
-          </div>
+          <RulePrompts
+            box={questions.box}
+            overridden={overridden}
+            proposals={proposals && proposals.day === day ? proposals : null}
+            names={names}
+            onSeen={questions.setSeen}
+            onUseInstead={(o) => {
+              setOverridden(null);
+              runGuarded(() => api.setRuleClient(o.ruleId, o.clientId));
+            }}
+            onForget={(o) => {
+              setOverridden(null);
+              runGuarded(() => api.deleteRule(o.ruleId));
+            }}
+            onLeave={() => setOverridden(null)}
+            onAccept={async (p) => {
+              if (!proposals) return;
+              const reply = await runGuarded(() => api.acceptRule(proposals.day, p.kind, p.pattern, proposals.clientId));
+              if (!reply) return;
+              setView(reply);
+              dropProposal(p);
+            }}
+            onDecline={dropProposal}
+          />
+          <ConfirmBar
+            undo={undo && undo.day === day ? undo : null}
+            onRestore={restore}
+            onViewBin={() => {
+              setUndo(null);
+              readBin();
+              setBinOpen(true);
+            }}
+            onDismissUndo={() => setUndo(null)}
+            questions={questions.seen ? 0 : (overridden ? 1 : 0) + (proposals && proposals.day === day ? proposals.list.length : 0)}
+            onShowQuestions={questions.show}
+            confirmedDay={confirmedDay}
+            assignedSecs={view.assignedSecs}
+            unassignedSecs={view.unassignedSecs}
+            sendState={sendState}
+            onConfirm={() => (readSkipConfirm() ? confirmAndSend() : setConfirmOpen(true))}
+          />
           <SendStateLine
             state={sendState}
             onRetry={async () => {

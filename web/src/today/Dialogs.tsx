@@ -5,6 +5,7 @@ import { displayName } from "../programs";
 import type { AddTimeResult, Client, ProgramMap, SearchHit } from "../types";
 import { ErrorLine } from "../ui/ErrorLine";
 import { ModalFrame } from "../ui/ModalFrame";
+import { becauseText } from "./dayLogic";
 import { KindOfWorkField, NOTE_MAX, TimeRangeFields } from "./fields";
 import { ProgramIconView } from "./Tile";
 
@@ -13,7 +14,7 @@ export function WhyDialog(props: { reason: string; client: string; ruleId: numbe
   return (
     <ModalFrame label="Why this was suggested" onCancel={props.onClose}>
       <h2>Why {props.client}?</h2>
-      <p>Because {props.reason}.</p>
+      <p>Because {becauseText(props.reason, ruleId)}.</p>
       <p className="muted">
         {ruleId !== null
           ? "That is one of your rules. A rule only suggests: nothing goes on a client until you choose it, and you can change or switch off any rule on the Rules tab."

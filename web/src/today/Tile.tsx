@@ -3,7 +3,7 @@ import { clientColour } from "../colours";
 import { formatClock, formatDuration } from "../format";
 import { PRIVATE_PROGRAM, badgeLetter, displayName } from "../programs";
 import type { Block, Client, ProgramMap } from "../types";
-import { barPercent } from "./dayLogic";
+import { barPercent, becauseText } from "./dayLogic";
 
 export function ProgramIconView({ program, label, icons, small }: { program: string; label: string | null; icons: ProgramMap; small?: boolean }) {
   const src = Object.prototype.hasOwnProperty.call(icons, program) ? icons[program] : undefined;
@@ -84,7 +84,7 @@ export function SessionTile(p: TileProps) {
           </span>
         ) : b.suggestedClientId !== null ? (
           <span className="suggestion">
-            <span className="chip suggested-chip" title={b.suggestedBecause ? `Because ${b.suggestedBecause}` : undefined}>
+            <span className="chip suggested-chip" title={b.suggestedBecause ? `Because ${becauseText(b.suggestedBecause, b.suggestedRuleId)}` : undefined}>
               Suggested: {suggested?.name ?? "Client"}
             </span>
             {b.suggestedBecause && (

@@ -4,6 +4,7 @@ import { addDays, localDayStart } from "../format";
 import type { Block, Client } from "../types";
 import {
   barPercent,
+  becauseText,
   confirmSummary,
   defaultAddRange,
   detailBarPercent,
@@ -110,6 +111,15 @@ it.each([
   [{ kind: "location", pattern: "bay.example", matchingSecs: 900 }, "Always put anything at bay.example on Bay? That also takes 15m of today."],
   [{ kind: "program", pattern: "EXCEL", matchingSecs: 0 }, "Always put everything in Excel on Bay?"],
 ])("proposal %j reads %s", (p, text) => expect(proposalText(p, "Bay", { EXCEL: "Excel" }, "15m")).toBe(text));
+
+it.each([
+  ["Bluebird orders", 4, "of your rule “Bluebird orders”"],
+  ["window title contains Harbour", 4, "window title contains Harbour"],
+  ["website or folder starts with bay.example, but not when program is mail", 4, "website or folder starts with bay.example, but not when program is mail"],
+  ["Calendar meeting title is Stand-up", 4, "Calendar meeting title is Stand-up"],
+  ["program isolation work", 4, "of your rule “program isolation work”"],
+  ["the program told Tidemark which client it was", null, "the program told Tidemark which client it was"],
+])("the reason %j of rule %j reads: because %s", (reason, ruleId, text) => expect(becauseText(reason, ruleId)).toBe(text));
 
 it("sums the confirm summary per client in the order clients first appear", () => {
   const clients = [client(1, "Anchor"), client(2, "Bay")];

@@ -116,6 +116,23 @@ export function proposalText(p: RuleProposal, client: string, names: ProgramMap,
   return `Always put ${what} on ${client}?` + (p.matchingSecs > 0 ? ` That also takes ${matching} of today.` : "");
 }
 
+// The words the program uses when it names a rule by its conditions.
+const CONDITION_FIELDS = ["website or folder", "window title", "program", "calendar meeting title"];
+const CONDITION_OPS = ["contains", "starts with", "is"];
+
+/**
+ * The words that follow "because" for a suggestion. A rule without a name is
+ * told by its conditions, which read on as they are; a named rule is told by
+ * its name, which would not ("because Bluebird orders"), so it is named as
+ * the user's rule. A client hint's reason carries no rule and reads as it is.
+ */
+export function becauseText(reason: string, ruleId: number | null): string {
+  if (ruleId === null) return reason;
+  const lower = reason.toLowerCase();
+  const byConditions = CONDITION_FIELDS.some((f) => CONDITION_OPS.some((op) => lower.startsWith(`${f} ${op} `)));
+  return byConditions ? reason : `of your rule “${reason}”`;
+}
+
 export interface SummaryRow {
   client: Client;
   secs: number;

@@ -100,7 +100,10 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
         <TabPage key={tab} tab={tab} api={api} startDay={startDay} onOpenDay={onOpenDay} runStatusCommand={runStatusCommand} />
       </main>
       <UpdateBanner api={api} />
-      <FeedbackPanel api={api} />
+      {/* At the foot of the page, not fixed over it: a corner button would lie over the controls scrolling under it. */}
+      <footer className="shell-foot">
+        <FeedbackPanel api={api} />
+      </footer>
     </div>
   );
 }

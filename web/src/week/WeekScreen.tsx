@@ -79,8 +79,8 @@ function WeekBody({ view, clients, onOpenDay }: { view: WeekView; clients: Clien
 export function WeekScreen({ api, onOpenDay }: { api: Api; onOpenDay: (dayStart: number) => void }) {
   const thisWeek = weekStartOf(todayStart());
   const [week, setWeek] = useState(thisWeek);
-  // The view is kept with the week it answers, so a week is never drawn
-  // under another week's heading while its own reply is on the way.
+  // The view is kept with the week it answers, so a week drawn under another
+  // week's heading while its own reply is on the way can be marked as such.
   const [shown, setShown] = useState<{ week: number; view: WeekView; clients: Client[] } | null>(null);
   const [error, setError] = useState<string | null>(null);
 
@@ -96,7 +96,8 @@ export function WeekScreen({ api, onOpenDay }: { api: Api; onOpenDay: (dayStart:
     };
   }, [api, week]);
 
-  const ready = shown !== null && shown.week === week;
+  // After the first reply the last week stays on screen, faded, until the next one answers.
+  const loading = shown !== null && shown.week !== week;
   return (
     <section className="week-screen" aria-label="Week">
       <div className="card week-head">
@@ -119,7 +120,13 @@ export function WeekScreen({ api, onOpenDay }: { api: Api; onOpenDay: (dayStart:
         </div>
       </div>
       <ErrorLine text={error} />
-      {ready ? <WeekBody view={shown.view} clients={shown.clients} onOpenDay={onOpenDay} /> : !error && <p className="muted">Loading</p>}
+      {shown ? (
+        <div className={loading ? "week-body loading" : "week-body"} aria-busy={loading}>
+          <WeekBody view={shown.view} clients={shown.clients} onOpenDay={onOpenDay} />
+        </div>
+      ) : (
+        !error && <p className="muted">Loading</p>
+      )}
     </section>
   );
 }

@@ -1,0 +1,57 @@
+#include "online/browser_opener.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace tidemark {
+
+std::expected<void, std::string> open_with_program(const std::string& program,
+                                                   const std::string& address) {
+    std::string program_arg = program;
+    std::string address_arg = address;
+    char* argv[] = {program_arg.data(), address_arg.data(), nullptr};
+    pid_t pid = 0;
+    // The browser must not inherit the program's sockets and files (the
+    // sign-in listener among them), nor read or write the program's own
+    // input and output: it gets nothing but its error stream.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const int err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) return std::unexpected(std::string(std::strerror(err)));
+    // Nobody waits for the browser; a thread of its own reaps it so that it
+    // leaves no zombie behind, however long it runs.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
+
+std::expected<void, std::string> open_in_browser(const std::string& address) {
+    return open_with_program("xdg-open", address);
+}
+
+BrowserOpener browser_opener_from_environment() {
+    const char* chosen = std::getenv("TIDEMARK_BROWSER");
+    if (chosen && *chosen) {
+        return [program = std::string(chosen)](const std::string& address) {
+            return open_with_program(program, address);
+        };
+    }
+    return open_in_browser;
+}
+
+}  // namespace tidemark

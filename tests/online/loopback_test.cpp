@@ -1,0 +1,156 @@
+#include "online/loopback.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "online/pkce.hpp"
+
+using namespace tidemark;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A client connection to the listener on 127.0.0.1; -1 when refused.
+int connect_to(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `request` (nothing at all when empty) and reads the answer until the
+// listener closes the connection.
+std::string visit(uint16_t port, std::string_view request) {
+    int fd = connect_to(port);
+    if (fd < 0) return "refused";
+    if (!request.empty()) (void)send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buf[1024];
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, n);
+    close(fd);
+    return answer;
+}
+
+std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+std::string body_of(const std::string& answer) {
+    auto gap = answer.find("\r\n\r\n");
+    return gap == std::string::npos ? "" : answer.substr(gap + 4);
+}
+
+struct Waiting {
+    LoopbackListener listener;
+    uint16_t port;
+    std::atomic<bool> cancel{false};
+    std::future<std::expected<RedirectQuery, std::string>> result;
+
+    explicit Waiting(std::chrono::milliseconds timeout = 60s)
+        : listener(std::move(*LoopbackListener::bind_local())), port(*listener.port()) {
+        result = std::async(std::launch::async, [this, timeout] {
+            return catch_loopback_redirect(listener, cancel, timeout, "/sso");
+        });
+    }
+    ~Waiting() {
+        cancel = true;
+        if (result.valid()) result.wait();
+    }
+};
+
+}  // namespace
+
+TEST(Pkce, ChallengeOfTheKnownVerifier) {
+    EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+}
+
+TEST(Loopback, StrayRequestsAreAnsweredAndTheWaitGoesOn) {
+    Waiting wait;
+    struct Case {
+        std::string request;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"GET /sso HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /sso?code= HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /sso?state=x&error= HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /a/../sso HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET :99999/sso?code=abc HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /favicon.ico HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        {"GET /sso/?code=abc HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        {"GET /SSO?code=abc HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        {"POST /sso?code=abc HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        {"get /sso?code=abc HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        {"garbage\xff\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        // A connection that sends nothing is given up after its read timeout.
+        {"", "HTTP/1.1 404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = visit(wait.port, c.request);
+        EXPECT_EQ(status_line(answer), c.status) << c.request;
+        EXPECT_NE(answer.find("\r\nContent-Length: 0\r\n"), std::string::npos) << c.request;
+        EXPECT_EQ(wait.result.wait_for(0s), std::future_status::timeout) << c.request;
+    }
+
+    const std::string answer =
+        visit(wait.port, "GET /sso?code=a%2Bb+c&x=1&&x=2&x=&caf%C3%A9=%FF HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK");
+    const std::string page = body_of(answer);
+    EXPECT_EQ(page.find('\n'), std::string::npos);
+    EXPECT_TRUE(page.starts_with("<!doctype html><meta charset=utf-8><title>Tidemark</title>"));
+    EXPECT_NE(page.find("<h2>You can close this tab</h2>"), std::string::npos);
+    EXPECT_NE(answer.find("\r\nContent-Length: " + std::to_string(page.size()) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(answer.find("\r\nContent-Type: text/html; charset=utf-8\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos);
+
+    auto query = wait.result.get();
+    ASSERT_TRUE(query.has_value()) << query.error();
+    EXPECT_EQ(*query, (RedirectQuery{{"code", "a+b c"}, {"x", "2"}, {"caf\xC3\xA9", "\xEF\xBF\xBD"}}));
+}
+
+TEST(Loopback, AnErrorEndsTheWaitLikeACode) {
+    Waiting wait;
+    EXPECT_EQ(status_line(visit(wait.port, "GET /sso?error=Access+denied&code=x HTTP/1.1\r\n\r\n")),
+              "HTTP/1.1 200 OK");
+    auto query = wait.result.get();
+    ASSERT_TRUE(query.has_value());
+    EXPECT_EQ(*query, (RedirectQuery{{"code", "x"}, {"error", "Access denied"}}));
+}
+
+TEST(Loopback, CancelAndDeadlineEndTheWaitAndCancelWins) {
+    auto listener = LoopbackListener::bind_local();
+    ASSERT_TRUE(listener.has_value());
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(catch_loopback_redirect(*listener, cancel, 0ms, "/sso").error(),
+              "That took too long. Start the sign-in again.");
+    cancel = true;
+    EXPECT_EQ(catch_loopback_redirect(*listener, cancel, 0ms, "/sso").error(), "Sign-in cancelled.");
+
+    Waiting wait;
+    wait.cancel = true;
+    EXPECT_EQ(wait.result.get().error(), "Sign-in cancelled.");
+}
+
+TEST(Loopback, ClosedListenerLeavesNothingListening) {
+    uint16_t port = 0;
+    {
+        auto listener = LoopbackListener::bind_local();
+        ASSERT_TRUE(listener.has_value());
+        LoopbackListener moved = std::move(*listener);
+        EXPECT_EQ(listener->fd(), -1);
+        port = *moved.port();
+        EXPECT_NE(port, 0);
+    }
+    EXPECT_EQ(visit(port, "GET /sso?code=x HTTP/1.1\r\n\r\n"), "refused");
+}

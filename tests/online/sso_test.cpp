@@ -1,0 +1,206 @@
+#include "online/sso.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "fake_online_engine.hpp"
+#include "loopback.hpp"
+#include "online/pkce.hpp"
+#include "scripted_transport.hpp"
+
+using namespace tidemark;
+using namespace std::chrono_literals;
+
+TEST(SsoDiscover, OnlyAPlainYesCountsAndTheLabelIsTrimmed) {
+    struct Case {
+        ApiReply reply;
+        SsoInfo info;
+    };
+    const Case cases[] = {
+        {std::unexpected(std::string("Could not connect")), {}},
+        {answer(500, R"({"sso":true})"), {}},
+        {answer(200, R"({"sso":"true","enforce":true,"label":"X"})"), {}},
+        {answer(200, R"([true])"), {}},
+        {answer(200, R"({"sso":true})"), {true, false, std::nullopt}},
+        {answer(200, R"({"sso":true,"enforce":"yes","label":"   "})"), {true, false, std::nullopt}},
+        {answer(200, R"({"sso":true,"enforce":true,"label":" Harbour SSO\n"})"),
+         {true, true, "Harbour SSO"}},
+        {answer(200, R"({"sso":true,"enforce":false,"label":7})"), {true, false, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        ScriptedTransport api;
+        api.replies.push_back(c.reply);
+        EXPECT_EQ(sso_discover(api, " sam@x.example\t"), c.info)
+            << (c.reply ? c.reply->body.dump() : c.reply.error());
+        ASSERT_EQ(api.sent.size(), 1u);
+        EXPECT_EQ(api.sent[0].path, "/api/v1/auth/sso/discover");
+        EXPECT_EQ(api.sent[0].body, (nlohmann::json{{"email", "sam@x.example"}}));
+        EXPECT_FALSE(api.sent[0].token.has_value());
+    }
+    EXPECT_EQ(sso_info_json({}), R"({"sso":false,"enforce":false,"label":null})");
+    EXPECT_EQ(sso_info_json({true, true, "A \"B\""}),
+              R"({"sso":true,"enforce":true,"label":"A \"B\""})");
+}
+
+TEST(SsoStartUrl, FormEncodesItsFourPairsInOrder) {
+    EXPECT_EQ(*sso_start_url("http://127.0.0.1:8080//", " sam+1 o'x@y.example ", "ch_-.*~", 40123),
+              "http://127.0.0.1:8080/api/v1/auth/sso/start?email=sam%2B1+o%27x%40y.example"
+              "&app=tidemark-desktop&challenge=ch_-.*%7E"
+              "&return=http%3A%2F%2F127.0.0.1%3A40123%2Fsso");
+    EXPECT_FALSE(sso_start_url("", "a@b.c", "c", 1).has_value());
+    EXPECT_FALSE(sso_start_url("not an address", "a@b.c", "c", 1).has_value());
+}
+
+TEST(SsoRedirectError, IsShownAsOneShortLineWithoutControls) {
+    const std::string long_text(300, 'x');
+    const std::string accents(250, 'e');
+    struct Case {
+        std::string error;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Access denied", "Access denied"},
+        {"Access\r\ndenied\tnow\x1b[31m!", "Access denied now[31m!"},
+        {"  \n spaced\n\n", "spaced"},
+        {"a\xC2\x85" "b\xE2\x80\xA8" "c\x7f" "d", "a b cd"},
+        {long_text, std::string(200, 'x')},
+        {"\xC3\xA9" + accents, "\xC3\xA9" + std::string(199, 'e')},
+        {"\x01\x02\n", "Company sign-in did not work. Try again, or use the emailed code."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown_redirect_error(c.error), c.shown) << c.error;
+}
+
+namespace {
+
+// The browser flows against the fake server, the test browser program
+// playing the user's browser.
+class CompanySignIn : public ::testing::Test {
+  protected:
+    void SetUp() override { bypass_proxies_for_loopback(); }
+
+    std::string test_browser() const {
+        const char* bin = std::getenv("TIDEMARK_BIN_DIR");
+        return bin ? std::string(bin) + "/tidemark-test-browser" : "tidemark-test-browser";
+    }
+
+    // Plays the browser and keeps the address it was given.
+    BrowserOpener browser() {
+        return [this](const std::string& address) {
+            opened.push_back(address);
+            return open_with_program(test_browser(), address);
+        };
+    }
+
+    void control(const nlohmann::json& body) {
+        ApiRequest r;
+        r.path = "/_fake/sso";
+        r.body = body;
+        ASSERT_TRUE(api.send(r).has_value());
+    }
+
+    std::expected<SessionInfo, std::string> sign_in(const BrowserOpener& opener,
+                                                    std::chrono::milliseconds wait = 30s) {
+        return company_sign_in(engine, api, engine.protection, server.base(), " sam@sso.example ",
+                               opener, cancel, wait);
+    }
+
+    std::vector<RecordedRequest> exchanges() const {
+        std::vector<RecordedRequest> out;
+        for (auto& r : server.requests())
+            if (r.path == "/api/v1/tidemark-app/auth/sso/exchange") out.push_back(r);
+        return out;
+    }
+
+    FakeServer server;
+    ServerApi api = std::move(*build_server_api(server.base()));
+    FakeOnlineEngine engine;
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> opened;
+};
+
+}  // namespace
+
+TEST_F(CompanySignIn, TradesTheCodeWithItsVerifierAndStoresTheSignIn) {
+    auto info = sign_in(browser());
+    ASSERT_TRUE(info.has_value()) << info.error();
+    EXPECT_EQ(info->email, "sam@sso.example");
+    EXPECT_EQ(info->org_id, "org-1");
+    EXPECT_EQ(unprotect_secret(engine.protection, *engine.session_token), "fake-sso-token-1");
+
+    auto sent = exchanges();
+    ASSERT_EQ(sent.size(), 1u);
+    auto body = nlohmann::json::parse(sent[0].body);
+    const std::string verifier = body.at("verifier");
+    EXPECT_EQ(body.at("code"), "sso-code-1");
+    EXPECT_EQ(verifier.size(), 64u);
+    EXPECT_EQ(verifier.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_FALSE(sent[0].header("Authorization").has_value());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("challenge=" + pkce_challenge(verifier)), std::string::npos);
+
+    // The listener is gone once the sign-in returns.
+    const auto port = opened[0].substr(opened[0].find("127.0.0.1%3A") + 12, 5);
+    auto late = build_server_api("http://127.0.0.1:" + port.substr(0, port.find('%')));
+    ASSERT_TRUE(late.has_value());
+    EXPECT_FALSE(late->send({"/sso?code=x", {}, {}, {}, "GET"}).has_value());
+}
+
+TEST_F(CompanySignIn, AnExchangeWithoutEmailStoresTheTypedAddress) {
+    FakeReply granted;
+    granted.body = R"({"token":"t1","orgs":[{"id":"o1","name":"One"}],"homeOrgId":"o1","email":""})";
+    server.script("/api/v1/tidemark-app/auth/sso/exchange", granted);
+    auto info = sign_in(browser());
+    ASSERT_TRUE(info.has_value()) << info.error();
+    EXPECT_EQ(info->email, "sam@sso.example");
+    EXPECT_EQ(engine.email, "sam@sso.example");
+}
+
+TEST_F(CompanySignIn, FailuresGiveTheirSentenceAndStoreNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string refusal;
+    };
+    auto exchange_reply = [this](int status, std::string body) {
+        FakeReply r;
+        r.status = status;
+        r.body = std::move(body);
+        server.script("/api/v1/tidemark-app/auth/sso/exchange", r);
+    };
+    const Case cases[] = {
+        {"provider error", [&] { control({{"error", "Access denied\nby policy"}}); },
+         "Access denied by policy"},
+        {"verifier does not match", [&] { control({{"challenge", "not-the-challenge"}}); },
+         "The sign-in could not be checked."},
+        {"code ran out", [&] { exchange_reply(401, R"({"error":"Expired."})"); },
+         "That sign-in ran out or was already used. Start again."},
+        {"server refusal", [&] { exchange_reply(403, R"({"error":"Not allowed here."})"); },
+         "Not allowed here."},
+        {"server fault", [&] { exchange_reply(500, R"({"error":""})"); },
+         "Company sign-in did not work. Try again, or use the emailed code."},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        EXPECT_EQ(sign_in(browser()).error(), c.refusal) << c.name;
+        EXPECT_FALSE(engine.session_token.has_value()) << c.name;
+    }
+}
+
+TEST_F(CompanySignIn, NoBrowserNoAddressOrNoRedirectEndsBeforeAnyExchange) {
+    BrowserOpener broken = [](const std::string&) -> std::expected<void, std::string> {
+        return std::unexpected("No such file or directory");
+    };
+    EXPECT_EQ(sign_in(broken).error(), "Could not open your browser. Use the emailed code instead.");
+
+    BrowserOpener idle = [](const std::string&) -> std::expected<void, std::string> { return {}; };
+    EXPECT_EQ(sign_in(idle, 0ms).error(), "That took too long. Start the sign-in again.");
+    cancel = true;
+    EXPECT_EQ(sign_in(idle).error(), "Sign-in cancelled.");
+
+    auto bad_base = company_sign_in(engine, api, engine.protection, "::", "a@b.c", idle, cancel, 1s);
+    EXPECT_FALSE(bad_base.has_value());
+    EXPECT_TRUE(exchanges().empty());
+    EXPECT_FALSE(engine.session_token.has_value());
+}
