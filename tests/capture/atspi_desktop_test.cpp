@@ -177,6 +177,10 @@ TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindo
     };
 
     chromium("profile", {server.base() + "/one"});
+    // A browser that never opens a window here says nothing about the lookup.
+    if (!eventually([&] { return window_titled("Chromium").has_value(); })) {
+        GTEST_SKIP() << "chromium opened no window on this machine";
+    }
     std::optional<ForegroundSample> sample = front_sample("Invoice one", host + "/one");
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->program, "chromium");
