@@ -2,7 +2,7 @@
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test run bench clean web
+.PHONY: setup configure build test run bench clean web package
 
 setup:
 	@scripts/setup.sh
@@ -25,6 +25,10 @@ run: build
 		echo "There is no display here: run it as 'xvfb-run -a make run'."; exit 1; fi
 	@if [ -x $(BUILD)/bin/tidemark ]; then $(BUILD)/bin/tidemark; \
 	else echo "Everything is built; the program's window is not part of this build yet."; fi
+
+# The release archive of this desktop (see README: publishing an update).
+package: build
+	@scripts/package.sh
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true

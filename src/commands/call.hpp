@@ -25,6 +25,9 @@ class Engine;
 class Autostart;
 class WindowControl;
 class ApiTransport;
+namespace update {
+class Updater;
+}
 
 // A refusal sentence on its way to the caller.
 struct Refusal {
@@ -56,6 +59,8 @@ public:
     WindowControl* window() const;
     // The business server's client; refused when the program did not register it.
     ApiTransport& api() const;
+    // The updater, or nothing when this copy does not update itself.
+    update::Updater* updater() const;
     // The flag that stops a waiting browser sign-in; refused when the
     // program did not register it.
     std::atomic<bool>& sso_cancel() const;

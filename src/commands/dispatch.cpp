@@ -10,6 +10,7 @@
 #include "commands/program_commands.hpp"
 #include "commands/rule_commands.hpp"
 #include "commands/sso_bodies.hpp"
+#include "commands/update_commands.hpp"
 
 namespace tidemark {
 namespace {
@@ -89,8 +90,8 @@ constexpr std::array kCommands = {
     CommandEntry{"google_status", kCaller, commands::google_status},
     CommandEntry{"google_connect", kTask, commands::google_connect},
     CommandEntry{"google_disconnect", kCaller, commands::google_disconnect},
-    CommandEntry{"check_update", kTask, nullptr},
-    CommandEntry{"install_update", kTask, nullptr},
+    CommandEntry{"check_update", kTask, commands::check_update},
+    CommandEntry{"install_update", kTask, commands::install_update},
     CommandEntry{"program_names", kCaller, commands::program_names},
     CommandEntry{"program_icons", kCaller, commands::program_icons},
     CommandEntry{"ignored_programs", kCaller, commands::ignored_programs},
@@ -151,6 +152,8 @@ Engine& Call::engine() const {
 Autostart* Call::autostart() const { return state_.autostart.get(); }
 
 WindowControl* Call::window() const { return state_.window.get(); }
+
+update::Updater* Call::updater() const { return state_.updater.get(); }
 ApiTransport& Call::api() const {
     if (!state_.api) refuse_unmanaged(name_, "ServerApi");
     return *state_.api;

@@ -36,6 +36,9 @@ class Engine;
 class Autostart;
 class WindowControl;
 class ApiTransport;
+namespace update {
+class Updater;
+}
 
 // What a call answers: a reply (JSON text) or a refusal (one sentence).
 struct CommandAnswer {
@@ -55,6 +58,8 @@ struct CommandState {
     std::shared_ptr<WindowControl> window;
     // The business server's client, shared with the background loops.
     std::shared_ptr<ApiTransport> api;
+    // The updater; none where the program is no installation that updates.
+    std::shared_ptr<update::Updater> updater;
     // Tells a browser sign-in waiting for its redirect to stop. Set by
     // sso_cancel, cleared by each command that starts a browser flow, so one
     // cancel ends every flow waiting at that moment.

@@ -16,6 +16,7 @@
 #include "shell/notifications.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/tray.hpp"
+#include "shell/updater_hooks.hpp"
 #include "shell/window_control.hpp"
 
 namespace tidemark::shell {
@@ -47,12 +48,13 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
     self->instance_ = std::move(*claim);
 
     auto state = open_app_state({.data_dir = self->data_folder_,
-                                 .program = QCoreApplication::applicationFilePath().toStdString(),
+                                 .program = startup_program(),
                                  .require_sign_in = true});
     if (!state) return std::unexpected(state.error());
     std::shared_ptr<Engine> engine = (*state)->engine;
     auto window_control = std::make_shared<ShellWindowControl>();
     (*state)->window = window_control;
+    (*state)->updater = make_shell_updater(engine, (*state)->clock);
     std::shared_ptr<ApiTransport> api = (*state)->api;
     auto runner = std::make_shared<DispatchRunner>(std::move(*state));
     self->engine_ = runner->state().engine;

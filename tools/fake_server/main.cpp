@@ -6,22 +6,16 @@
 #include <exception>
 
 #include "fake_server/fake_server.hpp"
+#include "fake_server/stop_signals.hpp"
 
 int main() {
-    // Block the stop signals before any thread starts, so every thread
-    // inherits the mask and only sigwait below receives them.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    const sigset_t stop_signals = tidemark::block_stop_signals();
 
     try {
         tidemark::FakeServer server;
         std::printf("%s\n", server.base().c_str());
         std::fflush(stdout);
-        int sig = 0;
-        sigwait(&stop_signals, &sig);
+        tidemark::wait_for_stop_signal(stop_signals);
         server.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -46,7 +46,8 @@ export function RulePrompts(props: {
   useEffect(() => {
     const el = box.current;
     if (!el) return;
-    const watch = new IntersectionObserver((entries) => onSeen(entries.some((e) => e.isIntersecting)));
+    // The bottom of the window is the bar's: questions only under it are not in view.
+    const watch = new IntersectionObserver((entries) => onSeen(entries.some((e) => e.isIntersecting)), { rootMargin: "0px 0px -160px 0px" });
     watch.observe(el);
     return () => watch.disconnect();
   }, [shown, box, onSeen]);

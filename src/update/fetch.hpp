@@ -1,0 +1,45 @@
+// HTTPS GET for the update feed and the release download.
+//
+// Only https addresses are fetched (redirects included); certificates and
+// host names are always verified, against the system's authorities or, when
+// `ca_file` is given, against the authorities in that file alone. Every
+// request gives up when connecting takes too long, when the transfer stays
+// below a minimum speed for too long, and when the body grows past a cap,
+// so a stalled or endless server cannot hang a check or fill the memory.
+//
+// Blocking; safe from several threads at once (each call has its own
+// connection).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace tidemark::update {
+
+struct FetchLimits {
+    std::chrono::seconds connect_timeout{20};
+    // Below `low_speed_bytes` a second for `low_speed_time`: given up.
+    int64_t low_speed_bytes = 100;
+    std::chrono::seconds low_speed_time{60};
+    int64_t max_bytes = 512LL * 1024 * 1024;
+};
+
+struct FetchReply {
+    long status = 0;
+    std::string body;
+};
+
+// The reply (whatever its status), or the HTTP client's sentence when no
+// reply came or the body passed `limits.max_bytes`.
+std::expected<FetchReply, std::string> https_get(const std::string& url, std::string_view accept,
+                                                 const FetchLimits& limits,
+                                                 const std::string& ca_file);
+
+// "404 Not Found"; "<unknown status code>" in place of the phrase of a
+// status without a standard one.
+std::string status_line(long status);
+
+}  // namespace tidemark::update

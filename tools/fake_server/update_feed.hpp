@@ -1,0 +1,46 @@
+// A stand-in for the update host, for tests: serves files over HTTPS on
+// 127.0.0.1 (a port the system picks) with a certificate the test makes.
+//
+// `serve` sets what a path answers: a status and a body, optionally cut
+// short after `cut_at` bytes while the announced length stays the whole
+// body, as a dropped connection does. Paths not set answer 404. Every
+// request's path and Accept header are recorded. All members are safe from
+// any thread; destroying the feed stops it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidemark {
+
+struct FeedRequest {
+    std::string path;
+    std::string accept;
+    std::string user_agent;
+};
+
+class FakeUpdateFeed {
+  public:
+    // Starts listening; throws std::runtime_error when the certificate
+    // cannot be used or no port can be bound.
+    FakeUpdateFeed(const std::string& cert_file, const std::string& key_file);
+    ~FakeUpdateFeed();
+    FakeUpdateFeed(const FakeUpdateFeed&) = delete;
+    FakeUpdateFeed& operator=(const FakeUpdateFeed&) = delete;
+
+    // "https://127.0.0.1:<port>".
+    const std::string& base() const;
+
+    void serve(const std::string& path, int status, std::string body,
+               std::optional<size_t> cut_at = std::nullopt);
+    std::vector<FeedRequest> requests() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tidemark
