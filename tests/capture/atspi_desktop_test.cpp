@@ -207,6 +207,9 @@ TEST_F(AtspiDesktop, ThunarGivesTheFolderItShows) {
     fs::path folder = dir_ / "Clients" / "Acme Co";
     fs::create_directories(folder);
     start({"thunar", folder.string()});
+    if (!eventually([&] { return window_titled("Thunar").has_value(); })) {
+        GTEST_SKIP() << "thunar opened no window on this machine";
+    }
     std::optional<ForegroundSample> sample = front_sample("Acme Co", folder.string());
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->program, "thunar");
