@@ -35,6 +35,31 @@ void BM_FindClientHintEmptyFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_FindClientHintEmptyFolder)->Unit(benchmark::kMicrosecond);
 
+// A crowded folder that does not change: 1,000 fresh hint files of 4 KiB,
+// looked up by the tick thread's cache once it has read them all.
+void BM_FindClientHintThousandUnchangedFiles(benchmark::State& state) {
+    char tmpl[] = "/tmp/tidemark-bench-hints-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string pad(4000, ' ');
+    for (int i = 0; i < 1000; ++i) {
+        std::ofstream(std::filesystem::path(tmpl) / ("hint-" + std::to_string(i) + ".json"))
+            << R"({"version": 1, "app": "App )" << i
+            << R"(", "program": "chrome", "client": "Birch", "pad": ")" << pad << "\"}";
+    }
+    const HintClient clients[] = {{1, "Acme", "srv-1"}, {2, "Birch", std::nullopt}};
+    auto now = std::chrono::system_clock::now();
+    ClientHintCache cache;
+    while (cache.files_read() < 1000) cache.find(tmpl, "chrome", "Inbox", clients, now);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.find(tmpl, "chrome", "App 7 - Inbox", clients, now));
+    }
+    std::filesystem::remove_all(tmpl);
+}
+BENCHMARK(BM_FindClientHintThousandUnchangedFiles)->Unit(benchmark::kMillisecond);
+
 // One Xvfb with one active window for the whole run, and a sampler on it
 // as the tick thread holds one.
 struct XSession {

@@ -1,6 +1,8 @@
-// Command speed on a year of heavy use: the day view of a day of 2,000
-// stretches with 200 rules, JSON reply included, and the status line.
-// Each run works on its own copy of the cached year database.
+// Command speed on three years of heavy use, through the dispatcher the
+// window's bridge calls, JSON reply included: the day view of a day of 2,000
+// stretches with 200 rules (goal under 15 ms), the week view, a search for a
+// rare word, and the status line. The runs work on a copy of the cached
+// database.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,8 +11,8 @@
 
 #include "commands/app_state.hpp"
 #include "commands/dispatch.hpp"
-#include "rules/rule_rows.hpp"
-#include "year_db.hpp"
+#include "goals.hpp"
+#include "history_db.hpp"
 
 namespace tidemark::bench {
 namespace {
@@ -20,23 +22,7 @@ namespace {
     std::exit(1);
 }
 
-// 200 rules of every kind over the year's clients, most of them matching
-// nothing so that every stretch is tried against the whole list.
-void add_rules(const std::filesystem::path& db) {
-    auto store = open_store(db.string());
-    if (!store) fail(store.error());
-    auto clients = store->list_clients();
-    if (!clients || clients->empty()) fail("no clients");
-    const char* const patterns[] = {"docs.example.com", "Acme", "code", "budget review",
-                                    "Kestrel", "crm.example.com", "C:\\Projects", "standup"};
-    for (int i = 0; i < 200; ++i) {
-        Rule rule;
-        rule.kind = static_cast<RuleKind>(i % 4);
-        rule.pattern = i % 5 == 0 ? std::string(patterns[i % 8]) : "nothing-" + std::to_string(i);
-        rule.client_id = (*clients)[static_cast<size_t>(i) % clients->size()].id;
-        if (auto written = write_rule(*store, rule); !written) fail(written.error());
-    }
-}
+constexpr int kDays = history_days(History::three_years);
 
 class YearState {
 public:
@@ -46,18 +32,17 @@ public:
     }
 
 private:
-    YearState() {
-        add_rules(copy_.path());
+    YearState() : copy_(History::three_years) {
         auto state = open_app_state(
             {.data_dir = copy_.folder(), .program = "/bin/true", .require_sign_in = false});
         if (!state) fail(state.error());
         state_ = std::move(*state);
-        // Midday of a working day in the second half of the year, in UTC.
-        const int64_t now = year_day_start(200) + 12 * 3600;
+        // Midday of the last working day, in UTC.
+        const int64_t now = working_day_start(kDays - 1) + 12 * 3600;
         state_->clock = {[now] { return now; }, [](int64_t) { return 0; }};
     }
 
-    YearDbCopy copy_;
+    HistoryDbCopy copy_;
     std::unique_ptr<CommandState> state_;
 };
 
@@ -74,10 +59,22 @@ void run(benchmark::State& bench, const char* name, const nlohmann::json& args) 
     bench.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 
+// The last day: nothing confirmed, so every stretch is matched against the rules.
 void BM_DayViewOfAHeavyDay(benchmark::State& bench) {
-    run(bench, "day_view", {{"dayStart", year_day_start(200)}});
+    run(bench, "day_view", {{"dayStart", working_day_start(kDays - 1)}});
+    report_goal(bench, 0.015);
 }
 BENCHMARK(BM_DayViewOfAHeavyDay)->Unit(benchmark::kMillisecond);
+
+void BM_WeekView(benchmark::State& bench) {
+    run(bench, "week_view", {{"weekStart", working_day_start(kDays - 5)}});
+}
+BENCHMARK(BM_WeekView)->Unit(benchmark::kMillisecond);
+
+void BM_SearchARareWord(benchmark::State& bench) {
+    run(bench, "search_days", {{"query", std::string(kRareWord)}});
+}
+BENCHMARK(BM_SearchARareWord)->Unit(benchmark::kMillisecond);
 
 void BM_GetStatus(benchmark::State& bench) { run(bench, "get_status", nlohmann::json::object()); }
 BENCHMARK(BM_GetStatus)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,7 @@
 #include "engine/engine.hpp"
 #include "platform/fake/token_protection.hpp"
 #include "rules/rule_rows.hpp"
-#include "year_db.hpp"
+#include "history_db.hpp"
 
 namespace tidemark::bench {
 namespace {
@@ -34,7 +34,7 @@ T must(DbResult<T> result) {
 }
 
 // The heavy day: the working day after the year's last.
-const int64_t kHeavyDay = year_day_start(kYearDays);
+const int64_t kHeavyDay = working_day_start(kYearDays);
 constexpr int kBlocks = 100;
 constexpr int kStretchesPerBlock = 20;
 constexpr int64_t kStretchSecs = 20;
@@ -91,7 +91,7 @@ class EditingDb {
         if (!mkdtemp(pattern.data())) fail("cannot create a temporary folder");
         dir_ = pattern;
         const auto path = dir_ / "tidemark.db";
-        if (with_year) std::filesystem::copy_file(must(year_db(bench_cache_dir())), path);
+        if (with_year) std::filesystem::copy_file(must(history_db(bench_cache_dir())), path);
         Store store = must(open_store(path.string()));
         client_ = fill_heavy_day(store);
         engine_ = std::make_unique<Engine>(std::move(store), std::vector<std::string>{},

@@ -1,23 +1,36 @@
-// Speed of the one-time fragment tidy on a year of heavy use: it reads and
-// groups the whole history, then assigns every fragment that has a
-// neighbour. It changes the data, so each run works on a fresh copy of the
-// cached year database; only the tidy itself is timed.
+// Speed and memory of the one-time fragment tidy over a month, a year and
+// three years of heavy use, with the history's 200 rules: it reads only the
+// days that hold unconfirmed time on a client, a stretch of days at a time,
+// and assigns every fragment that has a neighbour. "as_generated" confirms
+// all but the last week, as a long-time user's history is; "unconfirmed"
+// leaves every day open, the worst case, where every day is read. It changes
+// the data, so each run works on a fresh copy of the cached database; only
+// the tidy itself is timed. Goal: under 1 s a year, peak memory of the whole
+// benchmark program under 100 MiB.
 #include "engine/repairs.hpp"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
-#include "year_db.hpp"
+#include "goals.hpp"
+#include "history_db.hpp"
 
 namespace tidemark::bench {
 namespace {
 
-void BM_tidy_fragments_year(benchmark::State& state) {
-    auto cached = year_db(bench_cache_dir());
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_tidy_fragments(benchmark::State& state, History history, bool unconfirmed) {
+    auto cached = history_db(bench_cache_dir(), history);
     if (!cached) {
         state.SkipWithError(cached.error().c_str());
         return;
@@ -42,6 +55,12 @@ void BM_tidy_fragments_year(benchmark::State& state) {
             state.SkipWithError(opened.error().c_str());
             break;
         }
+        if (unconfirmed) {
+            if (auto opened = store->db().exec("UPDATE activity_sample SET confirmed=0"); !opened) {
+                state.SkipWithError(opened.error().c_str());
+                break;
+            }
+        }
         state.ResumeTiming();
 
         auto tidied = tidy_fragments(*store);
@@ -56,10 +75,23 @@ void BM_tidy_fragments_year(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["fragments_assigned"] = static_cast<double>(assigned);
+    state.counters["peak_rss_mib"] = peak_rss_mib();
+    report_goal(state, history_days(history) / 250.0);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
-BENCHMARK(BM_tidy_fragments_year)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_tidy_fragments, month_as_generated, History::month, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_tidy_fragments, year_as_generated, History::year, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_tidy_fragments, 3years_as_generated, History::three_years, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_tidy_fragments, 3years_unconfirmed, History::three_years, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace tidemark::bench

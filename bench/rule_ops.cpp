@@ -13,7 +13,7 @@
 #include "rules/history.hpp"
 #include "rules/preview.hpp"
 #include "rules/rule_rows.hpp"
-#include "year_db.hpp"
+#include "history_db.hpp"
 
 namespace tidemark::bench {
 namespace {
@@ -23,8 +23,9 @@ namespace {
     std::exit(1);
 }
 
-// A temporary folder holding a copy of the year database, with a rule list
-// written into it; removed with the object.
+// A temporary folder holding a copy of the year database (which holds 200
+// rules), with a few more rules that catch its titles and places; removed
+// with the object.
 class YearCopy {
   public:
     YearCopy() : store_(copy_.open()) { add_rules(); }
@@ -35,7 +36,7 @@ class YearCopy {
     int64_t client() const { return client_; }
 
   private:
-    // A few rules of every kind, as a user's list might hold them.
+    // A few rules of every kind that catch much of the year's time.
     void add_rules() {
         auto clients = store_->list_clients();
         if (!clients || clients->empty()) fail("no clients");
@@ -55,12 +56,12 @@ class YearCopy {
         }
     }
 
-    YearDbCopy copy_;
+    HistoryDbCopy copy_;
     std::optional<Store> store_;
     int64_t client_ = 0;
 };
 
-const int64_t kLastDay = year_day_start(kYearDays - 1);
+const int64_t kLastDay = working_day_start(kYearDays - 1);
 
 void BM_preview_seven_days(benchmark::State& state) {
     YearCopy year;

@@ -1,10 +1,15 @@
-// Speed of the views on a year of heavy use (2,000 stretches a working day)
-// with 200 rules: one day's view, a week's view, the recycle bin (about 5,000
-// deleted stretches), and as the floor the bare read of one day's rows.
-// The runs work on a private copy of the cached year database.
+// Speed of the views on three years of heavy use (2,000 stretches a working
+// day) with 200 rules: one day's view, a week's view and the recycle bin
+// (about 5,000 deleted stretches). The day view prints its time as a multiple
+// of the floor, the bare read of the same day's rows through SQLite's own
+// interface (no checks, no records), measured in the same run: the goal is
+// within 3 times. The runs work on a private copy of the cached database.
 #include "engine/views.hpp"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +18,8 @@
 #include <string>
 
 #include "rules/rule_rows.hpp"
-#include "year_db.hpp"
+#include "goals.hpp"
+#include "history_db.hpp"
 
 namespace tidemark::bench {
 namespace {
@@ -21,55 +27,6 @@ namespace {
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "views benchmark: %s\n", why.c_str());
     std::exit(1);
-}
-
-// 200 rules in the mix a long-time user gathers: plain ones learnt from
-// assignments (some of which catch the year's programs, titles and places)
-// and edited ones with extra conditions, exceptions, days and hours.
-void add_rules(Store& store) {
-    const std::array<std::string_view, 8> programs{"code",    "firefox", "chrome",   "slack",
-                                                   "OUTLOOK", "EXCEL",   "explorer", "Zoom"};
-    const std::array<std::string_view, 6> words{"invoice", "roadmap", "Acme",
-                                                "Kestrel", "budget",  "tax"};
-    const std::array<std::string_view, 5> places{"crm.example.com", "github.example.org",
-                                                 "mail.example.com", "D:\\Clients", "wiki"};
-    for (int i = 0; i < 200; ++i) {
-        Rule r;
-        r.client_id = 1 + i % 10;
-        const std::string serial = std::to_string(i);
-        switch (i % 4) {
-            case 0:
-                r.kind = RuleKind::TitleKeyword;
-                r.pattern = i < 24 ? std::string(words[i % words.size()]) + " #" + std::to_string(i)
-                                   : "project " + serial;
-                break;
-            case 1:
-                r.kind = RuleKind::Location;
-                r.pattern =
-                    i < 20 ? std::string(places[i % places.size()]) + "/" + std::to_string(i % 40)
-                           : "intranet.example/" + serial;
-                break;
-            case 2:
-                r.kind = RuleKind::Program;
-                r.pattern = i < 16 ? std::string(programs[i % programs.size()]) : "tool" + serial;
-                break;
-            default:
-                r.kind = RuleKind::Meeting;
-                r.pattern = "standup " + serial;
-                break;
-        }
-        if (i % 5 == 0) {
-            r.spec.extra = {{RuleKind::TitleKeyword, MatchOp::Contains, std::string(words[i % 6])}};
-            r.spec.except = {{RuleKind::Location, MatchOp::StartsWith, "news"}};
-        }
-        if (i % 7 == 0) r.spec.days = {0, 1, 2, 3, 4};
-        if (i % 9 == 0) {
-            r.spec.from_min = 480;
-            r.spec.to_min = 1080;
-        }
-        if (i % 11 == 0) r.spec.order = i % 3;
-        if (auto written = write_rule(store, r); !written) fail(written.error());
-    }
 }
 
 // Moves rows spread over the year to the recycle bin until it holds 5,000.
@@ -95,20 +52,57 @@ class YearViews {
     }
 
   private:
-    YearViews() : store_(copy_.open()) {
-        add_rules(*store_);
+    YearViews() : copy_(History::three_years), store_(copy_.open()) {
         fill_recycle_bin(*store_);
     }
 
-    YearDbCopy copy_;
+    HistoryDbCopy copy_;
     std::optional<Store> store_;
 };
 
+constexpr int kDays = history_days(History::three_years);
+
 // The working days in turn, so that no run reads a day the page cache favours.
 int64_t next_day(int& index) {
-    const int64_t day = year_day_start(index);
-    index = (index + 1) % kYearDays;
+    const int64_t day = working_day_start(index);
+    index = (index + 1) % kDays;
     return day;
+}
+
+// The floor: every column the views read of one day's live rows, stepped
+// through with SQLite's C interface and nothing else.
+size_t bare_read(Store& store, int64_t day) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(store.db().handle(),
+                       "SELECT id,start,end,program,title,path_or_url,private,client_id,"
+                       "confirmed,project_id,note,activity_type FROM activity_sample "
+                       "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL ORDER BY start",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_int64(stmt, 1, day);
+    sqlite3_bind_int64(stmt, 2, day + 86400);
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int col = 0; col < 12; ++col) bytes += sqlite3_column_bytes(stmt, col);
+    }
+    sqlite3_finalize(stmt);
+    return bytes;
+}
+
+// The bare read's time for one day, averaged over every day in turn.
+double bare_read_secs(Store& store) {
+    int index = 0;
+    const auto began = std::chrono::steady_clock::now();
+    constexpr int kRuns = 200;
+    size_t bytes = 0;
+    for (int i = 0; i < kRuns; ++i) bytes += bare_read(store, next_day(index));
+    benchmark::DoNotOptimize(bytes);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / kRuns;
+}
+
+void BM_BareReadOneDay(benchmark::State& state) {
+    Store& store = YearViews::store();
+    int index = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(bare_read(store, next_day(index)));
 }
 
 void BM_ReadOneDay(benchmark::State& state) {
@@ -127,6 +121,7 @@ void BM_ReadOneDay(benchmark::State& state) {
 
 void BM_DayView(benchmark::State& state) {
     Store& store = YearViews::store();
+    const double floor = bare_read_secs(store);
     int index = 0;
     size_t blocks = 0, suggested = 0;
     for (auto _ : state) {
@@ -141,15 +136,16 @@ void BM_DayView(benchmark::State& state) {
     }
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["suggested"] = static_cast<double>(suggested);
+    report_floor(state, floor);
 }
 
 void BM_WeekView(benchmark::State& state) {
     Store& store = YearViews::store();
     int week = 0;
     for (auto _ : state) {
-        auto view = compute_week_view(store, year_day_start(week * 5));
+        auto view = compute_week_view(store, working_day_start(week * 5));
         if (!view) state.SkipWithError(view.error().c_str());
-        week = (week + 1) % (kYearDays / 5);
+        week = (week + 1) % (kDays / 5);
         benchmark::DoNotOptimize(view);
     }
 }
@@ -178,8 +174,9 @@ void BM_RecycleBin(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(entries);
 }
 
+BENCHMARK(BM_BareReadOneDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOneDay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DayView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayView)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WeekView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRecycleBin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecycleBin)->Unit(benchmark::kMillisecond);

@@ -1,25 +1,39 @@
 #!/usr/bin/env bash
-# Measures the running program: how long after start it first answers the
-# page through the bridge, and its resident memory after a minute of
-# tracking with the window hidden. Runs against a stand-in business server on
-# this machine and a throw-away data folder; needs `make` to have built it.
+# Measures the running program as a user meets it on a desktop with a tray:
+#  - its memory with the window hidden while it tracks (for five minutes, or
+#    MEASURE_HIDDEN_SECS), and with the window shown: every process of the
+#    program summed (proportional set size where the system gives it, else
+#    resident);
+#  - how long from asking for the window (a second start, which takes the
+#    same road as the tray's "Open") to the page shown with today's day, the
+#    first time and again after the window was closed and its process ended.
+# Runs on a display of its own with a tray (trayer) and a test window in
+# front, against a stand-in business server and a throw-away data folder;
+# needs `make` to have built everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/bin
+bin=$PWD/build/bin
+hidden_secs=${MEASURE_HIDDEN_SECS:-300}
+keep_secs=${TIDEMARK_WINDOW_KEEP_SECS:-60}
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  # Each helper runs in a process group of its own, so the program and its
-  # display go with the wrapper that started them.
+  # Each helper runs in a process group of its own, so its children go with it.
   for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+for tool in trayer Xvfb node; do
+  command -v "$tool" > /dev/null || { echo "$tool is not installed (scripts/apt-packages.txt)"; exit 1; }
+done
 
-export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config TIDEMARK_NO_AUTOSTART=1
+export HOME=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/runtime TIDEMARK_NO_AUTOSTART=1 TIDEMARK_WINDOW_KEEP_SECS=$keep_secs
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 data=$XDG_DATA_HOME/com.marrowfen.tidemark
 mkdir -p "$data"
+[[ $(id -u) == 0 ]] && export QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
 
 setsid "$bin/tidemark-fake-server" > "$work/server.txt" &
 pids+=($!)
@@ -33,49 +47,111 @@ if grep -q '^refused' "$work/prepare.txt"; then
   echo "Could not prepare the data folder:"; cat "$work/prepare.txt"; exit 1
 fi
 
-port=$(node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })')
-start=$(date +%s.%N)
-QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:$port setsid xvfb-run -a "$bin/tidemark" --hidden > /dev/null 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display.txt" 2> /dev/null &
 pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display.txt ]] && break; sleep 0.1; done
+export DISPLAY=:$(head -n1 "$work/display.txt")
+setsid trayer --edge top --align right --widthtype pixel --width 120 --height 24 > /dev/null 2>&1 &
+pids+=($!)
+# A window in front, so that every tick has something to note.
+mkfifo "$work/front"
+setsid "$bin/x11_window_helper" "Quarterly report - Editor" < "$work/front" > "$work/front.txt" &
+pids+=($!)
+exec 7> "$work/front"
+sleep 1
 
-# The page's first answered command: poll the page over DevTools until the
-# bridge has answered get_status.
-node --experimental-websocket - "$port" <<'JS'
+port=$(node -e 'const s = require("net").createServer().listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); })')
+export QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:$port
+setsid "$bin/tidemark" --hidden > "$work/program.txt" 2>&1 &
+pids+=($!)
+prog=$!
+sleep 2
+if ! kill -0 "$prog" 2> /dev/null; then echo "The program did not start:"; cat "$work/program.txt"; exit 1; fi
+
+# Every process of the program, the program first.
+tree() {
+  local all=("$1") i=0
+  while (( i < ${#all[@]} )); do
+    mapfile -t kids < <(pgrep -P "${all[$i]}" || true)
+    all+=("${kids[@]}")
+    i=$((i + 1))
+  done
+  echo "${all[@]}"
+}
+# Proportional set size of the whole tree in KiB (resident where PSS is not given).
+memory() {
+  local total=0 kib
+  for p in $(tree "$prog"); do
+    kib=$(awk '/^Pss:/ { print $2; found = 1 } END { if (!found) exit 1 }' "/proc/$p/smaps_rollup" 2> /dev/null ||
+          awk '/^VmRSS:/ { print $2 }' "/proc/$p/status" 2> /dev/null || echo 0)
+    total=$((total + ${kib:-0}))
+  done
+  echo "$total"
+}
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+count() { echo $(( $(tree "$prog" | wc -w) )); }
+
+# From a second start to the page showing today's day in a visible window.
+open_window() {
+  local start end
+  start=$(date +%s.%N)
+  "$bin/tidemark" > /dev/null 2>&1
+  node --experimental-websocket - "$port" <<'JS'
 const port = process.argv[2];
 const deadline = Date.now() + 60000;
+const today = `(() => document.visibilityState === "visible" && !!document.querySelector(".day-screen .day-totals"))()`;
 async function targets() {
   try { return await (await fetch(`http://127.0.0.1:${port}/json`)).json(); } catch { return []; }
 }
+function ask(url) {
+  return new Promise((resolve) => {
+    const ws = new WebSocket(url);
+    ws.addEventListener("error", () => resolve(false));
+    ws.addEventListener("open", () =>
+      ws.send(JSON.stringify({ id: 1, method: "Runtime.evaluate", params: { expression: today, returnByValue: true } })));
+    ws.addEventListener("message", (m) => {
+      const r = JSON.parse(m.data);
+      if (r.id === 1) { ws.close(); resolve(r.result?.result?.value === true); }
+    });
+  });
+}
 (async () => {
   for (;;) {
-    if (Date.now() > deadline) { console.log('no page within 60 s'); process.exit(1); }
-    const page = (await targets()).find((t) => t.type === 'page');
-    if (page) {
-      const ws = new WebSocket(page.webSocketDebuggerUrl);
-      await new Promise((r) => ws.addEventListener('open', r));
-      const ask = () => ws.send(JSON.stringify({ id: 1, method: 'Runtime.evaluate', params: {
-        expression: "window.tidemark ? window.tidemark.invoke('get_status', {}).then(() => true, () => true) : false",
-        awaitPromise: true, returnByValue: true } }));
-      const ok = await new Promise((resolve) => {
-        ws.addEventListener('message', (m) => {
-          const r = JSON.parse(m.data);
-          if (r.id === 1) resolve(r.result?.result?.value === true);
-        });
-        ask();
-      });
-      ws.close();
-      if (ok) process.exit(0);
-    }
-    await new Promise((r) => setTimeout(r, 100));
+    if (Date.now() > deadline) { console.log("no page with today's day within 60 s"); process.exit(1); }
+    const page = (await targets()).find((t) => t.type === "page" && t.url.startsWith("tidemark://app/"));
+    if (page && (await ask(page.webSocketDebuggerUrl))) process.exit(0);
+    await new Promise((r) => setTimeout(r, 20));
   }
 })();
 JS
-first=$(date +%s.%N)
-awk -v a="$start" -v b="$first" 'BEGIN { printf "First answer through the bridge: %.2f s after start\n", b - a }'
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f s", b - a }'
+}
 
-sleep 60
-prog=$(pgrep -n -x tidemark)
-rss=$(awk '/VmRSS/ {print $2}' "/proc/$prog/status")
-kids=$(pgrep -P "$prog" | xargs -r -I{} awk '/VmRSS/ {print $2}' /proc/{}/status | awk '{ s += $1 } END { print s + 0 }')
-printf 'Resident memory after a minute, window hidden: %d MiB (program) + %d MiB (page processes)\n' \
-  $((rss / 1024)) $(( ${kids:-0} / 1024 ))
+echo "Tracking with the window hidden for $hidden_secs s ..."
+sleep "$hidden_secs"
+hidden=$(memory)
+hidden_count=$(count)
+first=$(open_window)
+sleep 10
+shown=$(memory)
+shown_count=$(count)
+# Closed as its close button would, asked again while it stays (without a
+# window manager the display does not always hand the first request on),
+# until the window's process has ended.
+for _ in $(seq $((keep_secs + 60))); do
+  [[ -z $(pgrep -P "$prog" -x tidemark-window) ]] && break
+  "$bin/x11_close_helper" "Marrowfen Tidemark" || true
+  sleep 1
+done
+sleep 5
+after=$(memory)
+again=$(open_window)
+noted=$(printf 'get_status\t{}\n' | "$bin/tidemark-cmd" --data-dir "$data" 2> /dev/null | grep -o '"notedSecsToday":[0-9]*' || true)
+kill -TERM "$prog"
+
+printf 'Memory, window hidden %d s while tracking: %s (%d processes)\n' "$hidden_secs" "$(mib "$hidden")" "$hidden_count"
+printf 'Memory, window shown:                     %s (%d processes)\n' "$(mib "$shown")" "$shown_count"
+printf 'Memory, window closed again:              %s\n' "$(mib "$after")"
+printf 'From asking for the window to today'"'"'s day shown: %s the first time, %s after it had been closed\n' "$first" "$again"
+printf 'Noted today while measuring: %s\n' "${noted:-nothing}"

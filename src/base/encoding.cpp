@@ -103,8 +103,10 @@ std::optional<std::string> random_bytes(size_t n) {
     return out;
 }
 
-std::string uuid_v4() {
-    std::string b = random_bytes(16).value_or(std::string(16, '\0'));
+std::optional<std::string> uuid_v4() {
+    std::optional<std::string> bytes = random_bytes(16);
+    if (!bytes) return std::nullopt;
+    std::string& b = *bytes;
     b[6] = static_cast<char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<char>((b[8] & 0x3F) | 0x80);
     std::string h = hex_encode(b);

@@ -31,8 +31,9 @@ std::array<unsigned char, 32> sha256(std::string_view bytes);
 // `n` cryptographically random bytes; nothing if the generator fails.
 std::optional<std::string> random_bytes(size_t n);
 
-// A random UUID version 4, lower case with hyphens.
-std::string uuid_v4();
+// A random UUID version 4, lower case with hyphens; nothing if the
+// generator fails (a fixed stand-in would make every key alike).
+std::optional<std::string> uuid_v4();
 
 // FNV-1a, 64 bits.
 uint64_t fnv1a64(std::string_view bytes);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "base/json.hpp"
@@ -112,10 +113,26 @@ std::optional<ClientHint> parse_client_hint(std::string_view text) {
 std::vector<ClientHint> read_client_hints(const std::filesystem::path& folder,
                                           std::string_view program,
                                           std::chrono::system_clock::time_point now) {
+    return ClientHintCache(SIZE_MAX).read(folder, program, now);
+}
+
+std::vector<ClientHint> ClientHintCache::read(const std::filesystem::path& folder,
+                                              std::string_view program,
+                                              std::chrono::system_clock::time_point now) {
     std::vector<ClientHint> hints;
+    if (folder != folder_) {
+        entries_.clear();
+        folder_ = folder;
+    }
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) return hints;
+    if (!dir) {
+        entries_.clear();
+        return hints;
+    }
     int dir_fd = ::dirfd(dir.get());
+    std::map<std::string, Entry> seen;
+    size_t budget = max_read_bytes_;
+    bool read_one = false;
     while (const struct dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
         if (!has_json_extension(name)) continue;
@@ -123,13 +140,51 @@ std::vector<ClientHint> read_client_hints(const std::filesystem::path& folder,
         struct stat st {};
         if (::fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         if (!is_fresh(st.st_mtim, now)) continue;
-        std::optional<std::string> text = read_hint_file(dir_fd, name);
-        if (!text) continue;
-        std::optional<ClientHint> hint = parse_client_hint(*text);
-        if (!hint || !ascii_iequal(hint->program, program)) continue;
-        hints.push_back(std::move(*hint));
+        if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kMaxHintFileBytes) continue;
+        const Entry now_is{static_cast<uint64_t>(st.st_dev),
+                           static_cast<uint64_t>(st.st_ino),
+                           st.st_size,
+                           st.st_mtim.tv_sec,
+                           st.st_mtim.tv_nsec,
+                           std::nullopt};
+        auto known = entries_.find(name);
+        const bool unchanged =
+            known != entries_.end() && known->second.device == now_is.device &&
+            known->second.inode == now_is.inode && known->second.size == now_is.size &&
+            known->second.mtime_sec == now_is.mtime_sec &&
+            known->second.mtime_nsec == now_is.mtime_nsec;
+        Entry kept;
+        if (unchanged) {
+            kept = std::move(known->second);
+        } else {
+            const size_t size = static_cast<size_t>(st.st_size);
+            if (read_one && size > budget) continue;  // read by a later lookup
+            budget -= std::min(budget, size);
+            read_one = true;
+            kept = now_is;
+            ++files_read_;
+            if (std::optional<std::string> text = read_hint_file(dir_fd, name)) {
+                kept.hint = parse_client_hint(*text);
+            }
+        }
+        if (kept.hint && ascii_iequal(kept.hint->program, program)) hints.push_back(*kept.hint);
+        seen.emplace(name, std::move(kept));
     }
+    // Files gone, stale or replaced by something else are forgotten.
+    entries_ = std::move(seen);
     return hints;
+}
+
+std::optional<int64_t> ClientHintCache::find(const std::filesystem::path& folder,
+                                             std::string_view program, std::string_view title,
+                                             std::span<const HintClient> clients,
+                                             std::chrono::system_clock::time_point now) {
+    std::vector<ClientHint> hints = read(folder, program, now);
+    if (hints.size() >= 2) keep_hints_in_title(hints, to_lower_full(title));
+    for (const ClientHint& hint : hints) {
+        if (auto id = resolve_hint_client(hint, clients)) return id;
+    }
+    return std::nullopt;
 }
 
 void keep_hints_in_title(std::vector<ClientHint>& hints, std::string_view lowered_title) {
@@ -158,12 +213,7 @@ std::optional<int64_t> find_client_hint(const std::filesystem::path& folder,
                                         std::string_view program, std::string_view title,
                                         std::span<const HintClient> clients,
                                         std::chrono::system_clock::time_point now) {
-    std::vector<ClientHint> hints = read_client_hints(folder, program, now);
-    if (hints.size() >= 2) keep_hints_in_title(hints, to_lower_full(title));
-    for (const ClientHint& hint : hints) {
-        if (auto id = resolve_hint_client(hint, clients)) return id;
-    }
-    return std::nullopt;
+    return ClientHintCache(SIZE_MAX).find(folder, program, title, clients, now);
 }
 
 }  // namespace tidemark

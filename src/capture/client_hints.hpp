@@ -6,19 +6,24 @@
 // and "client" (the client's name). A file counts while its last write is at
 // most 1800 seconds old; nothing here ever writes or deletes one.
 //
-// Nothing is cached: every lookup lists the folder and reads each fresh hint
-// file again. Hint files are outside input: only regular files of at most
-// 64 KiB are read, and a read never blocks (a FIFO named "x.json" is skipped).
-// Every problem only drops a candidate; there is no error result.
+// A ClientHintCache keeps what each file held until the file's size, time
+// or identity changes, so a lookup over an unchanged folder only lists it;
+// the bytes read by one lookup are bounded, and files left unread for that
+// are read by the following lookups. Hint files are outside input: only
+// regular files of at most 64 KiB are read, and a read never blocks (a FIFO
+// named "x.json" is skipped). Every problem only drops a candidate; there is
+// no error result.
 //
-// The functions keep no state and may be called from any thread; the tick
-// thread calls find_client_hint once per sample, with no lock held.
+// The free functions keep no state and may be called from any thread. A
+// cache belongs to one thread: the tick thread keeps one and looks up once
+// per sample, with no lock held.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -55,6 +60,38 @@ struct HintClient {
 // be read (then no hint is looked up). `getenv` reads one variable.
 std::optional<std::filesystem::path> hints_folder(
     const std::function<const char*(const char*)>& getenv);
+
+// What the files of one hints folder held, per file, between lookups.
+class ClientHintCache {
+  public:
+    // Bytes of hint files one lookup reads at most (at least one file is
+    // always read when one is waiting).
+    explicit ClientHintCache(size_t max_read_bytes = 256 * 1024)
+        : max_read_bytes_(max_read_bytes) {}
+
+    // As read_client_hints, from the cache where a file is unchanged. A
+    // changed file that does not fit this lookup's budget is left out of
+    // this lookup only.
+    std::vector<ClientHint> read(const std::filesystem::path& folder, std::string_view program,
+                                 std::chrono::system_clock::time_point now);
+    // As find_client_hint, over read().
+    std::optional<int64_t> find(const std::filesystem::path& folder, std::string_view program,
+                                std::string_view title, std::span<const HintClient> clients,
+                                std::chrono::system_clock::time_point now);
+    // How many files the lookups have read and parsed since the cache was made.
+    size_t files_read() const { return files_read_; }
+
+  private:
+    struct Entry {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, mtime_sec = 0, mtime_nsec = 0;
+        std::optional<ClientHint> hint;
+    };
+    size_t max_read_bytes_;
+    size_t files_read_ = 0;
+    std::filesystem::path folder_;
+    std::map<std::string, Entry> entries_;
+};
 
 // The local id of the client that a fresh hint for `program` names, or
 // nothing. With two or more hints for the program, only those whose app

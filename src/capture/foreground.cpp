@@ -31,10 +31,10 @@ std::optional<ForegroundSample> sample_foreground(Desktop& desktop, LocationLook
     if (title_units.size() > kMaxTitleUnits) title_units.resize(kMaxTitleUnits);
     std::string title = utf16_to_utf8(title_units);
 
-    std::optional<std::string> path = window_executable(desktop, *window);
-    if (!path) return std::nullopt;
-    std::string program = program_from_path(*path);
-    icons.queue_icon(program, std::move(*path));
+    std::optional<WindowProgram> found = window_program(desktop, *window);
+    if (!found) return std::nullopt;
+    std::string program = std::move(found->program);
+    icons.queue_icon(program, std::move(found->path), *window);
 
     std::optional<InputTicks> ticks = desktop.input_ticks();
     uint64_t idle = ticks ? idle_secs_from_ticks(*ticks) : 0;

@@ -1,5 +1,5 @@
 // One look at the foreground window per tick: the program (its executable's
-// file name without ".exe"), the window title, the place the window shows
+// file name without ".exe", or the script an interpreter runs), the window title, the place the window shows
 // and the seconds since the last keyboard or mouse input. The tick thread
 // takes one sample per tick, before it takes the engine's lock, and hands it
 // to the engine; no sample means nothing can be tracked this tick.

@@ -4,13 +4,14 @@
 
 namespace tidemark {
 
-void IconQueue::queue_icon(std::string program, std::string path) {
+void IconQueue::queue_icon(std::string program, std::string path,
+                           std::optional<WindowId> window) {
     {
         std::lock_guard lock(queued_mutex_);
         if (!queued_programs_.insert(program).second) return;
     }
     std::lock_guard lock(pending_mutex_);
-    pending_icons_.push_back({std::move(program), std::move(path)});
+    pending_icons_.push_back({std::move(program), std::move(path), window});
 }
 
 std::vector<IconRequest> IconQueue::take_icon_requests() {

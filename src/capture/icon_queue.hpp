@@ -8,21 +8,29 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/desktop.hpp"
 
 namespace tidemark {
 
 struct IconRequest {
     std::string program;  // as program_from_path names it, letter case kept
-    std::string path;     // the executable's full path
+    std::string path;     // the executable's (or script's) full path
+    // The window the program was seen with, whose class and icon tell more
+    // about it; nothing for a program known only from stored activity.
+    std::optional<WindowId> window;
 };
 
 class IconQueue {
   public:
-    // Queues (program, path) unless the program was queued before in this run.
-    void queue_icon(std::string program, std::string path);
+    // Queues (program, path, window) unless the program was queued before in
+    // this run.
+    void queue_icon(std::string program, std::string path,
+                    std::optional<WindowId> window = std::nullopt);
 
     // Every pending request in queue order; the queue is left empty.
     std::vector<IconRequest> take_icon_requests();

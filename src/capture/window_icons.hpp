@@ -14,9 +14,24 @@
 
 namespace tidemark {
 
-// The full path of the executable behind `window`, as UTF-8; nothing when
-// the window's process or its path cannot be read or the path is too long.
-std::optional<std::string> window_executable(Desktop& desktop, WindowId window);
+// The program behind a window: its process name and its executable's full
+// path (UTF-8). A program run by an interpreter is its script (or jar,
+// module, main class), else its window's class, so two Python programs are
+// two programs; every other program is its executable.
+struct WindowProgram {
+    std::string program;
+    std::string path;
+};
+
+// The program of the process whose executable is at `path`, from its command
+// line and its window's class as read (either may be missing).
+WindowProgram program_of_process(std::string path,
+                                 const std::optional<std::vector<std::string>>& command_line,
+                                 const std::optional<WindowClass>& window_class);
+
+// The program behind `window`; nothing when the window's process or its
+// executable's path cannot be read or the path is too long.
+std::optional<WindowProgram> window_program(Desktop& desktop, WindowId window);
 
 // Queues the program of `window` when it has a title and its executable can
 // be read.

@@ -23,6 +23,7 @@ struct CommandEntry {
 };
 
 constexpr CommandMode kCaller = CommandMode::caller;
+constexpr CommandMode kNet = CommandMode::network;
 constexpr CommandMode kTask = CommandMode::task;
 
 constexpr std::array kCommands = {
@@ -31,7 +32,7 @@ constexpr std::array kCommands = {
     CommandEntry{"pause", kCaller, commands::pause},
     CommandEntry{"resume", kCaller, commands::resume},
     CommandEntry{"delete_today", kCaller, commands::delete_today},
-    CommandEntry{"delete_everything", kCaller, commands::delete_everything},
+    CommandEntry{"delete_everything", kNet, commands::delete_everything},
     CommandEntry{"now_on", kCaller, commands::now_on},
     CommandEntry{"get_reminder", kCaller, commands::get_reminder},
     CommandEntry{"set_reminder", kCaller, commands::set_reminder},
@@ -67,20 +68,20 @@ constexpr std::array kCommands = {
     CommandEntry{"set_rule_client", kCaller, commands::set_rule_client},
     CommandEntry{"propose_rules", kCaller, commands::propose_rules},
     CommandEntry{"accept_rule", kCaller, commands::accept_rule},
-    CommandEntry{"clients", kCaller, commands::clients},
+    CommandEntry{"clients", kNet, commands::clients},
     CommandEntry{"add_client", kCaller, commands::add_client},
-    CommandEntry{"create_client", kCaller, commands::create_client},
+    CommandEntry{"create_client", kNet, commands::create_client},
     CommandEntry{"account_info", kCaller, commands::account_info},
-    CommandEntry{"send_code", kCaller, commands::send_code},
-    CommandEntry{"verify_code", kCaller, commands::verify_code},
-    CommandEntry{"choose_business", kCaller, commands::choose_business},
-    CommandEntry{"sign_out", kCaller, commands::sign_out},
+    CommandEntry{"send_code", kNet, commands::send_code},
+    CommandEntry{"verify_code", kNet, commands::verify_code},
+    CommandEntry{"choose_business", kNet, commands::choose_business},
+    CommandEntry{"sign_out", kNet, commands::sign_out},
     CommandEntry{"send_state", kCaller, commands::send_state},
-    CommandEntry{"send_day", kCaller, commands::send_day},
-    CommandEntry{"send_feedback", kCaller, commands::send_feedback},
+    CommandEntry{"send_day", kNet, commands::send_day},
+    CommandEntry{"send_feedback", kNet, commands::send_feedback},
     CommandEntry{"live_shared", kCaller, commands::live_shared},
-    CommandEntry{"set_live_sharing", kCaller, commands::set_live_sharing},
-    CommandEntry{"sso_discover", kCaller, commands::sso_discover},
+    CommandEntry{"set_live_sharing", kNet, commands::set_live_sharing},
+    CommandEntry{"sso_discover", kNet, commands::sso_discover},
     CommandEntry{"sso_cancel", kCaller, commands::sso_cancel},
     CommandEntry{"sso_sign_in", kTask, commands::sso_sign_in},
     CommandEntry{"calendar_status", kCaller, commands::calendar_status},

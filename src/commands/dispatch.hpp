@@ -12,9 +12,10 @@
 // and the next call is served normally.
 //
 // dispatch_command runs the command on the calling thread and returns its
-// answer. The few commands that wait on a browser, a calendar or the update
-// service are marked as tasks: a transport runs those off the thread that
-// delivers the page's messages, so that other calls are served meanwhile.
+// answer. Commands that may wait for the business server, and the few that
+// wait on a browser, a calendar or the update service (tasks), are marked so
+// that a transport runs them beside the others: status, views and edits
+// answer meanwhile.
 // dispatch_command may be called from several threads at once: the commands
 // meet only in the shared state, each part of which guards itself.
 #pragma once
@@ -36,6 +37,7 @@ class Engine;
 class Autostart;
 class WindowControl;
 class ApiTransport;
+class RepairWorker;
 namespace update {
 class Updater;
 }
@@ -67,6 +69,9 @@ struct CommandState {
     // How the browser flows open an address in the user's browser.
     BrowserOpener browser;
     CommandClock clock = system_command_clock();
+    // The one-time repairs working beside everything else; destroying the
+    // state stops them after their current step.
+    std::shared_ptr<RepairWorker> repairs;
 };
 
 // Runs the call and gives its one answer; a name that is not a command of
@@ -77,8 +82,9 @@ CommandAnswer dispatch_command(const CommandState& state, std::string_view name,
 // Where a command should run; nothing when `name` is not a command. Found
 // without allocating.
 enum class CommandMode {
-    caller,  // on the thread that delivers the call
-    task,    // waits long: off that thread, beside the other calls
+    caller,   // on the thread that delivers the call
+    network,  // may wait for the business server: beside the local calls
+    task,     // waits long: off that thread, beside the other calls
 };
 std::optional<CommandMode> command_mode(std::string_view name);
 

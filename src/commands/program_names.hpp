@@ -8,11 +8,12 @@
 // which reads the stored names through the Engine (under its lock).
 #pragma once
 
-#include <array>
 #include <expected>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "capture/display_names.hpp"
 
 namespace tidemark {
 
@@ -21,13 +22,6 @@ class Engine;
 // Program key to display text. Sorted by key, which the page does not rely
 // on: it looks names up by key.
 using ProgramTextMap = std::map<std::string, std::string, std::less<>>;
-
-inline constexpr std::array<std::string_view, 10> shell_host_process_names = {
-    "applicationframehost", "shellexperiencehost", "textinputhost",
-    "searchhost",           "searchapp",           "startmenuexperiencehost",
-    "lockapp",              "credentialuibroker",  "pickerhost",
-    "phoneexperiencehost",
-};
 
 // Puts key -> "Windows" into `names` for every key, replacing what was there.
 template <typename Keys>

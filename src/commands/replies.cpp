@@ -8,8 +8,10 @@ void write_json(JsonWriter& w, const DayStatus& status) {
         .field("pausedUntil", status.paused_until)
         .field("running", status.running)
         .field("notedSecsToday", status.noted_secs_today)
-        .field("needsSignIn", status.needs_sign_in)
-        .end_object();
+        .field("needsSignIn", status.needs_sign_in);
+    // Written only when there is one, so the usual reply keeps its keys.
+    if (status.problem) w.field("problem", *status.problem);
+    w.end_object();
 }
 
 void write_json(JsonWriter& w, const NowOn& now) {

@@ -34,7 +34,8 @@ void StopSignal::stop() {
 }
 
 BackgroundLoops::BackgroundLoops(std::shared_ptr<TickEngine> engine, EngineIconSteps icons,
-                                 TraySink& tray, Notifier& notifier, OnlineSteps online) {
+                                 TraySink& tray, Notifier& notifier, OnlineSteps online,
+                                 DesktopFactory make_desktop) {
     try {
         live_thread_ = std::thread([this, publish = online.publish_live] {
             run_live_loop(
@@ -42,7 +43,9 @@ BackgroundLoops::BackgroundLoops(std::shared_ptr<TickEngine> engine, EngineIconS
         });
         tick_thread_ = std::thread(
             [this, engine = std::move(engine), icons = std::move(icons), &tray, &notifier,
-             online = std::move(online)] { run_ticks(engine, icons, tray, notifier, online); });
+             online = std::move(online), make_desktop = std::move(make_desktop)] {
+                run_ticks(engine, icons, tray, notifier, online, make_desktop);
+            });
     } catch (...) {
         end_threads();
         throw;
@@ -58,7 +61,8 @@ void BackgroundLoops::end_threads() {
 }
 
 void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSteps icons,
-                                TraySink& tray, Notifier& notifier, OnlineSteps online) {
+                                TraySink& tray, Notifier& notifier, OnlineSteps online,
+                                const DesktopFactory& make_desktop) {
     // The desktop and the objects under the location lookup belong to the
     // thread that made them: this one.
     std::unique_ptr<Desktop> desktop = make_desktop();
@@ -66,6 +70,7 @@ void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSt
     std::unique_ptr<ShellWindows> shell = make_shell_windows();
     LocationLookup locations(*automation, *shell);
     IconQueue queue;
+    ClientHintCache hints;
 
     TickLoop loop(TickParts{
         .engine = *engine,
@@ -77,15 +82,18 @@ void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSt
         .sample = [&](int64_t now) { return sample_foreground(*desktop, locations, queue, now); },
         .getenv = [](const char* name) -> const char* { return std::getenv(name); },
         .find_hint =
-            [](const std::filesystem::path& folder, std::string_view program,
-               std::string_view title, std::span<const HintClient> clients, int64_t now) {
-                return find_client_hint(
+            [&hints](const std::filesystem::path& folder, std::string_view program,
+                     std::string_view title, std::span<const HintClient> clients, int64_t now) {
+                return hints.find(
                     folder, program, title, clients,
                     std::chrono::system_clock::time_point(std::chrono::seconds(now)));
             },
         .scan_windows = [&] { queue_icons_of_windows(*desktop, queue); },
         .queue_missing_icons = [&] { icons.queue_missing_icons(queue); },
-        .process_icon_requests = icons.process_icon_requests,
+        .process_icon_requests =
+            [&](std::vector<IconRequest> requests) {
+                icons.process_icon_requests(*desktop, std::move(requests));
+            },
         .resend_waiting_days = online.resend_waiting_days,
     });
     loop.run([this](std::chrono::seconds p) { return stop_.sleep(p); });

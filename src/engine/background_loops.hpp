@@ -23,6 +23,8 @@
 
 #include "capture/icon_queue.hpp"
 #include "engine/tray_menu.hpp"
+#include "platform/desktop.hpp"
+#include "platform/program_catalog.hpp"
 
 namespace tidemark {
 
@@ -39,9 +41,21 @@ struct OnlineSteps {
 
 // What the loops use of the engine beyond the tick's own calls: the icon
 // work of activity capture, which reaches the store only through the engine.
+// Both run on the tick thread, with the desktop that thread owns.
 struct EngineIconSteps {
     std::function<void(IconQueue&)> queue_missing_icons = [](IconQueue&) {};
-    std::function<void(std::vector<IconRequest>)> process_icon_requests = [](auto) {};
+    std::function<void(Desktop&, std::vector<IconRequest>)> process_icon_requests =
+        [](Desktop&, std::vector<IconRequest>) {};
+};
+
+// Makes the desktop the tick thread samples; called on that thread.
+using DesktopFactory = std::function<std::unique_ptr<Desktop>()>;
+
+// The desktop the capture steps work on: this system's unless a test hands
+// in its own.
+struct CaptureParts {
+    DesktopFactory make_desktop = [] { return tidemark::make_desktop(); };
+    std::shared_ptr<ProgramCatalog> catalog;  // null: this system's
 };
 
 // A sleep that can be cut short: `sleep` answers false once `stop` was called.
@@ -60,7 +74,8 @@ class BackgroundLoops {
   public:
     // Starts both loops; throws only when a thread cannot be started.
     BackgroundLoops(std::shared_ptr<TickEngine> engine, EngineIconSteps icons, TraySink& tray,
-                    Notifier& notifier, OnlineSteps online);
+                    Notifier& notifier, OnlineSteps online,
+                    DesktopFactory make_desktop = [] { return tidemark::make_desktop(); });
     ~BackgroundLoops();
     BackgroundLoops(const BackgroundLoops&) = delete;
     BackgroundLoops& operator=(const BackgroundLoops&) = delete;
@@ -68,7 +83,7 @@ class BackgroundLoops {
   private:
     void end_threads();
     void run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSteps icons, TraySink& tray,
-                   Notifier& notifier, OnlineSteps online);
+                   Notifier& notifier, OnlineSteps online, const DesktopFactory& make_desktop);
 
     StopSignal stop_;
     std::thread tick_thread_;
@@ -80,10 +95,12 @@ int64_t unix_now();
 
 // The start-up step's last work on the engine: starts the tick and live
 // loops over `engine` (the one-time repairs have run when the engine was
-// built). Call it once. The tray and the notifier must outlive
-// the returned handle; destroying the handle ends the loops.
+// built), with the icon and name steps of activity capture plugged in. Call
+// it once. The tray and the notifier must outlive the returned handle;
+// destroying the handle ends the loops.
 std::unique_ptr<BackgroundLoops> start_background_loops(std::shared_ptr<Engine> engine,
                                                         TraySink& tray, Notifier& notifier,
-                                                        OnlineSteps online = {});
+                                                        OnlineSteps online = {},
+                                                        CaptureParts capture = {});
 
 }  // namespace tidemark

@@ -22,15 +22,15 @@ EngineResult<CurrentActivity> Engine::now_on(int64_t now) {
     if (!tracker.open || secs_between(tracker.last_seen, now) > tracker.values.gap_secs) {
         return CurrentActivity{CurrentActivity::Kind::Away};
     }
-    auto rules = load_rules(state_.store);
+    auto rules = prepared_rules(state_.store);
     if (!rules) return std::unexpected(std::move(rules.error()));
     const OpenSession& open = *tracker.open;
     std::optional<std::string_view> place;
     if (open.place) place = *open.place;
-    const std::optional<int64_t> client = rule_client_for(
-        *rules, MatchStretch{open.program, open.title, place, open.start, open.is_private});
-    if (!client) return CurrentActivity{CurrentActivity::Kind::Away};
-    return CurrentActivity{CurrentActivity::Kind::OnClient, *client};
+    const RuleMatch match = (*rules)->best(
+        MatchStretch{open.program, open.title, place, open.start, open.is_private});
+    if (match.kind == RuleMatch::Kind::None) return CurrentActivity{CurrentActivity::Kind::Away};
+    return CurrentActivity{CurrentActivity::Kind::OnClient, match.client_id};
 }
 
 EngineResult<std::vector<Client>> Engine::client_rows() {

@@ -79,23 +79,24 @@ EngineResult<std::string> Engine::save_day_sync(int64_t day_start, std::string_v
         auto row = state_.store.get_day_sync(day_start);
         if (!row) return std::unexpected(std::move(row.error()));
         if (*row && (*row)->hash == hash) return (*row)->key;
-        std::string key = uuid_v4();
-        if (auto saved = state_.store.upsert_day_sync(day_start, key, hash); !saved) {
+        std::optional<std::string> key = uuid_v4();
+        if (!key) return std::unexpected(std::string(kDayNoKey));
+        if (auto saved = state_.store.upsert_day_sync(day_start, *key, hash); !saved) {
             return std::unexpected(std::move(saved.error()));
         }
-        return key;
+        return std::move(*key);
     });
 }
 
-EngineResult<void> Engine::record_day_send(const ApiReply& reply, int64_t day_start,
-                                           std::string_view hash, int64_t sent_at) {
+EngineResult<void> Engine::record_day_send(const ApiReply& reply, const DayAttempt& attempt,
+                                           int64_t sent_at) {
     std::lock_guard lock(mutex_);
     const DaySendOutcome outcome = day_send_outcome(reply);
-    if (outcome.sent) return state_.store.mark_day_sent(day_start, hash, sent_at);
+    if (outcome.sent) return state_.store.mark_day_sent(attempt, sent_at);
     if (outcome.signed_out) {
         if (auto out = state_.store.delete_setting(kSessionToken); !out) return out;
     }
-    return state_.store.mark_day_error(day_start, outcome.error, outcome.permanent);
+    return state_.store.mark_day_error(attempt, outcome.error, outcome.permanent);
 }
 
 EngineResult<std::vector<int64_t>> Engine::days_with_send_state(int64_t from, int64_t to) {

@@ -37,6 +37,8 @@ inline constexpr std::string_view kDaySignInAgain =
 inline constexpr std::string_view kDayServerBusy =
     "Marrowfen is busy right now. Tidemark will try again.";
 inline constexpr std::string_view kDayRefused = "Your business could not take this day.";
+inline constexpr std::string_view kDayNoKey =
+    "Tidemark could not make a safe key to send this day. It is kept and will be tried again.";
 
 // What one answer to a day's send comes to.
 struct DaySendOutcome {

@@ -147,9 +147,9 @@ DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start,
     if (!day_end) return std::unexpected(day_end.error());
     auto samples = store.samples_between(day_start, *day_end);
     if (!samples) return std::unexpected(std::move(samples.error()));
-    auto rules = load_rules(store);
+    auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
-    const RuleSet rule_set(std::move(*rules));
+    const RuleSet& rule_set = **rules;
     const std::vector<Block> blocks = group_blocks(*samples, rule_set);
     const SuggestionPlan plan = plan_suggestions(blocks, rule_set.rules(), client_id);
     if (dry_run) return plan.secs;
@@ -202,12 +202,19 @@ EngineResult<DayView> Engine::assign(int64_t day_start, const std::vector<Range>
     const auto day_end = day_end_of(day_start);
     if (!day_end) return std::unexpected(day_end.error());
     std::lock_guard lock(mutex_);
-    // Ranges handled before a refused one keep their client.
+    // Every range is checked first, and all are given in one transaction,
+    // so a refusal or a failed write leaves the day as it was.
     for (const Range& range : ranges) {
         if (!range_in_day(range, day_start, *day_end)) return refuse(kNotInDay);
-        auto assigned = state_.store.assign_range(range.from, range.to, client_id, project_id);
-        if (!assigned) return std::unexpected(std::move(assigned.error()));
     }
+    auto assigned = state_.store.transaction([&]() -> DbResult<void> {
+        for (const Range& range : ranges) {
+            auto one = state_.store.assign_range(range.from, range.to, client_id, project_id);
+            if (!one) return std::unexpected(std::move(one.error()));
+        }
+        return {};
+    });
+    if (!assigned) return std::unexpected(std::move(assigned.error()));
     return compute_day_view(state_.store, day_start);
 }
 
@@ -231,10 +238,14 @@ EngineResult<DayView> Engine::delete_ranges(int64_t day_start, const std::vector
         if (!confirmed) return std::unexpected(std::move(confirmed.error()));
         if (*confirmed) return refuse(kConfirmedTime);
     }
-    for (const Range& range : ranges) {
-        auto deleted = state_.store.soft_delete_range(range.from, range.to, now);
-        if (!deleted) return std::unexpected(std::move(deleted.error()));
-    }
+    auto deleted = state_.store.transaction([&]() -> DbResult<void> {
+        for (const Range& range : ranges) {
+            auto one = state_.store.soft_delete_range(range.from, range.to, now);
+            if (!one) return std::unexpected(std::move(one.error()));
+        }
+        return {};
+    });
+    if (!deleted) return std::unexpected(std::move(deleted.error()));
     return compute_day_view(state_.store, day_start);
 }
 
@@ -291,7 +302,8 @@ EngineResult<DayView> Engine::accept_suggestions(int64_t day_start,
                                                  std::optional<int64_t> client_id) {
     if (auto day_end = day_end_of(day_start); !day_end) return std::unexpected(day_end.error());
     std::lock_guard lock(mutex_);
-    auto accepted = accept_day_suggestions(state_.store, day_start, client_id, false);
+    auto accepted = state_.store.transaction(
+        [&] { return accept_day_suggestions(state_.store, day_start, client_id, false); });
     if (!accepted) return std::unexpected(std::move(accepted.error()));
     return compute_day_view(state_.store, day_start);
 }

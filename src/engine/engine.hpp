@@ -28,6 +28,7 @@
 #include "capture/foreground.hpp"
 #include "engine/day_send.hpp"
 #include "engine/editing.hpp"
+#include "engine/repairs.hpp"
 #include "engine/services.hpp"
 #include "engine/session.hpp"
 #include "engine/stretch_builder.hpp"
@@ -52,8 +53,15 @@ struct DayStatus {
     bool running = false;
     int64_t noted_secs_today = 0;
     bool needs_sign_in = false;
+    // A sentence on something wrong that the user must know of (the
+    // database file is damaged); none when all is well.
+    std::optional<std::string> problem;
     bool operator==(const DayStatus&) const = default;
 };
+
+inline constexpr std::string_view kDamagedDatabase =
+    "Tidemark's data file is damaged, so time may not be saved: quit Tidemark and put back a "
+    "copy of the file from a backup.";
 
 // How long a pause lasts: ten minutes, an hour, or until the next local midnight.
 enum class PauseLength { TenMinutes, OneHour, UntilTomorrow };
@@ -154,13 +162,13 @@ class Engine {
                                          std::string_view note, std::string_view activity_type,
                                          int64_t now, std::string_view program,
                                          std::string_view title);
-    // Assigns (and unconfirms) each range in turn; a range not in the day is
-    // refused, and those before it stay assigned.
+    // Assigns (and unconfirms) every range, all or none: a range not in the
+    // day is refused before anything changes.
     EngineResult<DayView> assign(int64_t day_start, const std::vector<Range>& ranges,
                                  int64_t client_id, const std::optional<std::string>& project_id);
     EngineResult<DayView> clear_assignment(int64_t day_start, int64_t from, int64_t to);
     // Checks every range (in the day, no confirmed time) before moving any to
-    // the recycle bin, deleted at `now`.
+    // the recycle bin, deleted at `now`; all move or none does.
     EngineResult<DayView> delete_ranges(int64_t day_start, const std::vector<Range>& ranges,
                                         int64_t now);
     // Brings back every deleted stretch that starts in [from, to).
@@ -179,7 +187,7 @@ class Engine {
     // Every stretch, program icon and name; clients, rules and settings stay.
     EngineResult<int64_t> delete_everything(int64_t now);
     // Gives the day's suggested blocks (only `client_id`'s when given) to
-    // their suggested client.
+    // their suggested client, all or none.
     EngineResult<DayView> accept_suggestions(int64_t day_start, std::optional<int64_t> client_id);
 
     // --- Sending days (engine/day_send.cpp) ------------------------------
@@ -193,12 +201,14 @@ class Engine {
     // Stores the hash of an attempt at the day with its idempotency key and
     // returns the key: the stored one when the stored hash is this hash,
     // else a new random one. One locked step, so two senders of the same
-    // payload never use two keys.
+    // payload never use two keys. Fails, storing nothing, when no random
+    // key can be had.
     EngineResult<std::string> save_day_sync(int64_t day_start, std::string_view hash);
-    // Stores what the server's answer to the attempt with `hash` came to
-    // (day_send_outcome); a 401 first deletes the session token.
-    EngineResult<void> record_day_send(const ApiReply& reply, int64_t day_start,
-                                       std::string_view hash, int64_t sent_at);
+    // Stores what the server's answer to `attempt` came to
+    // (day_send_outcome), unless the day was saved under another key or
+    // hash since; a 401 first deletes the session token.
+    EngineResult<void> record_day_send(const ApiReply& reply, const DayAttempt& attempt,
+                                       int64_t sent_at);
     // The days in [from, to) that have a send state, newest first.
     EngineResult<std::vector<int64_t>> days_with_send_state(int64_t from, int64_t to);
 
@@ -220,8 +230,11 @@ class Engine {
     // The clients the user may pick: while signed in, only the pseudo-clients
     // and the chosen business's clients.
     EngineResult<std::vector<Client>> clients();
+    // Stores the business's clients; one whose name another client holds
+    // is left out, and the rest are stored.
     EngineResult<void> save_server_clients(std::string_view org_id,
                                            const std::vector<ServerClient>& clients);
+    // As above for one client, refusing with a sentence when it was left out.
     EngineResult<void> save_server_client(std::string_view org_id, const ServerClient& client);
 
     // --- Calendar sign-ins (refresh tokens already protected, hex text) --
@@ -262,6 +275,7 @@ class Engine {
     EngineResult<std::optional<std::string>> tidy_fragments_done();
     // How many fragments were given a client.
     EngineResult<int64_t> tidy_fragments();
+    EngineResult<TidyStep> tidy_fragments_step();
     EngineResult<void> mark_tidy_fragments_done();
 
     // --- Views (engine/views.cpp) ---------------------------------------

@@ -25,13 +25,7 @@ std::expected<std::vector<HintClient>, std::string> EngineTicks::hint_clients() 
 }
 
 std::expected<ShownDayStatus, std::string> EngineTicks::status(int64_t now, int64_t day_start) {
-    auto status = engine_->status(now, day_start);
-    if (!status) return std::unexpected(std::move(status.error()));
-    return ShownDayStatus{.consented = status->consented,
-                          .paused_until = status->paused_until,
-                          .running = status->running,
-                          .noted_secs_today = status->noted_secs_today,
-                          .needs_sign_in = status->needs_sign_in};
+    return engine_->status(now, day_start);
 }
 
 std::string EngineTicks::live_status_line() { return tidemark::live_status_line(*engine_); }
@@ -43,6 +37,51 @@ std::expected<bool, std::string> EngineTicks::reminder_due(int64_t now, int64_t 
 std::expected<std::optional<PendingReturn>, std::string> EngineTicks::check_welcome_back(
     int64_t now, int64_t offset) {
     return engine_->check_welcome_back(now, offset);
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> EngineIconStore::program_labels() {
+    auto labels = engine_->program_labels();
+    if (!labels) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(labels->size());
+    for (ProgramName& n : *labels) out.emplace_back(std::move(n.program), std::move(n.label));
+    return out;
+}
+
+bool EngineIconStore::put_program_label(std::string_view program, std::string_view label) {
+    return engine_->put_program_label(program, label).has_value();
+}
+
+std::optional<bool> EngineIconStore::has_program_icon(std::string_view program) {
+    auto has = engine_->has_program_icon(program);
+    if (!has) return std::nullopt;
+    return *has;
+}
+
+bool EngineIconStore::put_program_icon(std::string_view program, const PngBytes& png) {
+    return engine_->put_program_icon(program, png).has_value();
+}
+
+std::optional<std::vector<std::string>> EngineIconStore::programs_without_icon() {
+    auto programs = engine_->programs_without_icon();
+    if (!programs) return std::nullopt;
+    return std::move(*programs);
+}
+
+EngineIconSteps engine_icon_steps(std::shared_ptr<Engine> engine,
+                                  std::shared_ptr<ProgramCatalog> catalog) {
+    auto store = std::make_shared<EngineIconStore>(std::move(engine));
+    auto work = std::make_shared<IconWork>();
+    return EngineIconSteps{
+        .queue_missing_icons =
+            [store, catalog, work](IconQueue& queue) {
+                work->queue_missing_icons(*store, *catalog, queue);
+            },
+        .process_icon_requests =
+            [store, catalog, work](Desktop& desktop, std::vector<IconRequest> requests) {
+                work->process_icon_requests(*store, *catalog, desktop, std::move(requests));
+            },
+    };
 }
 
 std::string live_status_line(Engine& engine) {
@@ -58,19 +97,15 @@ std::string live_status_line(Engine& engine) {
     return live_status_line(signed_in, share_on, facts);
 }
 
-void run_one_time_repairs(Engine& engine) {
-    (void)engine.reset_program_labels();
-    auto done = engine.tidy_fragments_done();
-    if (done && *done == kTidyFragmentsDone) return;
-    (void)engine.tidy_fragments();
-    (void)engine.mark_tidy_fragments_done();
-}
-
 std::unique_ptr<BackgroundLoops> start_background_loops(std::shared_ptr<Engine> engine,
                                                         TraySink& tray, Notifier& notifier,
-                                                        OnlineSteps online) {
+                                                        OnlineSteps online, CaptureParts capture) {
+    std::shared_ptr<ProgramCatalog> catalog =
+        capture.catalog ? std::move(capture.catalog) : make_program_catalog();
+    EngineIconSteps icons = engine_icon_steps(engine, std::move(catalog));
     return std::make_unique<BackgroundLoops>(std::make_shared<EngineTicks>(std::move(engine)),
-                                             EngineIconSteps{}, tray, notifier, std::move(online));
+                                             std::move(icons), tray, notifier, std::move(online),
+                                             std::move(capture.make_desktop));
 }
 
 }  // namespace tidemark

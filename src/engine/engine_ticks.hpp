@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "capture/icon_requests.hpp"
 #include "engine/background_loops.hpp"
 #include "engine/engine.hpp"
 #include "engine/repairs.hpp"
@@ -33,12 +34,28 @@ class EngineTicks final : public TickEngine {
     std::shared_ptr<Engine> engine_;
 };
 
+// The stored program names and icons, through the engine's own operations.
+class EngineIconStore final : public ProgramIconStore {
+  public:
+    explicit EngineIconStore(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
+
+    std::optional<std::vector<std::pair<std::string, std::string>>> program_labels() override;
+    bool put_program_label(std::string_view program, std::string_view label) override;
+    std::optional<bool> has_program_icon(std::string_view program) override;
+    bool put_program_icon(std::string_view program, const PngBytes& png) override;
+    std::optional<std::vector<std::string>> programs_without_icon() override;
+
+  private:
+    std::shared_ptr<Engine> engine_;
+};
+
+// The real icon and name steps over `engine`, finding what the desktop
+// knows in `catalog`. Both steps belong to the tick thread.
+EngineIconSteps engine_icon_steps(std::shared_ptr<Engine> engine,
+                                  std::shared_ptr<ProgramCatalog> catalog);
+
 // The tray's live line, read through the engine's own operations; a failed
 // read counts as nothing shared.
 std::string live_status_line(Engine& engine);
-
-// The two one-time repairs, in order; no failure stops the start. The
-// fragment tidy's flag is written after it whatever its outcome.
-void run_one_time_repairs(Engine& engine);
 
 }  // namespace tidemark

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/engine.hpp"
+#include "base/time.hpp"
+#include "engine/state.hpp"
 #include "rules/rule_rows.hpp"
 
 namespace tidemark {
@@ -18,8 +20,11 @@ DbResult<void> reset_program_labels(Store& store) {
 
 namespace {
 
-// The whole history: every start the store can hold (2^62 - 1 is its bound).
-constexpr int64_t kHistoryEnd = 4611686018427387903;
+// Days are read in steps of one UTC day; a step grows by whole days until
+// its ends are cuts where nothing noted lies within 300 s on either side.
+constexpr int64_t kStepSecs = 86400;
+constexpr int64_t kCutGapSecs = kFragmentReachSecs;
+static_assert(kBlockGapSecs <= kCutGapSecs, "blocks must not reach across a cut");
 
 bool is_fragment(const Block& b) {
     return !b.client_id && !b.confirmed && b.noted_secs <= kFragmentMaxSecs;
@@ -75,17 +80,42 @@ class RowEdges {
     std::vector<int64_t> binned_latest_end_;
 };
 
-// The (start, end) of every row in the recycle bin.
-DbResult<std::vector<std::pair<int64_t, int64_t>>> binned_spans(Store& store) {
+// The (start, end) of every row in the recycle bin that reaches into [from, to).
+DbResult<std::vector<std::pair<int64_t, int64_t>>> binned_spans(Store& store, int64_t from,
+                                                                int64_t to) {
     return store.db().select_rows(
-        "SELECT start,end FROM activity_sample WHERE deleted_at IS NOT NULL",
+        "SELECT start,end FROM activity_sample WHERE deleted_at IS NOT NULL "
+        "AND start<?2 AND end>?1",
         [](const Statement& row) -> DbResult<std::pair<int64_t, int64_t>> {
             auto start = row.integer(0);
             if (!start) return std::unexpected(std::move(start.error()));
             auto end = row.integer(1);
             if (!end) return std::unexpected(std::move(end.error()));
             return std::pair{*start, *end};
-        });
+        },
+        from, to);
+}
+
+// The start of the first live, unconfirmed stretch on a client at or after `from`.
+DbResult<std::optional<int64_t>> next_unconfirmed_on_client(Store& store, int64_t from) {
+    return store.db().select_opt(
+        "SELECT start FROM activity_sample WHERE start>=?1 AND client_id IS NOT NULL "
+        "AND confirmed=0 AND deleted_at IS NULL ORDER BY start LIMIT 1",
+        [](const Statement& row) { return row.integer(0); }, from);
+}
+
+// Whether `t` is a cut: no live stretch that starts before it ends within
+// 300 s of it, and none starts within 300 s after it. Only stretches that
+// start within a day before `t` are looked at: tracking writes stretches of
+// minutes, and time added by hand stays within its day.
+DbResult<bool> is_cut(Store& store, int64_t t) {
+    return store.db().select_one(
+        "SELECT NOT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?1 AND start<=?3 "
+        "AND deleted_at IS NULL) AND NOT EXISTS (SELECT 1 FROM activity_sample "
+        "WHERE start>=?4 AND start<?1 AND end>=?2 AND deleted_at IS NULL)",
+        [](const Statement& row) { return row.boolean(0); }, t,
+        saturating_add(t, -kCutGapSecs), saturating_add(t, kCutGapSecs),
+        saturating_add(t, -kStepSecs));
 }
 
 // Assigns a fragment's range. Cutting at an edge scans the whole table, so
@@ -129,21 +159,45 @@ std::vector<FragmentAssignment> fragment_assignments(std::span<const Block> bloc
     return out;
 }
 
-DbResult<int64_t> tidy_fragments(Store& store) {
-    auto samples = store.samples_between(0, kHistoryEnd);
+DbResult<TidyStep> tidy_fragments_step(Store& store) {
+    auto from_setting = read_setting_i64(store, kTidyFragmentsFrom);
+    if (!from_setting) return std::unexpected(std::move(from_setting.error()));
+    const int64_t resume = from_setting->value_or(INT64_MIN);
+    auto next = next_unconfirmed_on_client(store, resume);
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (!*next) return TidyStep{.assigned = 0, .done = true};
+
+    // The UTC day that holds it, widened by whole days to cuts, never back
+    // before where the last step ended (that was a cut).
+    int64_t from = std::max(resume, floor_div(**next, kStepSecs) * kStepSecs);
+    int64_t to = saturating_add(from, kStepSecs);
+    for (;;) {
+        auto cut = from == resume ? DbResult<bool>(true) : is_cut(store, from);
+        if (!cut) return std::unexpected(std::move(cut.error()));
+        if (*cut) break;
+        from = std::max(resume, saturating_add(from, -kStepSecs));
+    }
+    for (;;) {
+        auto cut = is_cut(store, to);
+        if (!cut) return std::unexpected(std::move(cut.error()));
+        if (*cut) break;
+        to = saturating_add(to, kStepSecs);
+    }
+
+    auto samples = store.samples_between(from, to);
     if (!samples) return std::unexpected(std::move(samples.error()));
-    auto rules = load_rules(store);
+    auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
     const std::vector<FragmentAssignment> assignments =
-        fragment_assignments(group_blocks(*samples, RuleSet(std::move(*rules))));
-    if (assignments.empty()) return 0;
+        fragment_assignments(group_blocks(*samples, **rules));
 
-    auto binned = binned_spans(store);
+    auto binned = binned_spans(store, from, to);
     if (!binned) return std::unexpected(std::move(binned.error()));
     const RowEdges edges(*samples, std::move(*binned));
 
-    // One transaction for speed. A failed assignment still commits the ones
-    // before it, as a repair without transactions would have left them.
+    // One transaction for speed, with the step's mark. A failed assignment
+    // still commits the ones before it, as a repair without transactions
+    // would have left them, and the next step goes on after these days.
     auto outcome = store.transaction([&]() -> DbResult<TidyOutcome> {
         TidyOutcome done;
         for (const FragmentAssignment& a : assignments) {
@@ -153,11 +207,23 @@ DbResult<int64_t> tidy_fragments(Store& store) {
             }
             ++done.assigned;
         }
+        if (auto marked = store.set_setting(kTidyFragmentsFrom, std::to_string(to)); !marked)
+            return std::unexpected(std::move(marked.error()));
         return done;
     });
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (outcome->error) return std::unexpected(std::move(*outcome->error));
-    return outcome->assigned;
+    return TidyStep{.assigned = outcome->assigned, .done = false};
+}
+
+DbResult<int64_t> tidy_fragments(Store& store) {
+    int64_t assigned = 0;
+    for (;;) {
+        auto step = tidy_fragments_step(store);
+        if (!step) return std::unexpected(std::move(step.error()));
+        assigned += step->assigned;
+        if (step->done) return assigned;
+    }
 }
 
 DbResult<std::optional<std::string>> tidy_fragments_done(Store& store) {
@@ -181,6 +247,11 @@ EngineResult<std::optional<std::string>> Engine::tidy_fragments_done() {
 EngineResult<int64_t> Engine::tidy_fragments() {
     std::lock_guard lock(mutex_);
     return tidemark::tidy_fragments(state_.store);
+}
+
+EngineResult<TidyStep> Engine::tidy_fragments_step() {
+    std::lock_guard lock(mutex_);
+    return tidemark::tidy_fragments_step(state_.store);
 }
 
 EngineResult<void> Engine::mark_tidy_fragments_done() {

@@ -11,6 +11,12 @@
 //   short unassigned block the client and job of an unconfirmed block beside
 //   it. Its flag is written by the caller after it, whatever its outcome.
 //
+// The tidy works through the history a stretch of days at a time, each step
+// short enough to run beside tracking and the window, and remembers how far
+// it got (`tidy_fragments_from`), so that a tidy cut short by a quit goes on
+// at the next start. It reads only the days that can hold a fragment with a
+// neighbour to take a client from: those with unconfirmed time on a client.
+//
 // Functions over a `Store&`: the caller holds the engine's lock (or owns the
 // store alone). Errors are the store's own sentences; the steps done before a
 // failure stay done.
@@ -32,6 +38,8 @@ inline constexpr std::string_view kLookRulesFlag = "look_rules";
 inline constexpr std::string_view kLookRulesDone = "2";
 inline constexpr std::string_view kTidyFragmentsFlag = "tidy_fragments";
 inline constexpr std::string_view kTidyFragmentsDone = "1";
+// Where the tidy goes on from: the start of the first day not yet tidied.
+inline constexpr std::string_view kTidyFragmentsFrom = "tidy_fragments_from";
 // The length of the broken program pictures the reset forgets.
 inline constexpr int64_t kBrokenIconBytes = 1151;
 
@@ -60,10 +68,21 @@ struct FragmentAssignment {
 // the next fragment.
 std::vector<FragmentAssignment> fragment_assignments(std::span<const Block> blocks);
 
-// Groups the whole live history into blocks once, with the current rules,
-// and gives each fragment its neighbour's client and job; returns how many
-// were given one. A failed assignment ends the tidy with its error; those
-// made before it stay.
+// One step of the tidy: finds the next stretch of days, from where the last
+// step ended, that holds unconfirmed time on a client; groups those days
+// into blocks with the current rules (cut only where more than 300 s pass
+// with nothing noted, so no block or neighbour lies across a cut); gives
+// each fragment its neighbour's client and job; and stores how far it got.
+// `done` is set when no such days are left. A failed assignment ends the
+// step with its error; those made before it stay.
+struct TidyStep {
+    int64_t assigned = 0;
+    bool done = false;
+};
+DbResult<TidyStep> tidy_fragments_step(Store& store);
+
+// Every step in turn until the history is done; returns how many fragments
+// were given a client.
 DbResult<int64_t> tidy_fragments(Store& store);
 
 // The stored `tidy_fragments` flag.

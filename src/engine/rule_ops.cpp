@@ -63,10 +63,10 @@ EngineResult<DayView> Engine::accept_rule(int64_t day_start, std::string_view ki
         return std::unexpected(std::move(learnt.error()));
     auto day = store.samples_between(day_start, saturating_add(day_start, kSecondsPerDay));
     if (!day) return std::unexpected(std::move(day.error()));
-    auto rules = load_rules(store);
+    auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
     std::vector<BlockSpan> spans;
-    for (const Block& b : group_blocks(*day, RuleSet(std::move(*rules))))
+    for (const Block& b : group_blocks(*day, **rules))
         spans.push_back({b.start, b.end, b.client_id.has_value(), b.confirmed});
     if (auto assigned = assign_caught_blocks(store, *rule, *day, spans); !assigned)
         return std::unexpected(std::move(assigned.error()));

@@ -128,12 +128,20 @@ EngineResult<std::vector<Client>> Engine::clients() {
 EngineResult<void> Engine::save_server_clients(std::string_view org_id,
                                                const std::vector<ServerClient>& clients) {
     std::lock_guard lock(mutex_);
-    return state_.store.upsert_server_clients(org_id, clients);
+    auto stored = state_.store.upsert_server_clients(org_id, clients);
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    return {};
 }
 
 EngineResult<void> Engine::save_server_client(std::string_view org_id, const ServerClient& client) {
     std::lock_guard lock(mutex_);
-    return state_.store.upsert_server_clients(org_id, {client});
+    auto stored = state_.store.upsert_server_clients(org_id, {client});
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    if (!stored->empty()) {
+        return std::unexpected("Another of your clients is already called " + client.name +
+                               ". Rename that one, and this client will be listed next time.");
+    }
+    return {};
 }
 
 EngineResult<void> Engine::save_calendar_sign_in(std::string_view refresh, std::string_view email) {

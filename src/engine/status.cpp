@@ -59,9 +59,24 @@ EngineResult<DayStatus> day_status(EngineState& state, int64_t now, int64_t day_
 
 EngineResult<DayStatus> Engine::status(int64_t now, int64_t day_start) {
     std::lock_guard lock(mutex_);
-    // One read transaction: a consistent view, and the file is locked and
-    // checked once instead of once per statement.
-    return state_.store.transaction([&] { return day_status(state_, now, day_start); });
+    // One read transaction: a consistent view, and the file is checked once
+    // instead of once per statement. It never waits for a writer.
+    auto status =
+        state_.store.read_transaction([&] { return day_status(state_, now, day_start); });
+    if (!state_.store.db().damage_seen()) {
+        if (status && !status->problem) status->problem = state_.protection->refused_key();
+        return status;
+    }
+    // A damaged file is said, not hidden behind a failed read: the window
+    // and the tray show the sentence, and tracking goes on trying.
+    DayStatus shown;
+    if (status) {
+        shown = std::move(*status);
+    } else {
+        shown.consented = true;
+    }
+    shown.problem = std::string(kDamagedDatabase);
+    return shown;
 }
 
 }  // namespace tidemark

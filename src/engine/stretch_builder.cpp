@@ -55,7 +55,9 @@ std::optional<FinishedSession> end_open_session(Tracker& tracker, int64_t now) {
     if (!tracker.open) return std::nullopt;
     OpenSession open = std::move(*tracker.open);
     tracker.open.reset();
-    const int64_t end = std::min(now, tracker.last_seen + tracker.values.sample_secs);
+    // A clock put back before the last sighting still ends the stretch there.
+    const int64_t end =
+        std::min(std::max(now, tracker.last_seen), tracker.last_seen + tracker.values.sample_secs);
     if (end <= open.start) return std::nullopt;
     return finished(open, open.start, end);
 }
@@ -78,6 +80,11 @@ std::vector<FinishedSession> track_sample(Tracker& tracker, const ForegroundSamp
         if (piece) out.push_back(std::move(*piece));
     };
 
+    // The clock went back: the open stretch ends at its last sighting and a
+    // new one starts, so that no later time is credited before its start.
+    if (tracker.open && (now < tracker.open->start || now < tracker.last_seen)) {
+        keep(end_open_session(tracker, tracker.last_seen));
+    }
     if (tracker.values.idle_secs >= 0 &&
         sample.idle_secs >= static_cast<uint64_t>(tracker.values.idle_secs)) {
         keep(end_open_session(tracker, now));

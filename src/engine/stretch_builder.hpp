@@ -7,8 +7,11 @@
 //
 // A stretch ends when the window (program, title, place) changes, when more
 // than gap_secs pass between two samples, when input has been idle for
-// idle_secs, or when the caller ends it; an ended stretch is credited one
-// sampling period past its last sample, never past the end time.
+// idle_secs, when a sample is older than the stretch's start or last
+// sighting (the clock went back: it ends at that sighting), or when the
+// caller ends it; an ended stretch is credited one sampling period past its
+// last sample, never past the end time unless the end time is before that
+// sample.
 //
 // Pure functions on a `Tracker` value; no database, no clock, no lock. The
 // engine keeps its Tracker under its own lock.

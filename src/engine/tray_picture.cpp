@@ -65,13 +65,14 @@ TrayPicture draw_tray_icon(TrayIconState state) {
 }
 
 TrayIconState tray_icon_state(const DayStatus& status) {
-    if (!status.consented || status.needs_sign_in) return TrayIconState::Off;
+    if (!status.consented || status.needs_sign_in || status.problem) return TrayIconState::Off;
     if (status.paused_until) return TrayIconState::Paused;
     return TrayIconState::Running;
 }
 
 std::string tray_status_text(const DayStatus& status) {
     if (status.needs_sign_in) return "Sign in to start";
+    if (status.problem) return "Data file damaged: open Tidemark";
     if (!status.consented) return "Not started";
     // Truncating division on purpose: left-over seconds are dropped.
     const int64_t s = status.noted_secs_today;

@@ -31,11 +31,11 @@ TrayPicture draw_tray_icon(TrayIconState state);
 // The tick loop's name for the day's status the tray reads.
 using ShownDayStatus = DayStatus;
 
-// Off without consent or while a sign-in is needed, else Paused during a
-// pause, else Running.
+// Off without consent, while a sign-in is needed or with a problem, else
+// Paused during a pause, else Running.
 TrayIconState tray_icon_state(const DayStatus& status);
 
-// One short line such as "Running, 2h 5m today".
+// One short line such as "Running, 2h 5m today"; a problem comes first.
 std::string tray_status_text(const DayStatus& status);
 
 // The tray tooltip for a status line: "Marrowfen Tidemark: " and the line.

@@ -147,9 +147,9 @@ std::optional<LastAway> last_away_of(std::span<const ActivitySample> samples,
 DbResult<DayView> compute_day_view(Store& store, int64_t day_start) {
     auto samples = store.samples_between(day_start, day_end(day_start));
     if (!samples) return std::unexpected(std::move(samples.error()));
-    auto rules = load_rules(store);
+    auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
-    return day_view_of(day_start, *samples, RuleSet(std::move(*rules)));
+    return day_view_of(day_start, *samples, **rules);
 }
 
 DbResult<WeekView> compute_week_view(Store& store, int64_t week_start) {

@@ -83,6 +83,17 @@ EngineResult<std::optional<PendingReturn>> Engine::check_welcome_back(int64_t no
     auto pause = read_pause(state_, now);
     if (!pause) return std::unexpected(pause.error());
     if (pause->paused) return std::nullopt;
+    // The last away period ends where a stretch starts: when none started
+    // within the announcing window there is nothing to say, and the day's
+    // rows need not be read on every tick.
+    const int64_t window_from = saturating_add(now, -kAnnounceWithinSecs);
+    const int64_t window_to = saturating_add(now, kAnnounceAheadSecs);
+    const auto& open = state_.tracker.open;
+    if (!open || open->start < window_from || open->start > window_to) {
+        auto started = state_.store.has_live_sample_starting(window_from, window_to);
+        if (!started) return std::unexpected(started.error());
+        if (!*started) return std::nullopt;
+    }
     auto away = last_away(state_, now, offset);
     if (!away) return std::unexpected(away.error());
     if (!*away) return std::nullopt;

@@ -1,5 +1,9 @@
 #include "online/day_sync.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
 #include "base/time.hpp"
 #include "online/day_payload.hpp"
 #include "online/url.hpp"
@@ -65,8 +69,9 @@ std::expected<SendStatus, std::string> send_day_to_server(Engine& engine, ApiTra
     if (!should_send(hash, day->inputs.day_sync, force)) return day_state(*day);
     auto key = engine.save_day_sync(day_start, hash);
     if (!key) return std::unexpected(std::move(key.error()));
-    const ApiReply reply = api.send(day_request(payload, *key, day->inputs.session->token));
-    if (auto recorded = engine.record_day_send(reply, day_start, hash, now); !recorded) {
+    const DayAttempt attempt{day_start, std::move(*key), hash};
+    const ApiReply reply = api.send(day_request(payload, attempt.key, day->inputs.session->token));
+    if (auto recorded = engine.record_day_send(reply, attempt, now); !recorded) {
         return std::unexpected(std::move(recorded.error()));
     }
     return day_send_status(engine, day_start, offset);
@@ -76,11 +81,23 @@ std::expected<int, std::string> resend_waiting_days(Engine& engine, ApiTransport
                                                     int64_t offset) {
     // Today's midnight lies in (now - 1 day, now], so the 14 midnights of
     // today and the 13 days before lie in (now - 14 days, now].
-    auto days = engine.days_with_send_state(saturating_add(now, 1 - kResendDays * kDaySecs),
-                                            saturating_add(now, 1));
-    if (!days) return std::unexpected(std::move(days.error()));
+    auto stored = engine.days_with_send_state(saturating_add(now, 1 - kResendDays * kDaySecs),
+                                              saturating_add(now, 1));
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    // A day confirmed but never tried (signed out, or the window closed
+    // first) has no stored state; today's midnights find it. A stored day
+    // kept under another offset's midnight stands for the same date.
+    std::vector<int64_t> days = *stored;
+    const int64_t today = local_day_start(now, offset);
+    for (int64_t i = 0; i < kResendDays; ++i) {
+        const int64_t day = saturating_add(today, -i * kDaySecs);
+        const bool known = std::ranges::any_of(
+            *stored, [&](int64_t s) { return std::abs(s - day) < kDaySecs / 2; });
+        if (!known) days.push_back(day);
+    }
+    std::ranges::sort(days, std::greater<>());
     int sent = 0;
-    for (int64_t day : *days) {
+    for (int64_t day : days) {
         auto status = day_send_status(engine, day, offset);
         if (!status) return std::unexpected(std::move(status.error()));
         if (status->status != SendState::Waiting) continue;

@@ -60,11 +60,13 @@ std::expected<SendStatus, std::string> send_day_to_server(Engine& engine, ApiTra
                                                           int64_t day_start, int64_t offset,
                                                           int64_t now, bool force);
 
-// Sends again every day of the last 14 whose state is waiting, newest
-// first, and answers how many ended sent. The days are the ones with a
-// stored send state whose midnight lies in the last 14 × 24 hours, so a day
-// is found under the midnight it was stored with, whatever the offset is
-// now. Stops at the first database error.
+// Sends every day of the last 14 whose state is waiting, newest first, and
+// answers how many ended sent. The days are today and the 13 before it
+// under the offset of now, together with the days with a stored send state
+// whose midnight lies in the last 14 × 24 hours, so a day tried before is
+// found under the midnight it was stored with whatever the offset is now,
+// and a day confirmed but never tried goes out too. Stops at the first
+// database error.
 std::expected<int, std::string> resend_waiting_days(Engine& engine, ApiTransport& api, int64_t now,
                                                     int64_t offset);
 

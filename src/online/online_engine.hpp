@@ -46,7 +46,8 @@ class OnlineEngine : public SignInEngine {
   public:
     // Stores the business's clients for business `org_id`: each updates the
     // client with its remote id in that business, else takes over a local
-    // client of the same name, else is added. Others are left alone.
+    // client of the same name, else is added. Others are left alone; one
+    // whose name another client holds is not stored.
     virtual OnlineResult<void> save_server_clients(std::string_view org_id,
                                                    const std::vector<ServerClient>& clients) = 0;
     virtual OnlineResult<void> save_server_client(std::string_view org_id,

@@ -1,6 +1,6 @@
 // The desktop as activity capture sees it: which window has the focus, its
-// title, the process and executable behind it, the visible top-level windows
-// and the input idle counters.
+// title, class and icon, the process, executable and command line behind it,
+// the visible top-level windows and the input idle counters.
 //
 // Implementations hand back raw facts and explicit failures and apply no rule
 // of their own: titles and paths come as UTF-16 units exactly as the system
@@ -20,6 +20,24 @@ namespace tidemark {
 
 // A top-level window: a pointer-sized handle, never 0.
 using WindowId = uint64_t;
+
+// The two names a window gives its program: the instance name ("xterm")
+// and the class name ("XTerm").
+struct WindowClass {
+    std::string instance;
+    std::string class_name;
+};
+
+// A window's picture: 32-bit pixels in blue, green, red, alpha order, rows
+// top to bottom, exactly width x height x 4 bytes.
+struct IconBitmap {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> bgra;
+};
+
+// The icon size the window icons are read nearest to, in pixels.
+inline constexpr uint32_t kIconSize = 32;
 
 // The system's 32-bit millisecond tick counter now and at the last keyboard
 // or mouse input. The counter wraps every 49.7 days.
@@ -49,6 +67,18 @@ class Desktop {
     // length; nothing when the process cannot be opened (it has ended, or
     // access is refused) or its path cannot be read.
     virtual std::optional<std::u16string> process_image_path(uint32_t pid) = 0;
+
+    // The window's class names (UTF-8 as the window gives them); nothing
+    // when it has gone or names none.
+    virtual std::optional<WindowClass> window_class(WindowId window) = 0;
+
+    // The window's own icon, of the size it offers nearest to kIconSize
+    // (the larger of two as near); nothing when it offers none.
+    virtual std::optional<IconBitmap> window_icon(WindowId window) = 0;
+
+    // The process's command line, its executable's own name first; nothing
+    // when it has ended or cannot be read.
+    virtual std::optional<std::vector<std::string>> process_command_line(uint32_t pid) = 0;
 
     // The visible top-level windows, in the system's order; empty on failure.
     virtual std::vector<WindowId> visible_windows() = 0;

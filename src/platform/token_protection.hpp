@@ -11,6 +11,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class TokenProtection {
     // The bytes sealed in `blob`; fails for a damaged blob or one sealed for
     // someone else.
     virtual std::expected<std::string, std::string> unprotect(std::string_view blob) = 0;
+    // Why the saved key was refused, in one sentence for the user, until a
+    // new one is made; nothing when it was not.
+    virtual std::optional<std::string> refused_key() const { return std::nullopt; }
 };
 
 // The current user's protection on this system, created on first use and

@@ -57,6 +57,15 @@ DbResult<std::vector<Rule>> load_rules(Store& store) {
     return rules;
 }
 
+DbResult<std::shared_ptr<const RuleSet>> prepared_rules(Store& store) {
+    if (auto kept = store.rule_cache()) return std::static_pointer_cast<const RuleSet>(kept);
+    auto rules = load_rules(store);
+    if (!rules) return std::unexpected(std::move(rules.error()));
+    auto prepared = std::make_shared<const RuleSet>(std::move(*rules));
+    store.keep_rule_cache(prepared);
+    return prepared;
+}
+
 std::optional<Rule> find_rule_by_kind_and_pattern(const std::vector<Rule>& rules, RuleKind kind,
                                                   std::string_view pattern) {
     for (const Rule& rule : rules) {

@@ -15,10 +15,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "rules/matching.hpp"
 #include "rules/rule.hpp"
 #include "store/store.hpp"
 
@@ -26,6 +28,11 @@ namespace tidemark {
 
 // Every listed rule, in precedence order.
 DbResult<std::vector<Rule>> load_rules(Store& store);
+
+// The listed rules prepared for matching. Kept beside the store's connection
+// and read anew only after the rule table changed, so views and the tray's
+// current client do not read and prepare 200 rules on every call.
+DbResult<std::shared_ptr<const RuleSet>> prepared_rules(Store& store);
 
 // Learns that `pattern` of `kind` belongs to `client_id`: the first plain rule
 // of that kind whose pattern equals it ignoring ASCII case gets the client and

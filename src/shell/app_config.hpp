@@ -1,5 +1,5 @@
-// The configuration built into the program: identity, the one window and
-// the scheme its page is served from. Constants only; safe from any thread.
+// The configuration built into the program: identity, the one window, its
+// program and the scheme its page is served from. Constants only; safe from any thread.
 #pragma once
 
 namespace tidemark::shell {
@@ -17,6 +17,9 @@ inline constexpr int kWindowMinHeight = 560;
 inline constexpr const char* kPageScheme = "tidemark";
 inline constexpr const char* kPageHost = "app";
 inline constexpr const char* kPageEntry = "tidemark://app/index.html";
+
+// The window's own program, beside this one.
+inline constexpr const char* kWindowProgram = "tidemark-window";
 
 // Exit code of a start that failed.
 inline constexpr int kStartFailed = 101;

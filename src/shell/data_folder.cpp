@@ -1,8 +1,8 @@
 #include "shell/data_folder.hpp"
 
 #include <cstdlib>
-#include <system_error>
 
+#include "platform/private_files.hpp"
 #include "shell/app_config.hpp"
 
 namespace tidemark::shell {
@@ -21,16 +21,7 @@ std::expected<std::filesystem::path, std::string> data_folder_path() {
 }
 
 std::expected<void, std::string> create_data_folder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        return std::unexpected("The data folder " + folder.string() +
-                               " could not be created: " + ec.message() + ".");
-    }
-    if (!std::filesystem::is_directory(folder, ec)) {
-        return std::unexpected("The data folder " + folder.string() + " is not a folder.");
-    }
-    return {};
+    return make_private_folder(folder);
 }
 
 }  // namespace tidemark::shell

@@ -11,7 +11,8 @@ namespace tidemark::shell {
 // The data folder's path, or a sentence saying why there is none.
 std::expected<std::filesystem::path, std::string> data_folder_path();
 
-// Creates the folder with every missing parent; an existing folder is fine.
+// Creates the folder with every missing parent, private to the user (0700,
+// an existing folder made so too).
 std::expected<void, std::string> create_data_folder(const std::filesystem::path& folder);
 
 }  // namespace tidemark::shell

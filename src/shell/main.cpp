@@ -1,50 +1,45 @@
-// The program's entry: prepares the web engine, builds the application and
-// hands the main thread to its event loop.
-#include <unistd.h>
-
+// The program's entry: builds the application and hands the main thread to
+// its event loop. The window's web engine runs in a process of its own.
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 
 #include "shell/app_config.hpp"
-#include "shell/page_scheme.hpp"
 #include "shell/shell_app.hpp"
+#include "shell/single_instance.hpp"
 #include "shell/termination.hpp"
-
-namespace {
-
-// The web engine's sandbox refuses to run as root; only then is it turned off.
-void allow_web_engine_as_root() {
-    if (::geteuid() != 0) return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains("--no-sandbox")) return;
-    if (!flags.isEmpty()) flags += ' ';
-    flags += "--no-sandbox";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     using namespace tidemark::shell;
     const bool hidden = has_hidden_flag(argc, argv);
-    allow_web_engine_as_root();
-    register_page_scheme();
+    auto claim = ShellApp::claim();
+    if (!claim) {
+        std::fprintf(stderr, "Tidemark could not start: %s\n", claim.error().c_str());
+        return kStartFailed;
+    }
+    // Another copy runs and has been asked to show its window.
+    if (!*claim) return 0;
 
     QApplication app(argc, argv);
-    // The identifier as the application's name keeps the web engine's own
-    // folders inside the data folder.
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);
 
-    auto shell = ShellApp::start(hidden);
+    auto shell = ShellApp::start(std::move(*claim), hidden);
     if (!shell) {
         std::fprintf(stderr, "Tidemark could not start: %s\n", shell.error().c_str());
         return kStartFailed;
     }
-    if (!*shell) return 0;
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    if (!(*shell)->end()) {
+        // A command still waits on the network on a thread of its own; the
+        // open stretch is stored, so end here rather than tear down what
+        // that thread may still touch.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

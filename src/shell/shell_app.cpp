@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QWebEngineProfile>
 
 #include "commands/app_state.hpp"
 #include "engine/background_loops.hpp"
@@ -12,12 +11,12 @@
 #include "online/background_steps.hpp"
 #include "shell/command_runner.hpp"
 #include "shell/data_folder.hpp"
-#include "shell/main_window.hpp"
+#include "shell/app_config.hpp"
 #include "shell/notifications.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/tray.hpp"
 #include "shell/updater_hooks.hpp"
-#include "shell/window_control.hpp"
+#include "shell/window_host.hpp"
 
 namespace tidemark::shell {
 
@@ -28,44 +27,50 @@ bool has_hidden_flag(int argc, char** argv) {
     return false;
 }
 
-ShellApp::~ShellApp() {
-    // The page must go before the profile it was made with.
+ShellApp::~ShellApp() { end(); }
+
+bool ShellApp::end() {
+    // No command may still run on the engine when the loops and the tray go.
+    if (!window_) return true;
+    const bool all_ended = window_->end(std::chrono::seconds(3));
     window_.reset();
-    delete profile_;
+    return all_ended;
 }
 
-std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidden) {
-    std::unique_ptr<ShellApp> self(new ShellApp());
+std::expected<std::unique_ptr<SingleInstance>, std::string> ShellApp::claim() {
     auto folder = data_folder_path();
     if (!folder) return std::unexpected(folder.error());
-    self->data_folder_ = *folder;
-    if (auto made = create_data_folder(self->data_folder_); !made) {
-        return std::unexpected(made.error());
+    if (auto made = create_data_folder(*folder); !made) return std::unexpected(made.error());
+    return SingleInstance::claim(*folder);
+}
+
+std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
+    std::unique_ptr<SingleInstance> claim, bool hidden) {
+    std::unique_ptr<ShellApp> self(new ShellApp());
+    self->data_folder_ = claim->data_folder();
+    self->instance_ = std::move(claim);
+    if (auto listening = self->instance_->listen(); !listening) {
+        return std::unexpected(listening.error());
     }
-    auto claim = SingleInstance::claim(self->data_folder_);
-    if (!claim) return std::unexpected(claim.error());
-    if (!*claim) return nullptr;
-    self->instance_ = std::move(*claim);
 
     auto state = open_app_state({.data_dir = self->data_folder_,
                                  .program = startup_program(),
                                  .require_sign_in = true});
     if (!state) return std::unexpected(state.error());
     std::shared_ptr<Engine> engine = (*state)->engine;
-    auto window_control = std::make_shared<ShellWindowControl>();
-    (*state)->window = window_control;
     (*state)->updater = make_shell_updater(engine, (*state)->clock);
     std::shared_ptr<ApiTransport> api = (*state)->api;
     auto runner = std::make_shared<DispatchRunner>(std::move(*state));
     self->engine_ = runner->state().engine;
     self->clock_ = runner->state().clock;
 
-    self->profile_ =
-        make_page_profile(QString::fromStdString((self->data_folder_ / "web").string()), nullptr);
-    self->window_ = std::make_unique<MainWindow>(self->profile_, runner);
-    window_control->attach(self->window_.get());
+    self->window_ = std::make_unique<WindowHost>(
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kWindowProgram),
+        self->instance_->socket_path(), runner, window_keep_time());
     connect(self->instance_.get(), &SingleInstance::show_requested, self->window_.get(),
-            &MainWindow::show_main_window);
+            &WindowHost::show);
+    connect(self->instance_.get(), &SingleInstance::window_arrived, self->window_.get(),
+            &WindowHost::adopt);
 
     ShellApp* raw = self.get();
     self->tray_ = std::make_unique<Tray>([raw](std::string_view id) { raw->on_tray_choice(id); });
@@ -83,7 +88,7 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(bool hidde
 
     // Without a tray there would be no way to reach a hidden window.
     if (!hidden || !self->tray_->available() || !self->may_start_hidden()) {
-        self->window_->show_main_window();
+        self->window_->show();
     }
     return self;
 }
@@ -101,7 +106,7 @@ void ShellApp::pause(PauseLength length) {
 
 void ShellApp::on_tray_choice(std::string_view id) {
     switch (tray_choice(id)) {
-        case TrayChoice::Open: window_->show_main_window(); break;
+        case TrayChoice::Open: window_->show(); break;
         // The open stretch is stored as the event loop ends (aboutToQuit).
         case TrayChoice::Quit: QApplication::exit(0); break;
         case TrayChoice::Resume: static_cast<void>(engine_->resume()); break;

@@ -1,86 +1,111 @@
 #include "shell/single_instance.hpp"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <QDeadlineTimer>
+#include <cstring>
+
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThread>
 
 #include "base/encoding.hpp"
-#include "shell/app_config.hpp"
+#include "shell/message_socket.hpp"
+#include "shell/private_folder.hpp"
 
 namespace tidemark::shell {
 namespace {
 
 // Asks the running copy to show its window. It may still be starting and not
-// listen yet, so this keeps trying for a few seconds.
-void ask_running_copy_to_show(const QString& name) {
-    const QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(500)) {
-            socket.write("show\n");
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            return;
-        }
-        QThread::msleep(100);
+// listen yet, so this keeps trying for a few seconds. Plain sockets: no
+// QApplication exists on this road.
+void ask_running_copy_to_show(const QString& path) {
+    const QByteArray where = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (where.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return;
+    std::memcpy(address.sun_path, where.constData(), static_cast<size_t>(where.size()));
+    static constexpr char kShow[] = "{\"do\":\"show\"}\n";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return;
+        const bool sent =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(fd, kShow, sizeof kShow - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kShow - 1);
+        ::close(fd);
+        if (sent) return;
+        ::usleep(100'000);
     }
 }
 
 }  // namespace
 
-QString instance_socket_name(const std::filesystem::path& data_folder) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(QString::fromUtf8(kIdentifier))
-        .arg(static_cast<qulonglong>(::getuid()))
-        .arg(static_cast<qulonglong>(fnv1a64(data_folder.string())), 16, 16, QLatin1Char('0'));
+QString instance_socket_path(const std::filesystem::path& private_folder,
+                             const std::filesystem::path& data_folder) {
+    const QString name = QStringLiteral("tidemark-%1.sock")
+                             .arg(static_cast<qulonglong>(fnv1a64(data_folder.string())), 16, 16,
+                                  QLatin1Char('0'));
+    return QString::fromStdString(private_folder.string()) + QLatin1Char('/') + name;
 }
 
-SingleInstance::SingleInstance(const QString& lock_path) : lock_(lock_path) {}
+SingleInstance::SingleInstance(std::filesystem::path data_folder, QString socket_path)
+    : data_folder_(std::move(data_folder)),
+      lock_(QString::fromStdString((data_folder_ / "tidemark.lock").string())),
+      socket_path_(std::move(socket_path)) {}
 
 SingleInstance::~SingleInstance() = default;
 
 std::expected<std::unique_ptr<SingleInstance>, std::string> SingleInstance::claim(
     const std::filesystem::path& data_folder) {
-    const QString name = instance_socket_name(data_folder);
+    auto folder = private_socket_folder(data_folder);
+    if (!folder) return std::unexpected(folder.error());
     std::unique_ptr<SingleInstance> self(
-        new SingleInstance(QString::fromStdString((data_folder / "tidemark.lock").string())));
+        new SingleInstance(data_folder, instance_socket_path(*folder, data_folder)));
     // A lock whose holder has died is taken over; age alone never makes one stale.
     self->lock_.setStaleLockTime(0);
     if (!self->lock_.tryLock(0)) {
         if (self->lock_.error() == QLockFile::LockFailedError) {
-            ask_running_copy_to_show(name);
+            ask_running_copy_to_show(self->socket_path_);
             return nullptr;
         }
         return std::unexpected("The lock file in the data folder " + data_folder.string() +
                                " could not be written.");
     }
-    // We hold the lock, so a socket left under this name belongs to a copy that died.
-    QLocalServer::removeServer(name);
-    self->server_ = new QLocalServer(self.get());
-    self->server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!self->server_->listen(name)) {
-        return std::unexpected("The program could not listen for later starts: " +
-                               self->server_->errorString().toStdString() + ".");
-    }
-    SingleInstance* raw = self.get();
-    connect(self->server_, &QLocalServer::newConnection, raw, [raw] {
-        while (QLocalSocket* s = raw->server_->nextPendingConnection()) {
-            // The other start may hang up at once: read what it sent either way.
-            const auto read = [raw, s] {
-                if (s->readAll().contains("show")) emit raw->show_requested();
-            };
-            connect(s, &QLocalSocket::readyRead, raw, read);
-            connect(s, &QLocalSocket::disconnected, raw, [s, read] {
-                read();
-                s->deleteLater();
-            });
-        }
-    });
     return self;
+}
+
+std::expected<void, std::string> SingleInstance::listen() {
+    // We hold the lock, so a socket left at this path belongs to a copy that died.
+    QLocalServer::removeServer(socket_path_);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socket_path_)) {
+        return std::unexpected("The program could not listen for later starts: " +
+                               server_->errorString().toStdString() + ".");
+    }
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::take_connections);
+    return {};
+}
+
+void SingleInstance::take_connections() {
+    while (QLocalSocket* s = server_->nextPendingConnection()) {
+        auto* link = new MessageSocket(s, this);
+        if (!link->peer_is_this_user()) {
+            link->deleteLater();
+            continue;
+        }
+        link->on_closed([link] { link->deleteLater(); });
+        link->on_message([this, link](const nlohmann::json& m) {
+            if (message_text(m, "do") == "show") {
+                emit show_requested();
+            } else if (message_text(m, "hello") == "window") {
+                link->on_closed({});
+                link->on_message({});
+                emit window_arrived(link);
+            }
+        });
+    }
 }
 
 }  // namespace tidemark::shell

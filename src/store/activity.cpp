@@ -5,6 +5,7 @@
 // compared. Edits that must cover a range exactly first cut the rows that
 // cross its edges, so that their outside parts stay as they were.
 #include "base/text.hpp"
+#include "base/time.hpp"
 #include "store/store.hpp"
 
 namespace tidemark {
@@ -205,6 +206,13 @@ DbResult<int64_t> Store::set_range_note(int64_t from, int64_t to, std::string_vi
         from, to, trimmed_or_null(note), trimmed_or_null(activity_type));
 }
 
+DbResult<bool> Store::has_live_sample_starting(int64_t from, int64_t to) {
+    return db_.select_one(
+        "SELECT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?1 AND start<=?2 "
+        "AND deleted_at IS NULL)",
+        [](const Statement& row) { return row.boolean(0); }, from, to);
+}
+
 DbResult<int64_t> Store::restore_range(int64_t from, int64_t to) {
     return db_.run(
         "UPDATE activity_sample SET deleted_at=NULL "
@@ -212,21 +220,50 @@ DbResult<int64_t> Store::restore_range(int64_t from, int64_t to) {
         from, to);
 }
 
+template <typename... Args>
+DbResult<int64_t> Store::delete_rows_where(std::string_view where, const Args&... args) {
+    return transaction([&]() -> DbResult<int64_t> {
+        auto rows = db_.prepare(
+            "SELECT start,program,title,path_or_url,note FROM activity_sample WHERE " +
+            std::string(where));
+        if (!rows) return std::unexpected(std::move(rows.error()));
+        rows->bind_all(args...);
+        auto forgetting = search_index_->tokens_of_rows(db_, *rows);
+        if (!forgetting) return std::unexpected(std::move(forgetting.error()));
+        auto deleted = db_.run("DELETE FROM activity_sample WHERE " + std::string(where), args...);
+        if (!deleted) return deleted;
+        if (auto forgot = search_index_->forget(db_, *forgetting); !forgot)
+            return std::unexpected(std::move(forgot.error()));
+        return deleted;
+    });
+}
+
 DbResult<int64_t> Store::purge_deleted_samples() {
-    return db_.run("DELETE FROM activity_sample WHERE deleted_at IS NOT NULL");
+    return delete_rows_where("deleted_at IS NOT NULL");
 }
 
 DbResult<int64_t> Store::delete_range(int64_t from, int64_t to) {
-    return db_.run("DELETE FROM activity_sample WHERE start>=?1 AND start<?2", from, to);
+    return delete_rows_where("start>=?1 AND start<?2", from, to);
 }
 
+// The retention purge may drop most of a long history at once: the words of
+// whole hours before `t` go in one statement, and only the hour that holds
+// `t` is looked at row by row.
 DbResult<int64_t> Store::delete_samples_before(int64_t t) {
-    return db_.run("DELETE FROM activity_sample WHERE start<?1", t);
+    return transaction([&]() -> DbResult<int64_t> {
+        const int64_t hour_start = floor_div(t, kSearchBucketSecs) * kSearchBucketSecs;
+        auto deleted = delete_rows_where("start>=?1 AND start<?2", hour_start, t);
+        if (!deleted) return deleted;
+        auto before = db_.run("DELETE FROM activity_sample WHERE start<?1", hour_start);
+        if (!before) return before;
+        if (auto forgot = SearchIndex::forget_before(db_, hour_start); !forgot)
+            return std::unexpected(std::move(forgot.error()));
+        return *deleted + *before;
+    });
 }
 
 DbResult<int64_t> Store::delete_unconfirmed_samples_of_program(std::string_view program) {
-    return db_.run("DELETE FROM activity_sample WHERE lower(program)=lower(?1) AND confirmed=0",
-                   program);
+    return delete_rows_where("lower(program)=lower(?1) AND confirmed=0", program);
 }
 
 DbResult<int64_t> Store::delete_all_activity() {
@@ -236,6 +273,9 @@ DbResult<int64_t> Store::delete_all_activity() {
         }
         if (auto names = db_.execute("DELETE FROM program_name"); !names) {
             return std::unexpected(std::move(names.error()));
+        }
+        if (auto words = SearchIndex::clear(db_); !words) {
+            return std::unexpected(std::move(words.error()));
         }
         return db_.run("DELETE FROM activity_sample");
     });

@@ -114,9 +114,10 @@ DbResult<Client> Store::add_client_named(std::string_view name) {
     });
 }
 
-DbResult<void> Store::upsert_server_clients(std::string_view org_id,
-                                            const std::vector<ServerClient>& clients) {
-    return transaction([&]() -> DbResult<void> {
+DbResult<std::vector<std::string>> Store::upsert_server_clients(
+    std::string_view org_id, const std::vector<ServerClient>& clients) {
+    return transaction([&]() -> DbResult<std::vector<std::string>> {
+        std::vector<std::string> clashing;
         for (const ServerClient& client : clients) {
             const std::string projects = write_projects_json(client.projects);
             auto found = db_.select_opt("SELECT id FROM client WHERE remote_id=?1 AND org_id=?2",
@@ -131,6 +132,16 @@ DbResult<void> Store::upsert_server_clients(std::string_view org_id,
                     read_id, client.name);
                 if (!found) return std::unexpected(std::move(found.error()));
             }
+            // A name another client holds (another business's, a pseudo-client,
+            // or one earlier in this list) is left out rather than failing
+            // the whole list; the client that holds the name keeps it.
+            auto taken = db_.select_opt("SELECT id FROM client WHERE name=?1 AND id IS NOT ?2",
+                                        read_id, client.name, *found);
+            if (!taken) return std::unexpected(std::move(taken.error()));
+            if (*taken) {
+                clashing.push_back(client.name);
+                continue;
+            }
             auto written =
                 *found ? db_.execute(
                              "UPDATE client SET name=?2, remote_id=?3, projects_json=?4, "
@@ -141,9 +152,9 @@ DbResult<void> Store::upsert_server_clients(std::string_view org_id,
                              "INSERT INTO client (name,remote_id,projects_json,fallback_is_general,"
                              "org_id) VALUES (?1,?2,?3,?4,?5)",
                              client.name, client.id, projects, client.fallback_is_general, org_id);
-            if (!written) return written;
+            if (!written) return std::unexpected(std::move(written.error()));
         }
-        return {};
+        return clashing;
     });
 }
 

@@ -23,11 +23,18 @@ std::string_view storage_class_name(int type) {
     }
 }
 
+// Remembers a failure that says the file itself is damaged.
+void note_failure(int rc, bool* damaged) {
+    const int primary = rc & 0xff;
+    if (damaged && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)) *damaged = true;
+}
+
 }  // namespace
 
 Statement::Statement(Statement&& other) noexcept
     : stmt_(std::exchange(other.stmt_, nullptr)),
       db_(other.db_),
+      damaged_(other.damaged_),
       bind_error_(std::move(other.bind_error_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -35,6 +42,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
         db_ = other.db_;
+        damaged_ = other.damaged_;
         bind_error_ = std::move(other.bind_error_);
     }
     return *this;
@@ -82,6 +90,7 @@ DbResult<bool> Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    note_failure(rc, damaged_);
     return std::unexpected(std::string(sqlite3_errmsg(db_)));
 }
 
@@ -161,19 +170,21 @@ DbResult<Db> Db::open(const std::string& path, int flags) {
     return Db(handle);
 }
 
-Db::Db(Db&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Db::Db(Db&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), damaged_(std::move(other.damaged_)) {}
 
 Db& Db::operator=(Db&& other) noexcept {
     if (this != &other) {
-        sqlite3_close(db_);
+        sqlite3_close_v2(db_);
         db_ = std::exchange(other.db_, nullptr);
+        damaged_ = std::move(other.damaged_);
     }
     return *this;
 }
 
-// Every statement is finalised by its own destructor before the connection
-// goes, so a plain close always succeeds.
-Db::~Db() { sqlite3_close(db_); }
+// Statements are finalised by their own destructors; one that outlives the
+// connection object keeps it open until it goes.
+Db::~Db() { sqlite3_close_v2(db_); }
 
 DbResult<Statement> Db::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -181,15 +192,17 @@ DbResult<Statement> Db::prepare(std::string_view sql) {
         sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
+        note_failure(rc, damaged_.get());
         return std::unexpected(error_text());
     }
-    return Statement(stmt, db_);
+    return Statement(stmt, db_, damaged_.get());
 }
 
 DbResult<void> Db::exec(const std::string& script) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &message);
     if (rc == SQLITE_OK) return {};
+    note_failure(rc, damaged_.get());
     std::string text = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
     return std::unexpected(std::move(text));

@@ -20,6 +20,7 @@
 #include <concepts>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,13 +94,15 @@ class Statement {
 
   private:
     friend class Db;
-    Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+    Statement(sqlite3_stmt* stmt, sqlite3* db, bool* damaged)
+        : stmt_(stmt), db_(db), damaged_(damaged) {}
     Statement& bind_int64(int index, int64_t value);
     void note_bind(int rc);
     std::string type_error(int col, std::string_view wanted) const;
 
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
+    bool* damaged_ = nullptr;
     std::string bind_error_;
 };
 
@@ -156,12 +159,17 @@ class Db {
     // True while a transaction is open on the connection.
     bool in_transaction() const;
     std::string error_text() const;
+    // True once any call on this connection or its statements failed
+    // because the file is damaged or is not a database; it stays true.
+    bool damage_seen() const { return damaged_ && *damaged_; }
 
     sqlite3* handle() const { return db_; }
 
   private:
-    explicit Db(sqlite3* db) : db_(db) {}
+    explicit Db(sqlite3* db) : db_(db), damaged_(std::make_unique<bool>(false)) {}
     sqlite3* db_ = nullptr;
+    // On the heap, so that statements keep pointing at it when the Db moves.
+    std::unique_ptr<bool> damaged_;
 };
 
 // Gathers the columns of one row into a record, keeping the first error:

@@ -113,6 +113,14 @@ struct DaySync {
     bool error_permanent = false;
 };
 
+// One request sending a day: the day's midnight and the key and payload hash
+// it went out with.
+struct DayAttempt {
+    int64_t day = 0;
+    std::string key;
+    std::string hash;
+};
+
 struct ProgramIcon {
     std::string program;
     Blob png;

@@ -1,6 +1,10 @@
 // Opening the database file, creating its tables and upgrading older files.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "store/search.hpp"
 #include "store/store.hpp"
 
@@ -99,25 +103,136 @@ DbResult<int64_t> read_count(const Statement& row) { return row.integer(0); }
 
 }  // namespace
 
+// The tables (with their columns) and indexes of a file.
+struct SchemaShape {
+    std::map<std::string, std::set<std::string>> tables;
+    std::set<std::string> indexes;
+};
+
+namespace {
+
+DbResult<SchemaShape> read_shape(Db& db) {
+    auto objects = db.select_rows(
+        "SELECT type,name FROM sqlite_master WHERE type IN ('table','index') "
+        "AND name NOT LIKE 'sqlite^_%' ESCAPE '^'",
+        [](const Statement& row) -> DbResult<std::pair<std::string, std::string>> {
+            FirstError take;
+            std::pair<std::string, std::string> object{take(row.text(0)), take(row.text(1))};
+            return take.result(std::move(object));
+        });
+    if (!objects) return std::unexpected(std::move(objects.error()));
+    SchemaShape shape;
+    for (auto& [type, name] : *objects) {
+        if (type == "index") {
+            shape.indexes.insert(std::move(name));
+            continue;
+        }
+        auto columns = db.select_rows("SELECT name FROM pragma_table_info(?1)",
+                                      [](const Statement& row) { return row.text(0); }, name);
+        if (!columns) return std::unexpected(std::move(columns.error()));
+        shape.tables[std::move(name)] = {columns->begin(), columns->end()};
+    }
+    return shape;
+}
+
+bool is_added_column(std::string_view table, std::string_view column) {
+    return std::ranges::any_of(kAddedColumns, [&](const AddedColumn& added) {
+        return added.table == table && added.column == column;
+    });
+}
+
+// Sets the connection up as every use of a file needs it.
+DbResult<void> prepare_connection(Db& db) {
+    sqlite3_extended_result_codes(db.handle(), 1);
+    sqlite3_busy_timeout(db.handle(), 5000);
+    return register_search_function(db);
+}
+
+}  // namespace
+
+// The shape a file has once fully up to date: a file built in memory by the
+// very upgrade the store runs, so the check can never drift from it.
+DbResult<void> Store::read_current_shape(SchemaShape& shape) {
+    auto db = Db::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    if (!db) return std::unexpected(std::move(db.error()));
+    if (auto prepared = prepare_connection(*db); !prepared) return prepared;
+    Store fresh(std::move(*db));
+    if (auto migrated = fresh.migrate_schema(); !migrated) return migrated;
+    auto read = read_shape(fresh.db_);
+    if (!read) return std::unexpected(std::move(read.error()));
+    shape = std::move(*read);
+    return {};
+}
+
+DbResult<bool> Store::check_schema(const std::string& path) {
+    SchemaShape want;
+    if (auto built = read_current_shape(want); !built) return std::unexpected(built.error());
+    auto have = read_shape(db_);
+    if (!have) {
+        const int code = sqlite3_errcode(db_.handle());
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT) return std::unexpected(have.error());
+        return std::unexpected("The file " + path + " cannot be read as a database (" +
+                               have.error() + "), so Tidemark left it unchanged.");
+    }
+    bool upgrade = false;
+    for (const auto& [table, columns] : want.tables) {
+        const auto found = have->tables.find(table);
+        if (found == have->tables.end()) {
+            upgrade = true;
+            continue;
+        }
+        for (const std::string& column : columns) {
+            if (found->second.contains(column)) continue;
+            if (!is_added_column(table, column)) {
+                return std::unexpected("The database " + path +
+                                       " was made by another program or a newer Tidemark (its "
+                                       "table " + table + " has no column " + column +
+                                       "), so Tidemark left it unchanged and cannot use it.");
+            }
+            upgrade = true;
+        }
+    }
+    if (upgrade || !std::ranges::includes(have->indexes, want.indexes)) return true;
+    auto flags =
+        db_.select_one("SELECT COUNT(*) FROM settings WHERE key='rule_table_v2'", read_count);
+    if (!flags) return std::unexpected(std::move(flags.error()));
+    if (*flags == 0) return true;
+    for (const NonBillableKind& kind : non_billable_kinds) {
+        auto count = count_clients_with_non_billable(kind.key);
+        if (!count) return std::unexpected(std::move(count.error()));
+        if (*count == 0) return true;
+    }
+    return false;
+}
+
 DbResult<Store> open_store(const std::string& path) {
     auto db = Db::open(
         path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     if (!db) return std::unexpected(std::move(db.error()));
-    sqlite3_extended_result_codes(db->handle(), 1);
-    sqlite3_busy_timeout(db->handle(), 5000);
+    if (auto prepared = prepare_connection(*db); !prepared) return std::unexpected(prepared.error());
+    Store store(std::move(*db));
+    // On failure `store` goes out of scope, which closes the connection.
+    // The check only reads: a file that is up to date opens at once while
+    // another program writes to it, and a foreign file is never touched.
+    auto upgrade = store.check_schema(path);
+    if (!upgrade) return std::unexpected(std::move(upgrade.error()));
     // A write-ahead log with normal syncing makes each stored stretch a cheap
     // append instead of two disk flushes; the file stays consistent after a
     // crash, and at worst the last few seconds of tracking are lost.
-    if (auto journal = db->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"); !journal) {
+    if (auto journal = store.db_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        !journal) {
         return std::unexpected(std::move(journal.error()));
     }
-    if (auto registered = register_search_function(*db); !registered) {
-        return std::unexpected(std::move(registered.error()));
+    if (auto attached = store.search_index_->attach(store.db_); !attached) {
+        return std::unexpected(std::move(attached.error()));
     }
-    Store store(std::move(*db));
-    // On failure `store` goes out of scope here, which closes the connection.
-    if (auto migrated = store.migrate_schema(); !migrated) {
-        return std::unexpected(std::move(migrated.error()));
+    if (*upgrade) {
+        if (auto migrated = store.migrate_schema(); !migrated) {
+            return std::unexpected(std::move(migrated.error()));
+        }
+    }
+    if (auto watched = store.watch_rule_table(); !watched) {
+        return std::unexpected(std::move(watched.error()));
     }
     return store;
 }
@@ -134,8 +249,58 @@ DbResult<void> Store::migrate_schema() {
         }
         if (auto rebuilt = rebuild_rule_table(); !rebuilt) return rebuilt;
         if (auto seeded = seed_non_billable_clients(); !seeded) return seeded;
-        return db_.exec(kLateTablesScript);
+        if (auto late = db_.exec(kLateTablesScript); !late) return late;
+        return search_index_->create_and_fill(db_);
     });
+}
+
+namespace {
+
+void rule_table_changed(sqlite3_context* context, int, sqlite3_value**) {
+    ++*static_cast<uint64_t*>(sqlite3_user_data(context));
+    sqlite3_result_null(context);
+}
+
+// Temporary triggers: they belong to this connection alone and never reach
+// the file, so other programs that open it are not affected.
+constexpr const char* kRuleWatchScript = R"sql(
+CREATE TEMP TRIGGER rule_added AFTER INSERT ON main.rule BEGIN SELECT rule_table_changed(); END;
+CREATE TEMP TRIGGER rule_changed AFTER UPDATE ON main.rule BEGIN SELECT rule_table_changed(); END;
+CREATE TEMP TRIGGER rule_deleted AFTER DELETE ON main.rule BEGIN SELECT rule_table_changed(); END;
+)sql";
+
+}  // namespace
+
+DbResult<void> Store::watch_rule_table() {
+    const int rc = sqlite3_create_function_v2(db_.handle(), "rule_table_changed", 0, SQLITE_UTF8,
+                                              &rule_watch_->changes, rule_table_changed, nullptr,
+                                              nullptr, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(db_.error_text());
+    return db_.exec(kRuleWatchScript);
+}
+
+int64_t Store::data_version() {
+    auto version = db_.select_one("PRAGMA data_version",
+                                  [](const Statement& row) { return row.integer(0); });
+    return version ? *version : -1;
+}
+
+std::shared_ptr<const void> Store::rule_cache() {
+    if (!rule_cache_usable() || !rule_watch_->value ||
+        rule_watch_->cached_at != rule_watch_->changes)
+        return nullptr;
+    const int64_t version = data_version();
+    if (version < 0 || version != rule_watch_->data_version) return nullptr;
+    return rule_watch_->value;
+}
+
+bool Store::rule_cache_usable() const { return !db_.in_transaction(); }
+
+void Store::keep_rule_cache(std::shared_ptr<const void> value) {
+    if (!rule_cache_usable()) return;
+    rule_watch_->value = std::move(value);
+    rule_watch_->cached_at = rule_watch_->changes;
+    rule_watch_->data_version = data_version();
 }
 
 DbResult<void> Store::add_column_if_missing(std::string_view table, std::string_view column,
@@ -184,10 +349,11 @@ DbResult<void> Store::seed_non_billable_clients() {
     return {};
 }
 
-DbResult<void> Store::begin(bool outermost) {
+DbResult<void> Store::begin(bool outermost, bool write) {
+    if (!outermost) return db_.exec("SAVEPOINT store_step;");
     // IMMEDIATE takes the write lock at once, so a transaction that reads
     // before it writes waits on another process instead of failing midway.
-    return db_.exec(outermost ? "BEGIN IMMEDIATE;" : "SAVEPOINT store_step;");
+    return db_.exec(write ? "BEGIN IMMEDIATE;" : "BEGIN;");
 }
 
 DbResult<void> Store::commit(bool outermost) {

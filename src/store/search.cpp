@@ -6,11 +6,13 @@
 // folded in ASCII only). Rows come newest first; neighbouring rows of one
 // window merge into one hit.
 //
-// Reading newest first along the index on start costs one table lookup per
-// row, which for a word found nowhere means a lookup for every row of the
-// year. So only the newest rows are read that way; if they do not give enough
-// matches, the older rows are scanned in table order, which is several times
-// cheaper per row, and only their matches are sorted and read.
+// The word index (search_index.hpp) names the hours whose rows may hold every
+// word; only those are read, newest first. When every word is too common for
+// the index to narrow the search, the rows are read newest first along the
+// index on start; that costs one table lookup per row, so only the newest
+// rows are read that way, and if they do not give enough matches the older
+// rows are scanned in table order, which is several times cheaper per row,
+// and only their matches are sorted and read.
 #include "store/search.hpp"
 
 #include <sqlite3.h>
@@ -98,6 +100,16 @@ void activity_text_has_all(sqlite3_context* context, int argc, sqlite3_value** a
     sqlite3_result_int(context, 1);
 }
 
+// search_word_has(token, word): 1 when the word occurs in the token, compared
+// as the search compares a row's texts.
+void search_word_has(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    sqlite3_result_int(context, contains_folded(value_text(argv[0]), value_text(argv[1])) ? 1 : 0);
+}
+
 // The match clause for `count` words bound from ?`first` on.
 std::string match_clause(size_t count, int first) {
     std::string clause = "activity_text_has_all(program,title,path_or_url,note";
@@ -147,10 +159,12 @@ class HitMerger {
 }  // namespace
 
 DbResult<void> register_search_function(Db& db) {
-    const int rc =
-        sqlite3_create_function_v2(db.handle(), "activity_text_has_all", -1,
-                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                   activity_text_has_all, nullptr, nullptr, nullptr);
+    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    int rc = sqlite3_create_function_v2(db.handle(), "activity_text_has_all", -1, flags, nullptr,
+                                        activity_text_has_all, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db.handle(), "search_word_has", 2, flags, nullptr,
+                                        search_word_has, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return std::unexpected(db.error_text());
     return {};
 }
@@ -189,6 +203,36 @@ DbResult<std::vector<SearchHit>> Store::search_samples(std::string_view text, in
         for (size_t i = 0; i < words.size(); ++i) stmt.bind(first + static_cast<int>(i), words[i]);
     };
 
+    HitMerger hits(wanted);
+    int64_t rows_read = 0;
+    auto hours = search_index_->candidate_hours(db_, words);
+    if (!hours) return std::unexpected(std::move(hours.error()));
+    if (*hours) {
+        auto in_hour = db_.prepare(
+            std::string("SELECT ") + kHitColumns +
+            " FROM activity_sample WHERE start>=?1 AND start<?2 AND deleted_at IS NULL AND "
+            "private=0 AND " +
+            match_clause(words.size(), 4) + " ORDER BY start DESC LIMIT ?3");
+        if (!in_hour) return std::unexpected(std::move(in_hour.error()));
+        bind_words(*in_hour, 4);
+        for (const int64_t hour : **hours) {
+            in_hour->reset();
+            in_hour->bind(1, hour * kSearchBucketSecs)
+                .bind(2, (hour + 1) * kSearchBucketSecs)
+                .bind(3, max_rows - rows_read);
+            for (;;) {
+                auto more = in_hour->step();
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
+                auto row = read_hit(*in_hour);
+                if (!row) return std::unexpected(std::move(row.error()));
+                ++rows_read;
+                if (!hits.add(std::move(*row)) || rows_read >= max_rows) return hits.take();
+            }
+        }
+        return hits.take();
+    }
+
     // The start that divides the newest rows from the older ones; none when
     // the table is small enough to read along the index throughout.
     auto divide = db_.select_opt(
@@ -197,8 +241,6 @@ DbResult<std::vector<SearchHit>> Store::search_samples(std::string_view text, in
     if (!divide) return std::unexpected(std::move(divide.error()));
     const int64_t newest_from = divide->value_or(std::numeric_limits<int64_t>::min());
 
-    HitMerger hits(wanted);
-    int64_t rows_read = 0;
     auto newest = db_.prepare(
         std::string("SELECT ") + kHitColumns +
         " FROM activity_sample WHERE start>=?1 AND deleted_at IS NULL AND private=0 AND " +

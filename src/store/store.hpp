@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +31,12 @@
 
 #include "store/db.hpp"
 #include "store/records.hpp"
+#include "store/search_index.hpp"
 
 namespace tidemark {
 
 class Store;
+struct SchemaShape;
 
 // Opens the database file at `path` (created when missing) and brings it up
 // to date. On failure nothing is left open and the error text is returned.
@@ -52,6 +55,10 @@ class Store {
     // inside an open transaction it runs under a savepoint.
     template <typename F>
     auto transaction(F&& fn) -> std::invoke_result_t<F&>;
+    // The same for reads only: one consistent view of the file, without its
+    // write lock, so it never waits for another program that is writing.
+    template <typename F>
+    auto read_transaction(F&& fn) -> std::invoke_result_t<F&>;
 
     // --- Schema -------------------------------------------------------
     DbResult<void> add_column_if_missing(std::string_view table, std::string_view column,
@@ -70,6 +77,8 @@ class Store {
     // --- Activity rows ------------------------------------------------
     // Range operations select rows by start alone: from <= start < to.
     DbResult<void> insert_sample(const FinishedSession& session);
+    // Whether a live row starts in [from, to] (both ends included).
+    DbResult<bool> has_live_sample_starting(int64_t from, int64_t to);
     // Live rows of [from, to), start ascending.
     DbResult<std::vector<ActivitySample>> samples_between(int64_t from, int64_t to);
     // Rows of the recycle bin, start ascending.
@@ -112,15 +121,21 @@ class Store {
     // case). Refuses a blank name with "Type the client's name".
     DbResult<Client> add_client_named(std::string_view name);
     // Stores the business's client list: updates the row standing for each
-    // client, adopts a local client of the same name, or inserts one.
-    DbResult<void> upsert_server_clients(std::string_view org_id,
-                                         const std::vector<ServerClient>& clients);
+    // client, adopts a local client of the same name, or inserts one. A
+    // client whose name another client already holds is not stored; the
+    // answer lists the names so left out, in list order.
+    DbResult<std::vector<std::string>> upsert_server_clients(
+        std::string_view org_id, const std::vector<ServerClient>& clients);
 
     // --- Send state ---------------------------------------------------
     DbResult<void> upsert_day_sync(int64_t day, std::string_view key, std::string_view hash);
     DbResult<std::optional<DaySync>> get_day_sync(int64_t day);
-    DbResult<void> mark_day_sent(int64_t day, std::string_view sent_hash, int64_t sent_at);
-    DbResult<void> mark_day_error(int64_t day, std::string_view error, bool permanent);
+    // The marks record the answer to `attempt` only while the day's stored
+    // key and hash are still the attempt's: a late answer to an older
+    // version of the day changes nothing.
+    DbResult<void> mark_day_sent(const DayAttempt& attempt, int64_t sent_at);
+    DbResult<void> mark_day_error(const DayAttempt& attempt, std::string_view error,
+                                  bool permanent);
 
     // --- Program icons and names --------------------------------------
     DbResult<bool> has_program_icon(std::string_view program);
@@ -132,6 +147,17 @@ class Store {
     DbResult<std::vector<ProgramName>> list_program_names();
     DbResult<void> clear_program_names();
 
+    // --- Derived from the rule table ----------------------------------
+    // A value the layer above works out from the rule table (its prepared
+    // rules), kept beside the connection. It reads as empty once a rule has
+    // been added, changed or deleted through this connection, or anything
+    // was written to the file by another connection, since it was set; and
+    // inside a transaction, where a change may yet be rolled back, it is
+    // neither read nor kept (`rule_cache_usable` is false).
+    std::shared_ptr<const void> rule_cache();
+    bool rule_cache_usable() const;
+    void keep_rule_cache(std::shared_ptr<const void> value);
+
     // --- Search -------------------------------------------------------
     // Live, non-private stretches whose program, title, place and note hold
     // every word of `text` (at most 6), latest first, neighbouring rows of
@@ -140,18 +166,57 @@ class Store {
 
   private:
     friend DbResult<Store> open_store(const std::string& path);
-    explicit Store(Db db) : db_(std::move(db)) {}
+    explicit Store(Db db)
+        : db_(std::move(db)),
+          search_index_(std::make_unique<SearchIndex>()),
+          rule_watch_(std::make_unique<RuleWatch>()) {}
+    DbResult<void> watch_rule_table();
+    // The file's data version: it changes when another connection writes.
+    int64_t data_version();
 
+    // Whether the file needs its upgrade (a table, index, column, flag or
+    // pseudo-client missing), read without writing; refuses, with the
+    // sentence for the user, a file whose tables lack columns no upgrade adds.
+    DbResult<bool> check_schema(const std::string& path);
+    static DbResult<void> read_current_shape(SchemaShape& shape);
     DbResult<void> migrate_schema();
     DbResult<void> rebuild_rule_table();
     DbResult<void> seed_non_billable_clients();
     DbResult<void> split_range_edges(int64_t from, int64_t to);
-    DbResult<void> begin(bool outermost);
+    DbResult<void> begin(bool outermost, bool write = true);
     DbResult<void> commit(bool outermost);
     void rollback(bool outermost);
+    // Deletes the rows `where` (constant SQL over activity_sample, taking
+    // `args`) and forgets their words, in one transaction.
+    template <typename... Args>
+    DbResult<int64_t> delete_rows_where(std::string_view where, const Args&... args);
 
     Db db_;
+    // Declared after the connection: its statements go before the connection does.
+    std::unique_ptr<SearchIndex> search_index_;
+    // Counts changes to the rule table (bumped from temporary triggers).
+    struct RuleWatch {
+        uint64_t changes = 0;
+        uint64_t cached_at = 0;
+        int64_t data_version = -1;  // of the file when the value was kept
+        std::shared_ptr<const void> value;
+    };
+    std::unique_ptr<RuleWatch> rule_watch_;
 };
+
+template <typename F>
+auto Store::read_transaction(F&& fn) -> std::invoke_result_t<F&> {
+    const bool outermost = !db_.in_transaction();
+    if (auto begun = begin(outermost, false); !begun) {
+        return std::unexpected(std::move(begun.error()));
+    }
+    auto result = fn();
+    if (auto done = commit(outermost); !done && result) {
+        rollback(outermost);
+        return std::unexpected(std::move(done.error()));
+    }
+    return result;
+}
 
 template <typename F>
 auto Store::transaction(F&& fn) -> std::invoke_result_t<F&> {

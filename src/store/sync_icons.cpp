@@ -27,15 +27,18 @@ DbResult<std::optional<DaySync>> Store::get_day_sync(int64_t day) {
         day);
 }
 
-DbResult<void> Store::mark_day_sent(int64_t day, std::string_view sent_hash, int64_t sent_at) {
+DbResult<void> Store::mark_day_sent(const DayAttempt& attempt, int64_t sent_at) {
     return db_.execute(
-        "UPDATE day_sync SET sent_hash=?2, sent_at=?3, error=NULL, error_permanent=0 WHERE day=?1",
-        day, sent_hash, sent_at);
+        "UPDATE day_sync SET sent_hash=?3, sent_at=?4, error=NULL, error_permanent=0 "
+        "WHERE day=?1 AND key=?2 AND hash=?3",
+        attempt.day, attempt.key, attempt.hash, sent_at);
 }
 
-DbResult<void> Store::mark_day_error(int64_t day, std::string_view error, bool permanent) {
-    return db_.execute("UPDATE day_sync SET error=?2, error_permanent=?3 WHERE day=?1", day, error,
-                       permanent ? 1 : 0);
+DbResult<void> Store::mark_day_error(const DayAttempt& attempt, std::string_view error,
+                                     bool permanent) {
+    return db_.execute(
+        "UPDATE day_sync SET error=?4, error_permanent=?5 WHERE day=?1 AND key=?2 AND hash=?3",
+        attempt.day, attempt.key, attempt.hash, error, permanent ? 1 : 0);
 }
 
 DbResult<bool> Store::has_program_icon(std::string_view program) {

@@ -5,8 +5,10 @@
 #include "base/settings_int.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
+#include "support/failing_random.hpp"
 
 using namespace tidemark;
+using tidemark::testing::FailingRandom;
 
 TEST(Time, LocalDayStartUsesFloorDivision) {
     struct Case { int64_t t, offset, want; };
@@ -91,10 +93,13 @@ TEST(Encoding, HexBase64Sha) {
     EXPECT_EQ(hex_encode(std::string_view(reinterpret_cast<const char*>(d.data()), d.size())),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
-    auto u = uuid_v4();
+    const std::string u = uuid_v4().value();
     EXPECT_EQ(u.size(), 36u);
     EXPECT_EQ(u[14], '4');
     EXPECT_NE(u, uuid_v4());
+    FailingRandom failing;
+    EXPECT_EQ(random_bytes(16), std::nullopt);
+    EXPECT_EQ(uuid_v4(), std::nullopt);
 }
 
 TEST(Json, WriterEscapesAndOrders) {

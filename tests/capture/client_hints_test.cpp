@@ -123,6 +123,34 @@ TEST_F(HintFolder, TwoHintsAreToldApartByTheTitle) {
     EXPECT_EQ(find("firefox", "ledger"), std::nullopt);
 }
 
+TEST_F(HintFolder, ACacheReadsAFileAgainOnlyWhenItChangesAndBoundsEachLookup) {
+    const std::string pad(1000, ' ');
+    for (int i = 0; i < 5; ++i) {
+        write("h" + std::to_string(i) + ".json",
+              hint("A" + std::to_string(i), R"("client": "acme", "pad": ")" + pad + "\""));
+    }
+    ClientHintCache cache(2500);  // two of the files per lookup
+    auto found = [&] { return cache.read(dir_, "chrome", kNow).size(); };
+    EXPECT_EQ(found(), 2u);
+    EXPECT_EQ(found(), 4u);
+    EXPECT_EQ(found(), 5u);
+    EXPECT_EQ(cache.files_read(), 5u);
+    EXPECT_EQ(found(), 5u);
+    EXPECT_EQ(cache.files_read(), 5u) << "an unchanged folder is only listed";
+
+    write("h1.json", hint("A1", R"("client": "birch dental")"));  // another size
+    write("h2.json", hint("B2", R"("client": "acme", "pad": ")" + pad + "\""), seconds(11));
+    EXPECT_EQ(found(), 5u);
+    EXPECT_EQ(cache.files_read(), 7u);
+    EXPECT_EQ(cache.find(dir_, "chrome", "a1", kClients, kNow), 2);
+
+    fs::remove(dir_ / "h0.json");
+    EXPECT_EQ(found(), 4u);
+    // A file past its freshness drops out without being read.
+    EXPECT_EQ(cache.read(dir_, "chrome", kNow + seconds(kHintFreshSecs)).size(), 0u);
+    EXPECT_EQ(cache.files_read(), 7u);
+}
+
 TEST_F(HintFolder, MissingFolderGivesNothing) {
     EXPECT_EQ(find_client_hint(dir_ / "absent", "chrome", "", kClients, kNow), std::nullopt);
     EXPECT_TRUE(read_client_hints(dir_ / "absent", "chrome", kNow).empty());

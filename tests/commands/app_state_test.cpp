@@ -3,8 +3,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include "commands/app_state.hpp"
 #include "engine/engine.hpp"
+#include "engine/repair_worker.hpp"
+#include "store/store.hpp"
 
 using namespace tidemark;
 
@@ -49,5 +54,84 @@ TEST(AppState, SaysWhyWhenTheFolderOrTheDatabaseCannotBeHad) {
     auto no_database = open_app_state({.data_dir = dir / "data", .program = "/bin/true"});
     ASSERT_FALSE(no_database);
     EXPECT_NE(no_database.error().find("could not open its database"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppState, StartsAndAnswersWhileAnotherProgramHoldsTheWriteLock) {
+    const auto dir = fresh_dir();
+    ASSERT_TRUE(open_app_state({.data_dir = dir, .program = "/bin/true"}));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / kDatabaseFile).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO settings VALUES ('held','1');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    auto state = open_app_state({.data_dir = dir, .program = "/bin/true"});
+    ASSERT_TRUE(state) << state.error();
+    for (const auto& [name, args] :
+         {std::pair{"get_status", nlohmann::json::object()},
+          std::pair{"day_view", nlohmann::json{{"dayStart", 1'699'920'000}}}}) {
+        const CommandAnswer answer = dispatch_command(**state, name, CommandArgs(args));
+        EXPECT_TRUE(answer.ok) << name << ": " << answer.text;
+    }
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    state->reset();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AppState, TheDataFolderAndTheDatabaseFilesArePrivateAndLooseOnesAreTightened) {
+    const auto dir = fresh_dir();
+    const auto data = dir / "data";
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    const std::vector<std::filesystem::path> files = {
+        data / "tidemark.db", data / "tidemark.db-wal", data / "tidemark.db-shm"};
+    for (bool loose : {false, true}) {
+        SCOPED_TRACE(loose ? "made loose by an older build" : "made afresh");
+        if (loose) {
+            ::chmod(data.c_str(), 0755);
+            for (const auto& f : files) ::chmod(f.c_str(), 0644);
+        }
+        auto state = open_app_state({.data_dir = data, .program = "/bin/true"});
+        ASSERT_TRUE(state) << state.error();
+        EXPECT_EQ(mode(data), 0700u);
+        for (const auto& f : files) EXPECT_EQ(mode(f), 0600u) << f;
+        state->reset();
+        if (!loose) {  // the last connection's close removes the logs
+            std::ofstream{files[1]};
+            std::ofstream{files[2]};
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The program's start-up step starts the fragment tidy beside everything
+// else: a fragment next to a block on a client gets its client, and the
+// tidy's flag is written once it has gone through the history.
+TEST(AppState, StartUpTidiesFragmentsInTheBackground) {
+    const auto dir = fresh_dir();
+    const int64_t t = 1772445600;
+    {
+        auto store = open_store((dir / "tidemark.db").string());
+        ASSERT_TRUE(store) << store.error();
+        const int64_t client = store->add_client_named("Acme").value().id;
+        ASSERT_TRUE(store->insert_sample({"mail", "Inbox", std::nullopt, t, t + 200, false}));
+        ASSERT_TRUE(store->insert_sample({"chat", "Team", std::nullopt, t + 220, t + 250, false}));
+        ASSERT_TRUE(store->assign_range(t, t + 200, client, std::nullopt));
+    }
+    auto state = open_app_state({.data_dir = dir, .program = "/bin/true"});
+    ASSERT_TRUE(state) << state.error();
+    ASSERT_NE((*state)->repairs, nullptr);
+    (*state)->repairs->wait();
+    EXPECT_EQ((*state)->engine->tidy_fragments_done().value(), "1");
+    auto view = (*state)->engine->day_view(t - t % 86400);
+    ASSERT_TRUE(view) << view.error();
+    ASSERT_EQ(view->blocks.size(), 1u);
+    EXPECT_TRUE(view->blocks[0].client_id.has_value());
+    state->reset();
     std::filesystem::remove_all(dir);
 }

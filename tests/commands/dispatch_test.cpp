@@ -31,6 +31,7 @@ TEST(CommandDispatch, UnknownNames) {
                   (CommandAnswer{false, "Command " + name + " not found"}));
     }
     EXPECT_EQ(command_mode("get_status"), CommandMode::caller);
+    EXPECT_EQ(command_mode("send_day"), CommandMode::network);
 }
 
 TEST(CommandDispatch, SharedStateIsTakenBeforeArguments) {

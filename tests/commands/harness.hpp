@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bin_dir.hpp"
+
 namespace tidemark::test {
 
 class Harness {
@@ -36,9 +38,7 @@ public:
     // and returns the output lines.
     std::vector<std::string> run(const std::string& script, const std::string& env = "",
                                  const std::string& flags = "--no-sign-in") {
-        const char* bin = std::getenv("TIDEMARK_BIN_DIR");
-        EXPECT_NE(bin, nullptr) << "TIDEMARK_BIN_DIR is not set";
-        if (!bin) return {};
+        const std::string bin = tidemark::testing::built_programs_dir().string();
         auto in = dir_ / "script.txt";
         auto out = dir_ / "out.txt";
         std::ofstream(in, std::ios::binary) << script;

@@ -83,7 +83,7 @@ TEST(Replies, WeekDetailBinAndSmallRecords) {
     EXPECT_EQ(reply_json(std::optional<PendingReturn>()), "null");
     EXPECT_EQ(reply_json(std::optional<PendingReturn>(PendingReturn{5, 9, std::nullopt})),
               R"({"from":5,"to":9,"beforeClientId":null})");
-    EXPECT_EQ(reply_json(DayStatus{true, 50, false, 7, false}),
+    EXPECT_EQ(reply_json(DayStatus{true, 50, false, 7, false, {}}),
               R"({"consented":true,"pausedUntil":50,"running":false,"notedSecsToday":7,)"
               R"("needsSignIn":false})");
 }

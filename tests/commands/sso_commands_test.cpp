@@ -26,8 +26,7 @@ class SsoCommands : public ::testing::Test {
     }
 
     static std::string bin(const std::string& program) {
-        const char* dir = std::getenv("TIDEMARK_BIN_DIR");
-        return std::string(dir ? dir : ".") + "/" + program;
+        return (tidemark::testing::built_programs_dir() / program).string();
     }
 
     std::vector<std::string> run(test::Harness& h, const std::string& script,

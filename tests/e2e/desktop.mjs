@@ -71,30 +71,28 @@ export function ended(child) {
 /**
  * Starts the program with its folders under `home` and `env` added to its
  * environment, and connects to its page; returns the page, the browser, the
- * DevTools port and the start time.
+ * DevTools port, the start time and the environment it was given.
  */
 export async function launch(home, display, env = {}) {
   const port = await freePort();
   const started = Date.now();
-  const child = spawn(program, [], {
-    stdio: ["ignore", "ignore", "ignore"],
-    env: {
-      ...process.env,
-      // Outside links go to xdg-open: the tests put their own first.
-      PATH: `${join(home, "bin")}:${process.env.PATH}`,
-      DISPLAY: display,
-      HOME: home,
-      TMPDIR: home,
-      XDG_DATA_HOME: join(home, "data"),
-      XDG_CONFIG_HOME: join(home, "config"),
-      XDG_CACHE_HOME: join(home, "cache"),
-      XDG_RUNTIME_DIR: join(home, "runtime"),
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-      ...env,
-    },
-  });
+  const spawnEnv = {
+    ...process.env,
+    // Outside links go to xdg-open: the tests put their own first.
+    PATH: `${join(home, "bin")}:${process.env.PATH}`,
+    DISPLAY: display,
+    HOME: home,
+    TMPDIR: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_RUNTIME_DIR: join(home, "runtime"),
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    ...env,
+  };
+  const child = spawn(program, [], { stdio: ["ignore", "ignore", "ignore"], env: spawnEnv });
   try {
-    return { child, started, port, ...(await connect(port)) };
+    return { child, started, port, spawnEnv, ...(await connect(port)) };
   } catch (e) {
     child.kill("SIGTERM");
     await ended(child);
@@ -105,7 +103,8 @@ export async function launch(home, display, env = {}) {
 /** Connects to the program's DevTools endpoint and finds its page. */
 export async function connect(port) {
   let browser = null;
-  for (let i = 0; i < 300 && !browser; i++) {
+  // The window has a process of its own, started once the program is up.
+  for (let i = 0; i < 1200 && !browser; i++) {
     try {
       browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
     } catch {

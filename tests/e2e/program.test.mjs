@@ -128,7 +128,8 @@ describe("the program over a prepared day", { skip: lacking() }, () => {
       `@now ${at(8, 55)}`,
       "accept_consent\t{}",
       ...samples("Editor", "Quarterly report.odt", null, at(9, 0), at(9, 50)),
-      ...samples("Browser", "Invoices - Harbour", "https://harbour.example/invoices", at(9, 50), at(10, 35)),
+      // A program this desktop knows: its entry's name and icon are shown.
+      ...samples("chromium", "Invoices - Harbour", "https://harbour.example/invoices", at(9, 50), at(10, 35)),
       // Twenty minutes away from the computer.
       ...samples("Terminal", "make test", null, at(10, 55), at(11, 40)),
       ...samples("Mail", "Inbox", null, at(11, 45), at(12, 15)),
@@ -162,8 +163,9 @@ describe("the program over a prepared day", { skip: lacking() }, () => {
     const { page } = run;
     await page.waitForFunction(() => document.querySelectorAll(".tile").length >= 4, { timeout: 15000 });
     const tiles = await tileTexts();
-    const firstPrograms = tiles.slice(0, 4).map((t) => ["Editor", "Browser", "Terminal", "Mail"].find((p) => t.includes(p)));
-    assert.deepEqual(firstPrograms, ["Editor", "Browser", "Terminal", "Mail"], tiles.join("\n---\n"));
+    const programs = ["Editor", "chromium", "Terminal", "Mail"];
+    const firstPrograms = tiles.slice(0, 4).map((t) => programs.find((p) => t.toLowerCase().includes(p.toLowerCase())));
+    assert.deepEqual(firstPrograms, programs, tiles.join("\n---\n"));
     assert.ok(tiles.slice(0, 4).every((t) => t.includes("Unassigned")));
     // 50 + 45 + 45 + 30 minutes of the script.
     assert.match(await page.$eval(".totals-line", (e) => e.textContent), /^2h 50m noted, 0m assigned, 2h 50m left/);
@@ -175,6 +177,25 @@ describe("the program over a prepared day", { skip: lacking() }, () => {
       await page.screenshot({ path: join(outputDir, `program-today-${scheme}.png`) });
     }
     await page.emulateMediaFeatures([]);
+  });
+
+  it("shows the icon and name this desktop gives a known program", async () => {
+    const { page } = run;
+    await page.waitForFunction(
+      () => {
+        const picture = (e) => e?.querySelector("img.program-icon")?.getAttribute("src")?.startsWith("data:image/png;base64,");
+        const tile = [...document.querySelectorAll(".tile")].find((t) => t.innerText.includes("chromium"));
+        const pick = [...document.querySelectorAll("[aria-label='Quick pick by app'] button")].find((b) =>
+          b.innerText.includes("Chromium Web Browser"),
+        );
+        return picture(tile) && picture(pick);
+      },
+      { timeout: 30000 },
+    );
+    const editor = await page.$$eval("[aria-label='Quick pick by app'] button", (buttons) =>
+      buttons.filter((b) => b.innerText.includes("Editor")).map((b) => !!b.querySelector(".program-icon.badge")),
+    );
+    assert.deepEqual(editor, [true], "a program unknown here keeps its name and letter badge");
   });
 
   it("puts a tile on a client made from the page, then confirms and sends the day", async () => {

@@ -1,6 +1,6 @@
 // The real program on a virtual display, driven over the DevTools protocol:
-// commands round-trip through the bridge, the page stays on its own origin,
-// and its local storage outlives a restart. Skipped where the program or
+// commands round-trip through the bridge, the page stays on its own origin
+// and reaches no other, and its local storage outlives a restart. Skipped where the program or
 // Xvfb is not built or installed. A screenshot lands in web/test-output/.
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -135,6 +135,25 @@ describe("the program's page and bridge", { skip }, () => {
 
     mkdirSync(outputDir, { recursive: true });
     await run.page.screenshot({ path: join(outputDir, "shell-window.png") });
+  });
+
+  it("serves its page with a policy that lets nothing load from or go to another origin", async () => {
+    const outcome = await run.page.evaluate(async (port) => {
+      const seen = [];
+      document.addEventListener("securitypolicyviolation", (e) => seen.push(e.effectiveDirective));
+      // An address that would answer, were the page let through.
+      const url = `http://127.0.0.1:${port}/json/version`;
+      const fetched = await fetch(url, { mode: "no-cors" }).then(() => "fetched", () => "refused");
+      const picture = await new Promise((resolve) => {
+        const img = new Image();
+        img.onload = () => resolve("loaded");
+        img.onerror = () => resolve("refused");
+        img.src = url;
+      });
+      await new Promise((r) => setTimeout(r, 200));
+      return { fetched, picture, seen: [...new Set(seen)].sort() };
+    }, run.port);
+    assert.deepEqual(outcome, { fetched: "refused", picture: "refused", seen: ["connect-src", "img-src"] });
   });
 
   it("keeps the page's local storage across a restart", async () => {

@@ -67,8 +67,11 @@ describe("updating an installed copy", { skip }, () => {
     // The installation: release 0.2.1 is this build's program.
     installRoot = join(home, "opt");
     mkdirSync(join(installRoot, "0.2.1", "bin"), { recursive: true });
-    copyFileSync(program, join(installRoot, "0.2.1", "bin", "tidemark"));
-    chmodSync(join(installRoot, "0.2.1", "bin", "tidemark"), 0o755);
+    // The window has a program of its own, installed beside the background one.
+    for (const [from, name] of [[program, "tidemark"], [join(binDir, "tidemark-window"), "tidemark-window"]]) {
+      copyFileSync(from, join(installRoot, "0.2.1", "bin", name));
+      chmodSync(join(installRoot, "0.2.1", "bin", name), 0o755);
+    }
     symlinkSync("0.2.1", join(installRoot, "current"));
 
     // Release 0.3.0, a stand-in, signed and announced by the release script.

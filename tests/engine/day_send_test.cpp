@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.hpp"
+#include "support/failing_random.hpp"
 
 using namespace tidemark;
 using namespace tidemark::testing;
@@ -73,7 +74,7 @@ TEST_F(DaySendTest, OneHashKeepsOneKeyAndAChangedHashGetsANewOne) {
     const std::string first = ok(engine().save_day_sync(kDay0, "h1"));
     EXPECT_EQ(first.size(), 36u);
     EXPECT_EQ(ok(engine().save_day_sync(kDay0, "h1")), first);
-    ok(engine().record_day_send(answer(200), kDay0, "h1", kT0));
+    ok(engine().record_day_send(answer(200), {kDay0, first, "h1"}, kT0));
 
     const std::string second = ok(engine().save_day_sync(kDay0, "h2"));
     EXPECT_NE(second, first);
@@ -83,19 +84,47 @@ TEST_F(DaySendTest, OneHashKeepsOneKeyAndAChangedHashGetsANewOne) {
     EXPECT_EQ(row.sent_at, kT0);
 }
 
+TEST_F(DaySendTest, NoRandomKeyMeansNothingIsStoredAndTheCallFails) {
+    {
+        FailingRandom failing;
+        EXPECT_EQ(engine().save_day_sync(kDay0, "h1").error(), std::string(kDayNoKey));
+    }
+    EXPECT_EQ(ok(side().get_day_sync(kDay0)), std::nullopt);
+    EXPECT_EQ(ok(engine().save_day_sync(kDay0, "h1")).size(), 36u);
+}
+
+TEST_F(DaySendTest, ALateAnswerToAnOlderVersionOfTheDayChangesNothing) {
+    const std::string old_key = ok(engine().save_day_sync(kDay0, "old"));
+    const std::string new_key = ok(engine().save_day_sync(kDay0, "new"));
+    ok(engine().record_day_send(answer(200), {kDay0, new_key, "new"}, kT0));
+    for (uint16_t status : {400, 200, 503}) {
+        ok(engine().record_day_send(answer(status, R"({"error":"Old"})"), {kDay0, old_key, "old"},
+                                    kT0 + 9));
+        // The same hash under another key is another request too.
+        ok(engine().record_day_send(answer(status), {kDay0, old_key, "new"}, kT0 + 9));
+    }
+    const DaySync row = ok(side().get_day_sync(kDay0)).value();
+    EXPECT_EQ(std::tie(row.key, row.hash), std::tie(new_key, "new"));
+    EXPECT_EQ(row.sent_hash, "new");
+    EXPECT_EQ(row.sent_at, kT0);
+    EXPECT_EQ(row.error, std::nullopt);
+    EXPECT_FALSE(row.error_permanent);
+}
+
 TEST_F(DaySendTest, AnswersAreStoredAnd401SignsOutKeepingTheRestOfTheSignIn) {
     sign_in_with_client();
-    ok(engine().save_day_sync(kDay0, "h"));
-    ok(engine().record_day_send(answer(503), kDay0, "h", kT0));
+    const std::string key = ok(engine().save_day_sync(kDay0, "h"));
+    ok(engine().record_day_send(answer(503), {kDay0, key, "h"}, kT0));
     EXPECT_EQ(ok(side().get_day_sync(kDay0))->error, std::string(kDayServerBusy));
 
-    ok(engine().record_day_send(answer(200), kDay0, "h", kT0 + 5));
+    ok(engine().record_day_send(answer(200), {kDay0, key, "h"}, kT0 + 5));
     DaySync row = ok(side().get_day_sync(kDay0)).value();
     EXPECT_FALSE(row.error);
     EXPECT_FALSE(row.error_permanent);
     EXPECT_EQ(row.sent_hash, "h");
 
-    ok(engine().record_day_send(answer(401), kDay0, "h2", kT0 + 10));
+    const std::string key2 = ok(engine().save_day_sync(kDay0, "h2"));
+    ok(engine().record_day_send(answer(401), {kDay0, key2, "h2"}, kT0 + 10));
     EXPECT_FALSE(ok(side().get_setting(kSessionToken)));
     EXPECT_EQ(ok(side().get_setting(kSessionEmail)), "a@b.c");
     EXPECT_EQ(ok(side().get_setting(kSessionOrgs)), R"([["o1","One"]])");
@@ -103,7 +132,7 @@ TEST_F(DaySendTest, AnswersAreStoredAnd401SignsOutKeepingTheRestOfTheSignIn) {
     EXPECT_EQ(ok(side().get_day_sync(kDay0))->error, std::string(kDaySignInAgain));
 
     // A day never attempted has no row, and none is made.
-    ok(engine().record_day_send(answer(200), kDay0 + 86400, "h", kT0));
+    ok(engine().record_day_send(answer(200), {kDay0 + 86400, key, "h"}, kT0));
     EXPECT_FALSE(ok(side().get_day_sync(kDay0 + 86400)));
 }
 

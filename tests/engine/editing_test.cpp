@@ -170,7 +170,7 @@ TEST_F(EditingTest, AddingTimeForAnUnknownClientWritesNothing) {
     EXPECT_THAT(all_rows(), IsEmpty());
 }
 
-TEST_F(EditingTest, AssignKeepsTheRangesBeforeARefusedOne) {
+TEST_F(EditingTest, AssignChecksEveryRangeFirst) {
     const int64_t acme = client("Acme");
     put({at(0).secs(600), at(kH).secs(600)});
     struct Case {
@@ -186,7 +186,7 @@ TEST_F(EditingTest, AssignKeepsTheRangesBeforeARefusedOne) {
         ASSERT_FALSE(view);
         EXPECT_EQ(view.error(), "That time is not in this day");
         EXPECT_THAT(all_rows(),
-                    ElementsAre(Row{0, 600, acme, false}, Row{kH, kH + 600, {}, false}));
+                    ElementsAre(Row{0, 600, {}, false}, Row{kH, kH + 600, {}, false}));
     }
 }
 
@@ -227,6 +227,33 @@ TEST_F(EditingTest, DeletingChecksEveryRangeFirst) {
         EXPECT_EQ(view.error(), c.refusal);
         EXPECT_EQ(binned(), 0u);
         EXPECT_EQ(all_rows().size(), 3u);
+    }
+}
+
+TEST_F(EditingTest, AWriteFailingPartWayLeavesEveryRangeAsItWas) {
+    const int64_t acme = client("Acme");
+    ok(write_rule(side(), program_rule(0, "Mail", acme)));
+    put({at(0).secs(600).program("Mail"), at(kH).secs(600).program("Mail").title("stuck")});
+    // Stands for the disk failing while the second range is written.
+    ok(side().db().execute(
+        "CREATE TRIGGER stuck BEFORE UPDATE ON activity_sample WHEN OLD.title='stuck' "
+        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    const std::vector<Range> both = {{kDay, kDay + 600}, {kDay + kH, kDay + kH + 600}};
+    struct Case {
+        const char* what;
+        std::function<EngineResult<DayView>()> edit;
+    };
+    for (const Case& c : {
+             Case{"assign", [&] { return engine().assign(kDay, both, acme, std::nullopt); }},
+             Case{"delete", [&] { return engine().delete_ranges(kDay, both, kLater); }},
+             Case{"accept", [&] { return engine().accept_suggestions(kDay, std::nullopt); }},
+         }) {
+        SCOPED_TRACE(c.what);
+        auto view = c.edit();
+        ASSERT_FALSE(view);
+        EXPECT_THAT(view.error(), ::testing::HasSubstr("disk I/O error"));
+        EXPECT_THAT(all_rows(),
+                    ElementsAre(Row{0, 600, {}, false}, Row{kH, kH + 600, {}, false}));
     }
 }
 

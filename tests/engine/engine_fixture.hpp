@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,20 @@ class EngineTest : public ::testing::Test {
                              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"));
     }
     void heal_writes() { ok(side().db().exec("DROP TRIGGER no_insert;")); }
+
+    // Closes every connection and fills the first page of `table` with
+    // garbage, as a failing disk would; the next connection opens the file.
+    void damage_table(const std::string& table) {
+        const int64_t root = ok(side().db().select_one(
+            "SELECT rootpage FROM sqlite_master WHERE name=?1",
+            [](const Statement& row) { return row.integer(0); }, table));
+        engine_.reset();
+        side_.reset();
+        std::fstream file(db_path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((root - 1) * 4096);
+        const std::string garbage(4096, '\x5a');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
 
     FakeTokenProtection protection_;
 

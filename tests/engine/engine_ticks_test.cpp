@@ -1,4 +1,5 @@
 #include "engine/engine_ticks.hpp"
+#include "engine/repair_worker.hpp"
 
 #include <gtest/gtest.h>
 

@@ -148,3 +148,45 @@ TEST_F(RepairsTest, TidyAssignsFragmentsOverTheWholeHistoryAndCutsCrossingRows) 
         binned.emplace_back(s.start - t2, s.end - t2);
     EXPECT_EQ(binned, (std::vector<std::pair<int64_t, int64_t>>{{240, 250}, {250, 600}}));
 }
+
+// The tidy goes a stretch of days at a time and remembers how far it got: a
+// fragment just after midnight still takes the client of a block just before
+// it (the step widens to a quiet cut), days with nothing unconfirmed on a
+// client are passed over, and a tidy stopped after one step goes on from
+// there, not from the start.
+TEST_F(RepairsTest, TidyStepsWidenToQuietCutsAndResumeWhereTheyStopped) {
+    const int64_t client = ok(store().add_client_named("Acme")).id;
+    const int64_t midnight = 1772496000;  // a UTC midnight
+    const auto add = [&](const char* program, int64_t from, int64_t to) {
+        ok(store().insert_sample({program, "", std::nullopt, from, to, false}));
+    };
+    // Across midnight: client A until 23:59:00, a fragment from 00:00:30.
+    add("mail", midnight - 3600, midnight - 60);
+    add("chat", midnight + 30, midnight + 60);
+    add("editor", midnight + 1000, midnight + 3000);
+    ok(store().assign_range(midnight - 3600, midnight - 60, client, std::nullopt));
+    // Ten days later the same pattern within one day.
+    const int64_t later = midnight + 10 * 86400 + 36000;
+    add("mail", later, later + 600);
+    add("chat", later + 620, later + 650);
+    add("editor", later + 2000, later + 3000);
+    ok(store().assign_range(later, later + 600, client, std::nullopt));
+
+    const TidyStep first = ok(tidy_fragments_step(store()));
+    EXPECT_EQ(first.assigned, 1);
+    EXPECT_FALSE(first.done);
+    const int64_t reached = std::stoll(*ok(store().get_setting(kTidyFragmentsFrom)));
+    EXPECT_GT(reached, midnight + 60);
+    EXPECT_LE(reached, later);
+
+    // As if the program had been quit here: the fragment already given a
+    // client is not looked at again, the later one is.
+    ok(store().assign_range(midnight + 30, midnight + 60, std::nullopt, std::nullopt));
+    EXPECT_EQ(ok(tidy_fragments(store())), 1);
+    std::vector<std::string> on_client;
+    for (const auto& s : ok(store().samples_between(0, INT64_MAX))) {
+        if (s.client_id) on_client.push_back(s.program + "@" + std::to_string(s.start - midnight));
+    }
+    EXPECT_EQ(on_client, (std::vector<std::string>{"mail@-3600", "mail@900000", "chat@900620"}));
+    EXPECT_TRUE(ok(tidy_fragments_step(store())).done);
+}

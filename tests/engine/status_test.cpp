@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/state.hpp"
+#include "engine/tray_picture.hpp"
 #include "engine_fixture.hpp"
 
 using namespace tidemark;
@@ -11,24 +12,24 @@ namespace {
 TEST_F(EngineTest, StatusFollowsConsentSignInAndPause) {
     auto status = [&] { return engine().status(kT0, kDay0).value(); };
     consent(3);
-    EXPECT_EQ(status(), (DayStatus{false, std::nullopt, false, 0, false}));
+    EXPECT_EQ(status(), (DayStatus{false, std::nullopt, false, 0, false, {}}));
 
     engine().set_sign_in_required(true);
-    EXPECT_EQ(status(), (DayStatus{false, std::nullopt, false, 0, true}))
+    EXPECT_EQ(status(), (DayStatus{false, std::nullopt, false, 0, true, {}}))
         << "sign-in is worked out without consent too";
     consent(4);
-    EXPECT_EQ(status(), (DayStatus{true, std::nullopt, false, 0, true}));
+    EXPECT_EQ(status(), (DayStatus{true, std::nullopt, false, 0, true, {}}));
     set("session_token", "not-a-token");
     EXPECT_TRUE(status().needs_sign_in);
     sign_in();
-    EXPECT_EQ(status(), (DayStatus{true, std::nullopt, true, 0, false}));
+    EXPECT_EQ(status(), (DayStatus{true, std::nullopt, true, 0, false, {}}));
 
     set("paused_until", std::to_string(kT0 + 600));
-    EXPECT_EQ(status(), (DayStatus{true, kT0 + 600, false, 0, false}));
+    EXPECT_EQ(status(), (DayStatus{true, kT0 + 600, false, 0, false, {}}));
     for (std::string until : {std::to_string(kT0), std::string("soon"), std::string(""),
                               std::string("+"), " " + std::to_string(kT0 + 600)}) {
         set("paused_until", until);
-        EXPECT_EQ(status(), (DayStatus{true, std::nullopt, true, 0, false})) << until;
+        EXPECT_EQ(status(), (DayStatus{true, std::nullopt, true, 0, false, {}})) << until;
     }
 }
 
@@ -65,3 +66,22 @@ TEST_F(EngineTest, ListSettingsReadAsTextsOrEmpty) {
 }
 
 }  // namespace
+
+TEST_F(EngineTest, ADamagedFileIsSaidInTheStatusAndTheTray) {
+    consent();
+    ok(side().insert_sample(FinishedSession{"Word", "Report", std::nullopt, kT0, kT0 + 60}));
+    const DayStatus healthy = ok(engine().status(kT0 + 100, kDay0));
+    EXPECT_EQ(healthy.problem, std::nullopt);
+
+    damage_table("activity_sample");
+    for (int i = 0; i < 2; ++i) {
+        (void)engine().observe({"Word", "Report", std::nullopt, kT0 + 200 + i * 5, 0}, {});
+    }
+    (void)engine().close_open_session(kT0 + 300);
+    const DayStatus status = ok(engine().status(kT0 + 300, kDay0));
+    EXPECT_EQ(status.problem, std::string(kDamagedDatabase));
+    EXPECT_TRUE(status.consented);
+    EXPECT_FALSE(status.running);
+    EXPECT_EQ(tray_status_text(status), "Data file damaged: open Tidemark");
+    EXPECT_EQ(tray_icon_state(status), TrayIconState::Off);
+}

@@ -36,7 +36,7 @@ TEST(TrayMenu, ChoicesMatchWholeIdsOnly) {
 
 TEST(TrayMenu, UpdateFollowsTheStatus) {
     const DayStatus paused{.consented = true, .paused_until = 100, .running = false,
-                                .noted_secs_today = 5400, .needs_sign_in = false};
+                                .noted_secs_today = 5400, .needs_sign_in = false, .problem = {}};
     const TrayUpdate u = tray_update_for(paused, "Nothing is shared live");
     EXPECT_EQ(u.picture, draw_tray_icon(TrayIconState::Paused));
     EXPECT_EQ(u.tooltip, "Marrowfen Tidemark: Paused, 1h 30m today");

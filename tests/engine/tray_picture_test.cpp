@@ -110,7 +110,7 @@ TEST(TrayStatus, TextsAndStates) {
              {true, 0, 5400, false, "Paused, 1h 30m today", P},
          }) {
         DayStatus s{.consented = c.consented, .paused_until = c.paused, .running = true,
-                         .noted_secs_today = c.secs, .needs_sign_in = c.sign_in};
+                         .noted_secs_today = c.secs, .needs_sign_in = c.sign_in, .problem = {}};
         EXPECT_EQ(tray_status_text(s), c.text);
         EXPECT_EQ(tray_icon_state(s), c.state) << c.text;
     }

@@ -136,16 +136,23 @@ TEST_F(DaySyncTest, ResendFindsWaitingDaysUnderTheMidnightsTheyWereStoredWith) {
         api.replies.push_back(answer(503));
         ok(send_day_to_server(engine(), api, day, 3600, now, false));
     }
-    confirmed(today - 2 * 86400 + 9 * 3600, 1800);  // never tried: not the pass's business
+    confirmed(today - 2 * 86400 + 9 * 3600, 1800);  // confirmed, never tried
     ASSERT_EQ(api.sent.size(), 4u);
 
-    EXPECT_EQ(ok(resend_waiting_days(engine(), api, now, 7200)), 3);
-    ASSERT_EQ(api.sent.size(), 7u);
-    for (size_t i = 0; i < 3; ++i)  // newest first, each under its own stored key
-        EXPECT_EQ(api.sent[4 + i].idempotency_key, api.sent[i].idempotency_key);
-    EXPECT_EQ(api.sent[4].body->at("date"), "2026-03-02");
+    EXPECT_EQ(ok(resend_waiting_days(engine(), api, now, 7200)), 4);
+    ASSERT_EQ(api.sent.size(), 8u);
+    // Newest first, each tried day under its own stored key and sent once.
+    const std::vector<std::string> dates = {"2026-03-02", "2026-03-01", "2026-02-28",
+                                            "2026-02-17"};
+    const std::vector<size_t> tried_as = {0, 1, SIZE_MAX, 2};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(api.sent[4 + i].body->at("date"), dates[i]);
+        if (tried_as[i] != SIZE_MAX) {
+            EXPECT_EQ(api.sent[4 + i].idempotency_key, api.sent[tried_as[i]].idempotency_key);
+        }
+    }
     EXPECT_EQ(ok(day_send_status(engine(), today - 14 * 86400, 3600)).status, SendState::Waiting);
 
     EXPECT_EQ(ok(resend_waiting_days(engine(), api, now, 7200)), 0);  // all sent
-    EXPECT_EQ(api.sent.size(), 7u);
+    EXPECT_EQ(api.sent.size(), 8u);
 }

@@ -10,6 +10,7 @@
 #include "loopback.hpp"
 #include "online/api.hpp"
 #include "online/url.hpp"
+#include "support/bin_dir.hpp"
 
 extern char** environ;
 
@@ -21,8 +22,7 @@ namespace {
 class FakeServerProcess {
   public:
     FakeServerProcess() {
-        const char* dir = std::getenv("TIDEMARK_BIN_DIR");
-        const std::string exe = std::string(dir ? dir : "build/bin") + "/tidemark-fake-server";
+        const std::string exe = (tidemark::testing::built_programs_dir() / "tidemark-fake-server").string();
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;

@@ -9,6 +9,7 @@
 #include "loopback.hpp"
 #include "online/pkce.hpp"
 #include "scripted_transport.hpp"
+#include "support/bin_dir.hpp"
 
 using namespace tidemark;
 using namespace std::chrono_literals;
@@ -81,8 +82,7 @@ class CompanySignIn : public ::testing::Test {
     void SetUp() override { bypass_proxies_for_loopback(); }
 
     std::string test_browser() const {
-        const char* bin = std::getenv("TIDEMARK_BIN_DIR");
-        return bin ? std::string(bin) + "/tidemark-test-browser" : "tidemark-test-browser";
+        return (tidemark::testing::built_programs_dir() / "tidemark-test-browser").string();
     }
 
     // Plays the browser and keeps the address it was given.

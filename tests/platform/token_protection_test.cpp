@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/token_protection.hpp"
 
@@ -100,14 +102,55 @@ TEST_F(TokenProtectionTest, WithoutKeyFileNothingOpensAndNoKeyIsMade) {
     EXPECT_FALSE(fs::exists(reader.key_file()));
 }
 
-TEST_F(TokenProtectionTest, DamagedKeyFileIsNeverReplaced) {
-    fs::create_directories(folder_);
-    { std::ofstream(folder_ / "token-key") << "short"; }
-    KeyFileTokenProtection protection(folder_);
-    auto r = protect_secret(protection, "secret");
-    ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("damaged"), std::string::npos) << r.error();
-    EXPECT_EQ(fs::file_size(folder_ / "token-key"), 5u);
+TEST_F(TokenProtectionTest, AnUnsafeOrDamagedKeyFileIsSetAsideAndTheNextSignInMakesANewOne) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        mode_t mode;
+        bool other_owner;
+        std::string why;
+    };
+    const std::string key(32, 'k');
+    for (const Case& c : {
+             Case{"wrong size", "short", 0600, false, "was damaged"},
+             Case{"readable by others", key, 0644, false, "could be read by other users"},
+             Case{"another user's", key, 0600, true, "belonged to another user"},
+         }) {
+        SCOPED_TRACE(c.what);
+        if (c.other_owner && ::geteuid() != 0) continue;  // only root can give a file away
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+        const fs::path file = folder_ / "token-key";
+        std::ofstream(file) << c.bytes;
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.other_owner) {
+            ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        }
+
+        KeyFileTokenProtection protection(folder_);
+        auto refused = unprotect_secret(protection, std::string(2 * 40, '1').replace(0, 2, "01"));
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().starts_with(
+            "Your saved sign-in was put away because its key file " + c.why + " (kept as "))
+            << refused.error();
+        EXPECT_TRUE(refused.error().ends_with("): please sign in again.")) << refused.error();
+        EXPECT_EQ(protection.refused_key(), refused.error());
+        EXPECT_EQ(mode_of(folder_), 0700u);
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(folder_)) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(aside[0].filename().string().starts_with("token-key.set-aside-"));
+        std::ifstream kept(aside[0]);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.bytes);
+
+        const std::string hex = protect_secret(protection, "secret").value();
+        EXPECT_EQ(unprotect_secret(protection, hex).value_or("?"), "secret");
+        EXPECT_EQ(mode_of(file), 0600u);
+        EXPECT_EQ(protection.refused_key(), std::nullopt);
+    }
 
     KeyFileTokenProtection nowhere(root_ / "a-file" / "sub");
     { std::ofstream(root_ / "a-file") << "x"; }

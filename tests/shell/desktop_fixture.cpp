@@ -9,16 +9,43 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <map>
+#include <set>
 #include <stdexcept>
+
+#include "support/bin_dir.hpp"
 
 extern char** environ;
 
 namespace tidemark::testing {
 namespace {
 
-std::filesystem::path bin_dir() {
-    const char* d = std::getenv("TIDEMARK_BIN_DIR");
-    return d != nullptr ? std::filesystem::path(d) : std::filesystem::path("build/bin");
+// The process and all of its descendants, read from /proc.
+std::set<uint32_t> process_tree(pid_t root) {
+    std::map<uint32_t, uint32_t> parent_of;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The name in brackets may hold blanks: the state and parent follow the last ")".
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        uint32_t parent = 0;
+        if (rest >> state >> parent) parent_of[static_cast<uint32_t>(std::stoul(name))] = parent;
+    }
+    std::set<uint32_t> tree{static_cast<uint32_t>(root)};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parent_of) {
+            if (tree.contains(parent) && tree.insert(pid).second) grew = true;
+        }
+    }
+    return tree;
 }
 
 std::string read_line_from(int fd, std::chrono::seconds limit) {
@@ -104,6 +131,7 @@ xcb_atom_t VirtualDisplay::atom(const char* name) {
 }
 
 std::optional<xcb_window_t> VirtualDisplay::find(pid_t pid, const std::string& title) {
+    const std::set<uint32_t> pids = process_tree(pid);
     const xcb_atom_t net_pid = atom("_NET_WM_PID");
     const xcb_atom_t net_name = atom("_NET_WM_NAME");
     const xcb_atom_t utf8 = atom("UTF8_STRING");
@@ -117,8 +145,7 @@ std::optional<xcb_window_t> VirtualDisplay::find(pid_t pid, const std::string& t
         auto* p = xcb_get_property_reply(
             conn_, xcb_get_property(conn_, 0, kids[i], net_pid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         const bool ours = p != nullptr && xcb_get_property_value_length(p) == 4 &&
-                          *static_cast<uint32_t*>(xcb_get_property_value(p)) ==
-                              static_cast<uint32_t>(pid);
+                          pids.contains(*static_cast<uint32_t*>(xcb_get_property_value(p)));
         std::free(p);
         if (!ours) continue;
         auto* n = xcb_get_property_reply(
@@ -159,7 +186,8 @@ bool VirtualDisplay::close_window(pid_t pid, const std::string& title) {
 }
 
 Program::Program(const std::filesystem::path& home, const std::string& display,
-                 std::vector<std::string> args, std::map<std::string, std::string> extra_env) {
+                 std::vector<std::string> args, std::map<std::string, std::string> extra_env,
+                 std::vector<std::string> run_as) {
     static int runs = 0;
     err_file_ = home / ("stderr-" + std::to_string(++runs) + ".txt");
     std::map<std::string, std::string> env;
@@ -180,10 +208,12 @@ Program::Program(const std::filesystem::path& home, const std::string& display,
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     env["XDG_RUNTIME_DIR"] = runtime.string();
     env.erase("WAYLAND_DISPLAY");
+    env.erase("QT_QPA_PLATFORM");
     env.erase("DBUS_SESSION_BUS_ADDRESS");
     for (auto& [k, v] : extra_env) env[k] = v;
 
-    std::vector<std::string> argv_s{(bin_dir() / "tidemark").string()};
+    std::vector<std::string> argv_s = run_as;
+    argv_s.push_back((built_programs_dir() / "tidemark").string());
     for (auto& a : args) argv_s.push_back(a);
     std::vector<std::string> env_s;
     for (auto& [k, v] : env) env_s.push_back(k + "=" + v);
@@ -200,14 +230,26 @@ Program::Program(const std::filesystem::path& home, const std::string& display,
         av.push_back(nullptr);
         for (auto& s : env_s) ev.push_back(s.data());
         ev.push_back(nullptr);
-        ::execve(av[0], av.data(), ev.data());
+        ::execvpe(av[0], av.data(), ev.data());
         ::_exit(127);
     }
 }
 
+std::vector<pid_t> descendants_named(pid_t root, const std::string& name) {
+    std::vector<pid_t> found;
+    for (uint32_t pid : process_tree(root)) {
+        if (pid == static_cast<uint32_t>(root)) continue;
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) found.push_back(static_cast<pid_t>(pid));
+    }
+    return found;
+}
+
 Program::~Program() {
     if (pid_ > 0 && !status_) {
-        ::kill(pid_, SIGKILL);
+        // The window's process too, so that nothing outlives the test.
+        for (uint32_t pid : process_tree(pid_)) ::kill(static_cast<pid_t>(pid), SIGKILL);
         reap(pid_, std::chrono::seconds(10));
     }
 }

@@ -24,7 +24,9 @@ public:
     const std::string& name() const { return name_; }
 
     enum class Shown { Missing, Hidden, Visible };
-    // The state of the top-level window with this title owned by process `pid`.
+    // The state of the top-level window with this title owned by process
+    // `pid` or one of its descendants (the program's window has a process of
+    // its own).
     Shown window(pid_t pid, const std::string& title);
     // Asks that window to close, as the title bar's close button does.
     bool close_window(pid_t pid, const std::string& title);
@@ -38,12 +40,14 @@ private:
     xcb_connection_t* conn_ = nullptr;
 };
 
-// One run of build/bin/tidemark with its own environment.
+// One run of build/bin/tidemark with its own environment; `run_as` words
+// (say, setpriv and its options) go before the program.
 class Program {
 public:
     Program(const std::filesystem::path& home, const std::string& display,
             std::vector<std::string> args = {},
-            std::map<std::string, std::string> extra_env = {});
+            std::map<std::string, std::string> extra_env = {},
+            std::vector<std::string> run_as = {});
     ~Program();
     pid_t pid() const { return pid_; }
     // The exit code, or nothing when it still runs after `limit`.
@@ -56,6 +60,9 @@ private:
     std::optional<int> status_;
     std::filesystem::path err_file_;
 };
+
+// The descendants of `root` whose process name is `name`.
+std::vector<pid_t> descendants_named(pid_t root, const std::string& name);
 
 // Polls `check` every 100 ms until it holds or `limit` passes.
 template <typename F>

@@ -1,22 +1,26 @@
 // The shell's pieces inside one process, on Qt's offscreen platform.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
-#include <QThread>
 
 #include <atomic>
 #include <future>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "commands/mini_window.hpp"
+#include "shell/command_lanes.hpp"
+#include "shell/desktop_fixture.hpp"
 #include "shell/event_pump.hpp"
-
-#include "shell/command_bridge.hpp"
-#include "shell/page_scheme.hpp"
+#include "shell/private_folder.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/tray.hpp"
+#include "shell/window/command_bridge.hpp"
+#include "shell/window/page_scheme.hpp"
 
 using namespace tidemark;
 using namespace tidemark::shell;
@@ -25,77 +29,177 @@ using tidemark::testing::pump_until;
 
 namespace {
 
+// Offscreen through the arguments, so nothing leaks into the environment
+// of programs a test starts.
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 3;
+    static char name[] = "test_shell_parts", flag[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {name, flag, platform, nullptr};
     static QApplication* a = new QApplication(argc, argv);
     return *a;
 }
 
-
-// Notes where and in which order commands run; "slow" is a task that waits
-// until it is let go, as a browser sign-in waits for the user.
+// Notes which commands run at once; "hold:*" calls wait until let go, as a
+// call waits for a slow server or a browser sign-in waits for the user.
 struct RecordingRunner : CommandRunner {
     std::mutex mutex;
     std::vector<std::string> ran;
-    std::vector<bool> on_gui_thread;
-    std::atomic<int> running{0};
-    std::atomic<int> most_at_once{0};
+    std::atomic<int> holding{0};
+    std::atomic<int> local_running{0};
+    std::atomic<int> most_local_at_once{0};
     std::promise<void> let_go;
     std::shared_future<void> released = let_go.get_future().share();
 
-    bool is_task(std::string_view name) const override { return name == "slow"; }
+    CommandMode mode(std::string_view name) const override {
+        if (name.starts_with("net")) return CommandMode::network;
+        if (name.starts_with("task")) return CommandMode::task;
+        return CommandMode::caller;
+    }
     CommandAnswer run(std::string_view name, std::string_view args) override {
-        if (name == "slow") {
+        if (args == "hold") {
+            ++holding;
             released.wait();
-            return {true, "\"late\""};
         }
-        const int now = ++running;
-        int seen = most_at_once;
-        while (now > seen && !most_at_once.compare_exchange_weak(seen, now)) {}
+        const bool local = mode(name) == CommandMode::caller;
+        if (local) {
+            const int now = ++local_running;
+            int seen = most_local_at_once;
+            while (now > seen && !most_local_at_once.compare_exchange_weak(seen, now)) {}
+        }
         {
             std::lock_guard lock(mutex);
-            ran.emplace_back(name);
-            on_gui_thread.push_back(QThread::currentThread() == app().thread());
+            ran.emplace_back(std::string(name) + ":" + std::string(args));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        --running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (local) --local_running;
         return {name != "refuse", std::string(name) + ":" + std::string(args)};
     }
 };
 
+struct Answers {
+    std::mutex mutex;
+    std::vector<std::string> order;
+    size_t size() {
+        std::lock_guard lock(mutex);
+        return order.size();
+    }
+    CommandLanes::Done note() {
+        return [this](CommandAnswer a) {
+            std::lock_guard lock(mutex);
+            order.push_back((a.ok ? "" : "refused ") + a.text);
+        };
+    }
+};
+
+template <typename F>
+bool wait_for(F done) {
+    return tidemark::testing::eventually(done, std::chrono::seconds(5));
+}
+
 }  // namespace
 
-TEST(ShellParts, BridgeRunsCommandsInOrderOffTheWindowThread) {
-    app();
+// A local call answers in order whatever waits on the server or on a task;
+// calls of one server command keep their order; nothing local runs twice at once.
+TEST(ShellParts, LanesKeepLocalCallsFromWaitingBehindTheServer) {
     auto runner = std::make_shared<RecordingRunner>();
-    CommandBridge bridge(runner);
-    struct Reply { int id; bool ok; std::string text; bool on_gui; };
-    std::vector<Reply> replies;
+    Answers answers;
+    CommandLanes lanes(runner);
+    lanes.submit("task_sign_in", "hold", answers.note());
+    lanes.submit("net_send", "hold", answers.note());
+    lanes.submit("net_send", "second", answers.note());
+    for (int i = 1; i <= 5; ++i) lanes.submit("c" + std::to_string(i), "{}", answers.note());
+    lanes.submit("refuse", "{}", answers.note());
+    lanes.submit("net_other", "{}", answers.note());
+    ASSERT_TRUE(wait_for([&] { return answers.size() == 7; }));
+    {
+        std::lock_guard lock(answers.mutex);
+        const std::vector<std::string> local(answers.order.begin(), answers.order.end());
+        std::vector<std::string> only_local;
+        for (const auto& a : local) {
+            if (!a.starts_with("net")) only_local.push_back(a);
+        }
+        EXPECT_EQ(only_local, (std::vector<std::string>{"c1:{}", "c2:{}", "c3:{}", "c4:{}", "c5:{}",
+                                                        "refused refuse:{}"}));
+        EXPECT_NE(std::find(local.begin(), local.end(), "net_other:{}"), local.end())
+            << "a waiting server command holds up no other";
+    }
+    EXPECT_EQ(runner->most_local_at_once, 1);
+    runner->let_go.set_value();
+    ASSERT_TRUE(wait_for([&] { return answers.size() == 10; }));
+    std::lock_guard lock(answers.mutex);
+    const auto at = [&](const std::string& a) {
+        return std::find(answers.order.begin(), answers.order.end(), a) - answers.order.begin();
+    };
+    EXPECT_LT(at("net_send:hold"), at("net_send:second"));
+}
+
+// Stopping drops calls not yet begun and comes back within its limit even
+// while a call still waits; that call may end later, on its own.
+TEST(ShellParts, LanesStopWithinTheirLimit) {
+    auto runner = std::make_shared<RecordingRunner>();
+    Answers answers;
+    auto lanes = std::make_unique<CommandLanes>(runner);
+    lanes->submit("slow", "hold", answers.note());
+    lanes->submit("dropped", "{}", answers.note());
+    lanes->submit("task_wait", "hold", answers.note());
+    ASSERT_TRUE(wait_for([&] { return runner->holding == 2; }));
+    lanes->stop(std::chrono::milliseconds(200));
+    lanes->submit("after", "{}", answers.note());
+    lanes.reset();
+    runner->let_go.set_value();
+    ASSERT_TRUE(wait_for([&] { return answers.size() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard lock(answers.mutex);
+    EXPECT_EQ(answers.order.size(), 2u) << "only the two calls that had begun answer";
+    EXPECT_EQ(std::count(runner->ran.begin(), runner->ran.end(), "dropped:{}"), 0);
+}
+
+// The page's calls go to the background under the bridge's own numbers and
+// come back under the page's; the small-window commands are answered here.
+TEST(ShellParts, BridgeCarriesCallsAndAnswersTheWindowsOwn) {
+    app();
+    struct Window : WindowControl {
+        int entered = 0;
+        std::expected<void, std::string> enter_mini() override {
+            ++entered;
+            return {};
+        }
+        std::expected<void, std::string> exit_mini() override {
+            return std::unexpected(std::string("No window"));
+        }
+    };
+    auto window = std::make_shared<Window>();
+    std::vector<std::tuple<uint64_t, std::string, std::string>> sent;
+    CommandBridge bridge(
+        [&](uint64_t call, const QString& name, const QString& args) {
+            sent.emplace_back(call, name.toStdString(), args.toStdString());
+        },
+        window);
+    std::vector<std::tuple<int, bool, std::string>> replies;
     QObject::connect(&bridge, &CommandBridge::replied, [&](int id, bool ok, const QString& text) {
-        replies.push_back({id, ok, text.toStdString(), QThread::currentThread() == app().thread()});
+        replies.emplace_back(id, ok, text.toStdString());
     });
 
-    bridge.invoke(1, "slow", "{}");
-    for (int i = 2; i <= 6; ++i) bridge.invoke(i, QString("c%1").arg(i), "{\"n\":1}");
-    bridge.invoke(7, "refuse", "{}");
-    // Everything after the waiting task is answered while it still waits.
-    ASSERT_TRUE(pump_until([&] { return replies.size() == 6; }));
-    runner->let_go.set_value();
-    ASSERT_TRUE(pump_until([&] { return replies.size() == 7; }));
+    bridge.invoke(7, "get_status", "{}");
+    bridge.invoke(8, "day_view", "{\"dayStart\":0}");
+    bridge.invoke(9, "enter_mini", "{}");
+    bridge.invoke(10, "exit_mini", "{}");
+    EXPECT_TRUE(replies.empty()) << "nothing is answered inside invoke";
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(std::get<1>(sent[1]), "day_view");
+    EXPECT_EQ(std::get<2>(sent[1]), "{\"dayStart\":0}");
+    ASSERT_TRUE(pump_until([&] { return replies.size() == 2; }));
+    EXPECT_EQ(window->entered, 1);
+    EXPECT_EQ(replies[0], std::make_tuple(9, true, std::string("null")));
+    EXPECT_EQ(replies[1], std::make_tuple(10, false, std::string("No window")));
 
-    EXPECT_EQ(runner->ran, (std::vector<std::string>{"c2", "c3", "c4", "c5", "c6", "refuse"}));
-    EXPECT_EQ(runner->most_at_once, 1);
-    for (bool b : runner->on_gui_thread) EXPECT_FALSE(b);
-    for (const Reply& r : replies) EXPECT_TRUE(r.on_gui) << r.id;
-    // The slow task held nothing up and answered last, under its own id.
-    EXPECT_EQ(replies.back().id, 1);
-    EXPECT_EQ(replies.back().text, "\"late\"");
-    EXPECT_EQ(replies[0].text, "c2:{\"n\":1}");
-    EXPECT_EQ(replies[5].id, 7);
-    EXPECT_FALSE(replies[5].ok);
+    bridge.answer(std::get<0>(sent[1]), true, "{\"day\":1}");
+    bridge.answer(std::get<0>(sent[0]), false, "Not now.");
+    bridge.answer(std::get<0>(sent[0]), true, "again");  // settled already
+    bridge.answer(999, true, "unknown");
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_EQ(replies[2], std::make_tuple(8, true, std::string("{\"day\":1}")));
+    EXPECT_EQ(replies[3], std::make_tuple(7, false, std::string("Not now.")));
 }
 
 TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
@@ -108,7 +212,7 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
     EXPECT_TRUE(tray.action("resume")->isEnabled());
 
     const DayStatus paused{.consented = true, .paused_until = 1, .running = false,
-                           .noted_secs_today = 3600, .needs_sign_in = false};
+                           .noted_secs_today = 3600, .needs_sign_in = false, .problem = {}};
     std::thread([&] {
         tray.apply(tray_update_for(paused, "Your business can see you are on: Smith & Co"));
     }).join();
@@ -135,6 +239,76 @@ TEST(ShellParts, PageFilesCarryTheirExactTypes) {
                    Case{"/assets/logo.SVG", "image/svg+xml"}, Case{"/a.png", "image/png"},
                    Case{"/notes", "application/octet-stream"}}) {
         EXPECT_EQ(page_mime_type(c.path).toStdString(), c.type) << c.path;
+    }
+}
+
+TEST(ShellParts, PagesCarryTheContentPolicyFirstInTheirHead) {
+    const std::string meta = std::string("<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+                             kContentPolicy + "\">";
+    struct Case { const char* html; std::string served; };
+    for (const Case& c : {
+             Case{"<html><head><title>t</title><script src=\"/a.js\"></script></head></html>",
+                  "<html><head>" + meta + "<title>t</title><script src=\"/a.js\"></script></head></html>"},
+             Case{"<HTML><HEAD lang=\"en\">\n<meta charset=\"UTF-8\"></HEAD>",
+                  "<HTML><HEAD lang=\"en\">" + meta + "\n<meta charset=\"UTF-8\"></HEAD>"},
+             Case{"<header>no head</header>", meta + "<header>no head</header>"},
+             Case{"", meta},
+         }) {
+        EXPECT_EQ(with_content_policy(c.html).toStdString(), c.served) << c.html;
+    }
+    for (const char* allowed : {"script-src 'self'", "style-src 'self'", "img-src 'self' data:",
+                                "connect-src 'self'", "default-src 'none'"}) {
+        EXPECT_NE(std::string(kContentPolicy).find(allowed), std::string::npos) << allowed;
+    }
+}
+
+// The socket folder is one only this user can reach; a place someone else
+// holds, or a link, is passed over for the data folder's own.
+TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
+    tidemark::testing::TempDir dir;
+    const auto data = dir.path() / "data";
+    std::filesystem::create_directories(data);
+    const auto runtime = dir.path() / "runtime";
+    const auto ours = runtime / "com.marrowfen.tidemark";
+    std::filesystem::create_directories(runtime);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto mode_of = [](const std::filesystem::path& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+
+    auto folder = private_socket_folder(data);
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, ours);
+    EXPECT_EQ(mode_of(ours), 0700u);
+    std::filesystem::permissions(ours, std::filesystem::perms::all);
+    EXPECT_EQ(private_socket_folder(data), ours);
+    EXPECT_EQ(mode_of(ours), 0700u) << "a loose folder of ours is tightened";
+
+    std::filesystem::remove(ours);
+    std::filesystem::create_directory_symlink(dir.path(), ours);
+    EXPECT_EQ(private_socket_folder(data), data / "run") << "a link is never followed";
+    EXPECT_EQ(mode_of(data / "run"), 0700u);
+    std::filesystem::remove(ours);
+
+    ::setenv("XDG_RUNTIME_DIR", "relative/path", 1);
+    EXPECT_EQ(private_socket_folder(data), data / "run");
+    ::setenv("XDG_RUNTIME_DIR", (dir.path() / std::string(120, 'r')).c_str(), 1);
+    EXPECT_EQ(private_socket_folder(data), data / "run") << "too long for a socket's address";
+
+    if (::geteuid() == 0) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::filesystem::create_directory(ours);
+        ASSERT_EQ(::chown(ours.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(private_socket_folder(data), data / "run") << "another user's folder is passed over";
+    }
+    if (saved) {
+        ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
     }
 }
 

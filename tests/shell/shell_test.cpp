@@ -1,4 +1,6 @@
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -12,6 +14,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kTitle = "Marrowfen Tidemark";
+const std::string kWindowProgram = "tidemark-window";
 using Shown = VirtualDisplay::Shown;
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -95,4 +98,81 @@ TEST(Shell, AFailedStartSaysWhyInOneLine) {
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
         EXPECT_EQ(display.window(run.pid(), kTitle), Shown::Missing);
     }
+}
+
+// The window has a process of its own: hidden for a while it ends, and the
+// program goes on without it; a crash of it takes nothing else along. Each
+// time, a later start brings a new window.
+TEST(Shell, TheWindowsProcessEndsWhenHiddenAndComesBack) {
+    TempDir home;
+    VirtualDisplay display;
+    Program first(home.path(), display.name(), {}, {{"TIDEMARK_WINDOW_KEEP_SECS", "1"}});
+    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+        << first.stderr_text();
+    ASSERT_EQ(descendants_named(first.pid(), kWindowProgram).size(), 1u);
+
+    ASSERT_TRUE(display.close_window(first.pid(), kTitle));
+    EXPECT_TRUE(eventually([&] { return descendants_named(first.pid(), kWindowProgram).empty(); }, 20s))
+        << "a hidden window's process ends";
+    EXPECT_EQ(display.window(first.pid(), kTitle), Shown::Missing);
+    EXPECT_FALSE(first.wait_exit(0ms)) << "the program goes on without its window";
+
+    for (const char* how : {"after it ended", "after it crashed"}) {
+        Program again(home.path(), display.name());
+        EXPECT_EQ(again.wait_exit(20s), 0) << how;
+        ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+            << how << "\n" << first.stderr_text();
+        const auto windows = descendants_named(first.pid(), kWindowProgram);
+        ASSERT_EQ(windows.size(), 1u) << how;
+        ::kill(windows[0], SIGKILL);
+        ASSERT_TRUE(eventually([&] { return descendants_named(first.pid(), kWindowProgram).empty(); }, 10s));
+        EXPECT_FALSE(first.wait_exit(500ms)) << "a crashed window leaves the program running";
+    }
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait_exit(20s), 0);
+}
+
+// Another local user who makes the program's socket folder first in a
+// shared runtime folder cannot stop it: the program starts, and a later start
+// still finds it. Needs root, to act as two users.
+TEST(Shell, AnotherUsersFolderCannotStopTheStart) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv to act as two users";
+    }
+    const auto as = [](int uid) {
+        const std::string id = std::to_string(uid);
+        return std::vector<std::string>{"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+    };
+    TempDir shared;
+    ::chmod(shared.path().c_str(), 01777);
+    const auto squatted = shared.path() / "com.marrowfen.tidemark";
+    auto mkdir_as_other = as(65533);
+    mkdir_as_other.insert(mkdir_as_other.end(), {"mkdir", "-m", "0777", squatted.string()});
+    std::string command;
+    for (const auto& w : mkdir_as_other) command += "'" + w + "' ";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(squatted.c_str(), &st), 0);
+    ASSERT_EQ(st.st_uid, 65533u);
+
+    TempDir home;
+    std::filesystem::create_directories(home.path() / "runtime");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
+    VirtualDisplay display;
+    const std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", shared.path().string()},
+                                                 {"QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"}};
+    Program first(home.path(), display.name(), {}, env, as(65534));
+    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+        << first.stderr_text();
+    ASSERT_TRUE(display.close_window(first.pid(), kTitle));
+    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Hidden; }, 10s));
+
+    Program second(home.path(), display.name(), {}, env, as(65534));
+    EXPECT_EQ(second.wait_exit(20s), 0) << second.stderr_text();
+    EXPECT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 10s));
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait_exit(20s), 0);
 }

@@ -15,7 +15,7 @@
 
 #include "shell/desktop_fixture.hpp"
 #include "shell/event_pump.hpp"
-#include "shell/window_control.hpp"
+#include "shell/window/window_control.hpp"
 
 using namespace tidemark;
 using tidemark::testing::pump_until;

@@ -98,13 +98,21 @@ TEST_F(StoreTest, ServerClientsAdoptLocalOnesAndUpdateInPlace) {
     EXPECT_EQ(clients[0].projects[0].id, "p3");
 }
 
-TEST_F(StoreTest, AServerClientClashingWithAnotherNameStoresNoneOfTheList) {
+TEST_F(StoreTest, ServerClientsWhoseNameIsTakenAreLeftOutAndTheRestStored) {
     ok(store().upsert_server_clients("o1", {{"c1", "Acme", {}, false}}));
-    auto failed = store().upsert_server_clients(
-        "o2", {{"c5", "Globex", {}, false}, {"c9", "ACME", {}, false}});
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "UNIQUE constraint failed: client.name");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM client WHERE name='Globex'"), 0);
+    const auto left_out = ok(store().upsert_server_clients(
+        "o2", {{"c5", "Globex", {}, false},
+               {"c9", "ACME", {}, false},        // another business's client
+               {"c7", "globex", {}, false},      // earlier in this list
+               {"c8", "NB:Meetings", {}, false}, // a pseudo-client's stored name
+               {"c6", "Initech", {}, false}}));
+    EXPECT_EQ(left_out, (std::vector<std::string>{"ACME", "globex", "NB:Meetings"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM client WHERE org_id='o2'"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM client WHERE name='Acme' AND org_id='o1'"), 1);
+    // A rename onto a taken name keeps the old name.
+    EXPECT_EQ(ok(store().upsert_server_clients("o2", {{"c5", "Initech", {}, false}})),
+              (std::vector<std::string>{"Initech"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM client WHERE name='Globex'"), 1);
 }
 
 TEST(ClientJson, PairListEscapesAndKeepsOrder) {

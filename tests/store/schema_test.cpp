@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "store_fixture.hpp"
@@ -55,7 +57,8 @@ TEST_F(StoreTest, NewFileHoldsEveryTableTheIndexTheFlagAndFivePseudoClients) {
               (Lines{"index idx_sample_deleted", "index idx_sample_end", "index idx_sample_start",
                      "table activity_sample",
                      "table client", "table consent", "table day_sync", "table program_icon", "table program_name",
-                     "table rule", "table settings"}));
+                     "table rule", "table search_hour", "table search_word", "table settings",
+                     "trigger search_row_added", "trigger search_row_changed"}));
     EXPECT_EQ(ok(store().rule_table_v2_flag()), "1");
     EXPECT_EQ(
         lines(db, kClientsQuery),
@@ -160,6 +163,45 @@ TEST_F(StoreTest, AnOldClientHoldingAPseudoClientNameStopsTheOpen) {
     auto failed = open_store(db_path());
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "UNIQUE constraint failed: client.name");
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(StoreTest, AFileTheProgramCannotUseIsRefusedInOneSentenceAndLeftUnchanged) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a table without a column the program needs",
+         [](const std::string& path) {
+             ok(raw_db(path).exec("CREATE TABLE activity_sample (id INTEGER PRIMARY KEY, "
+                                  "start INTEGER, end INTEGER, program TEXT, path_or_url TEXT, private INTEGER);"
+                                  "INSERT INTO activity_sample VALUES (1, 5, 9, 'x', NULL, 0);"));
+         },
+         "was made by another program or a newer Tidemark (its table activity_sample has no "
+         "column title), so Tidemark left it unchanged and cannot use it."},
+        {"not a database",
+         [](const std::string& path) { std::ofstream(path) << std::string(4096, 'x'); },
+         "cannot be read as a database (file is not a database), so Tidemark left it "
+         "unchanged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(db_path());
+        c.write(db_path());
+        const std::string before = file_bytes(db_path());
+        auto refused = open_store(db_path());
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), (c.what[0] == 'n' ? "The file " : "The database ") + db_path() +
+                                       " " + c.says);
+        EXPECT_EQ(file_bytes(db_path()), before);
+        EXPECT_FALSE(std::filesystem::exists(db_path() + "-wal"));
+    }
 }
 
 TEST_F(StoreTest, AnUnopenableFileGivesTheDatabaseText) {

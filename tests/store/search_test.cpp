@@ -84,6 +84,71 @@ TEST_F(SearchTest, LargeTablesGiveTheSameNewestFirstHits) {
     EXPECT_EQ(found("filler", 2), (Hits{"200090-200500 filler"}));
 }
 
+// A word too common for the word index to narrow the search (one token in
+// more hours than the index is worth reading for) is found by reading rows.
+// (The rows are written as into a file from before the index, which then
+// gets it in one go when it is opened.)
+TEST_F(SearchTest, AWordInEveryHourIsStillFoundNewestFirst) {
+    exec(
+        "DROP TRIGGER search_row_added; DROP TRIGGER search_row_changed; "
+        "DROP TABLE search_hour; DROP TABLE search_word;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<50100) "
+        "INSERT INTO activity_sample (start,end,program,title,private) "
+        "SELECT i*3600, i*3600+10, 'code', 'everywhere', 0 FROM n");
+    close();
+    EXPECT_EQ(found("everywhere", 2),
+              (Hits{"180360000-180360010 everywhere", "180356400-180356410 everywhere"}));
+}
+
+// The index holds a row's words from when it is stored, follows changes of
+// its note, and forgets words that no remaining row of their hour holds when
+// rows are deleted for good; the search answers from it alike.
+TEST_F(SearchTest, TheWordIndexFollowsEveryWriteAndDelete) {
+    const auto words = [&] {
+        return ok(store().db().select_rows("SELECT word FROM search_word ORDER BY word",
+                                           [](const Statement& row) { return row.text(0); }));
+    };
+    using Words = std::vector<std::string>;
+    add(3600, 3700, "Alpha shared");
+    add(3800, 3900, "Beta shared");  // the same hour
+    add(7200, 7300, "Gamma");
+    ok(store().set_range_note(7200, 7201, "Mixed CASE note", ""));
+    EXPECT_EQ(words(), (Words{"alpha", "beta", "case", "firefox", "gamma", "mixed", "note",
+                              "shared"}));
+    EXPECT_EQ(found("mixed"), (Hits{"7200-7300 Gamma"}));
+
+    ok(store().delete_range(3600, 3700));  // Alpha goes; "shared" stays with Beta
+    EXPECT_EQ(found("shared"), (Hits{"3800-3900 Beta shared"}));
+    EXPECT_EQ(words(), (Words{"beta", "case", "firefox", "gamma", "mixed", "note", "shared"}));
+
+    ok(store().soft_delete_range(7200, 7300, 1));
+    ok(store().purge_deleted_samples());
+    EXPECT_EQ(words(), (Words{"beta", "firefox", "shared"}));
+
+    add(7300, 7400, "Delta");
+    ok(store().delete_samples_before(3850));  // part of an hour: Beta started before
+    EXPECT_EQ(words(), (Words{"delta", "firefox"}));
+    EXPECT_EQ(found("delta"), (Hits{"7300-7400 Delta"}));
+
+    ok(store().delete_all_activity());
+    EXPECT_EQ(words(), Words{});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_hour"), 0);
+}
+
+// A file from before the index gets it when it is opened, built from its rows.
+TEST_F(SearchTest, AnOlderFileGetsItsWordIndexWhenOpened) {
+    add(100, 200, "Quarterly report");
+    add(7200, 7300, "Budget review");
+    exec(
+        "DROP TRIGGER search_row_added; DROP TRIGGER search_row_changed; "
+        "DROP TABLE search_hour; DROP TABLE search_word;");
+    close();
+    EXPECT_EQ(found("review"), (Hits{"7200-7300 Budget review"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_word"), 5);  // and "firefox"
+    add(7400, 7500, "Later review");
+    EXPECT_EQ(found("review").size(), 2u);
+}
+
 TEST(SearchParts, HitJson) {
     JsonWriter out;
     write_search_hit(out, {10, 20, "code", "main.cpp", std::nullopt, 4, std::nullopt});

@@ -8,8 +8,8 @@ namespace {
 TEST_F(StoreTest, DaySyncKeepsWhatEachStepDoesNotTouch) {
     Store& s = store();
     EXPECT_EQ(ok(s.get_day_sync(86400)), std::nullopt);
-    ok(s.mark_day_sent(86400, "h0", 1));
-    ok(s.mark_day_error(86400, "nope", true));
+    ok(s.mark_day_sent({86400, "k0", "h0"}, 1));
+    ok(s.mark_day_error({86400, "k0", "h0"}, "nope", true));
     EXPECT_EQ(ok(s.get_day_sync(86400)), std::nullopt);
 
     ok(s.upsert_day_sync(86400, "k1", "h1"));
@@ -20,8 +20,8 @@ TEST_F(StoreTest, DaySyncKeepsWhatEachStepDoesNotTouch) {
     EXPECT_EQ(sync.error, std::nullopt);
     EXPECT_FALSE(sync.error_permanent);
 
-    ok(s.mark_day_sent(86400, "h1", 500));
-    ok(s.mark_day_error(86400, "The server said no", true));
+    ok(s.mark_day_sent({86400, "k1", "h1"}, 500));
+    ok(s.mark_day_error({86400, "k1", "h1"}, "The server said no", true));
     ok(s.upsert_day_sync(86400, "k2", "h2"));
     sync = *ok(s.get_day_sync(86400));
     EXPECT_EQ(std::tie(sync.key, sync.hash), std::tie("k2", "h2"));
@@ -30,7 +30,7 @@ TEST_F(StoreTest, DaySyncKeepsWhatEachStepDoesNotTouch) {
     EXPECT_EQ(sync.error, "The server said no");
     EXPECT_TRUE(sync.error_permanent);
 
-    ok(s.mark_day_sent(86400, "h2", 600));
+    ok(s.mark_day_sent({86400, "k2", "h2"}, 600));
     sync = *ok(s.get_day_sync(86400));
     EXPECT_EQ(sync.error, std::nullopt);
     EXPECT_FALSE(sync.error_permanent);

@@ -6,6 +6,8 @@
 // Header-only so that the benchmarks can use it too. Not thread-safe.
 #pragma once
 
+#include "bin_dir.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -184,8 +186,7 @@ class Xvfb {
 
 // The test window program built beside the tests.
 inline std::string window_helper_path() {
-    const char* dir = std::getenv("TIDEMARK_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/x11_window_helper";
+    return (built_programs_dir() / "x11_window_helper").string();
 }
 
 }  // namespace tidemark::testing

@@ -7,6 +7,8 @@ export interface DayStatus {
   running: boolean;
   notedSecsToday: number;
   needsSignIn: boolean;
+  /** Sent only when something is wrong that the user must know of. */
+  problem?: string;
 }
 
 export interface Block {

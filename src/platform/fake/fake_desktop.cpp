@@ -27,6 +27,27 @@ std::optional<std::u16string> FakeDesktop::process_image_path(uint32_t pid) {
     return it->second;
 }
 
+std::optional<WindowClass> FakeDesktop::window_class(WindowId window) {
+    ++calls.window_class;
+    auto it = classes.find(window);
+    if (it == classes.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<IconBitmap> FakeDesktop::window_icon(WindowId window) {
+    ++calls.icon;
+    auto it = icons.find(window);
+    if (it == icons.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::vector<std::string>> FakeDesktop::process_command_line(uint32_t pid) {
+    ++calls.command_line;
+    auto it = command_lines.find(pid);
+    if (it == command_lines.end()) return std::nullopt;
+    return it->second;
+}
+
 std::vector<WindowId> FakeDesktop::visible_windows() {
     ++calls.visible;
     std::vector<WindowId> out;

@@ -27,16 +27,25 @@ class FakeDesktop final : public Desktop {
     std::map<WindowId, FakeWindow> windows;
     // Executable path per process id; a process missing here has ended.
     std::map<uint32_t, std::u16string> processes;
+    // Class names and icon per window; a window missing here has none.
+    std::map<WindowId, WindowClass> classes;
+    std::map<WindowId, IconBitmap> icons;
+    // Command line per process id; a process missing here has none readable.
+    std::map<uint32_t, std::vector<std::string>> command_lines;
     std::optional<InputTicks> ticks;
 
     struct Calls {
         int foreground = 0, title = 0, process = 0, path = 0, visible = 0, ticks = 0;
+        int window_class = 0, icon = 0, command_line = 0;
     } calls;
 
     std::optional<WindowId> foreground_window() override;
     std::u16string window_title(WindowId window) override;
     std::optional<uint32_t> window_process(WindowId window) override;
     std::optional<std::u16string> process_image_path(uint32_t pid) override;
+    std::optional<WindowClass> window_class(WindowId window) override;
+    std::optional<IconBitmap> window_icon(WindowId window) override;
+    std::optional<std::vector<std::string>> process_command_line(uint32_t pid) override;
     std::vector<WindowId> visible_windows() override;
     std::optional<InputTicks> input_ticks() override;
 };

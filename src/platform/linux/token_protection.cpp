@@ -74,6 +74,11 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
                         "HOME is set"));
     }
     const auto path = key_file();
+    // A key folder an older build left open to others is closed again.
+    if (struct stat folder {}; ::stat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+                               folder.st_uid == ::geteuid() && (folder.st_mode & 077) != 0) {
+        (void)::chmod(folder_.c_str(), 0700);
+    }
 
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT && create) {
@@ -126,11 +131,34 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
     FdCloser closer{fd};
     struct stat st {};
     auto fresh = std::make_unique<Key>();
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size != static_cast<off_t>(fresh->size()) ||
-        ::read(fd, fresh->data(), fresh->size()) != static_cast<ssize_t>(fresh->size())) {
-        return std::unexpected("The sign-in key " + path.string() +
-                               " is damaged; remove it and sign in again");
+    if (::fstat(fd, &st) != 0) {
+        return std::unexpected("Could not read the sign-in key " + path.string() + ": " +
+                               errno_text(errno));
+    }
+    // A key someone else could have read or written protects nothing, and a
+    // key of the wrong size opens nothing: either is set aside (kept, never
+    // deleted) so that the next sign-in makes a sound one.
+    std::optional<std::string> why;
+    if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(fresh->size())) {
+        why = "was damaged";
+    } else if (st.st_uid != ::geteuid()) {
+        why = "belonged to another user";
+    } else if ((st.st_mode & 077) != 0) {
+        why = "could be read by other users";
+    } else if (::read(fd, fresh->data(), fresh->size()) != static_cast<ssize_t>(fresh->size())) {
+        return std::unexpected("Could not read the sign-in key " + path.string() + ": " +
+                               errno_text(errno));
+    }
+    if (why) {
+        const auto aside = set_aside(path);
+        std::string sentence = "Your saved sign-in was put away because its key file " + *why;
+        sentence += aside ? " (kept as " + aside->filename().string() + ")" : std::string();
+        sentence += ": please sign in again.";
+        {
+            std::lock_guard lock(refused_mutex_);
+            refused_ = sentence;
+        }
+        return std::unexpected(std::move(sentence));
     }
     // Another thread may have read the same file meanwhile: keep the first.
     const Key* expected = nullptr;
@@ -141,9 +169,30 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
     return expected;
 }
 
+std::optional<std::filesystem::path> KeyFileTokenProtection::set_aside(
+    const std::filesystem::path& path) {
+    auto suffix = random_bytes(4);
+    const auto aside = path.parent_path() / (path.filename().string() + ".set-aside-" +
+                                             hex_encode(suffix.value_or("0000")));
+    // Never replaces a file: a name already taken keeps the key where it is
+    // but still refuses it.
+    if (::link(path.c_str(), aside.c_str()) != 0) return std::nullopt;
+    ::unlink(path.c_str());
+    return aside;
+}
+
+std::optional<std::string> KeyFileTokenProtection::refused_key() const {
+    std::lock_guard lock(refused_mutex_);
+    return refused_;
+}
+
 std::expected<std::string, std::string> KeyFileTokenProtection::protect(std::string_view bytes) {
     auto k = key(true);
     if (!k) return std::unexpected(k.error());
+    {
+        std::lock_guard lock(refused_mutex_);
+        refused_.reset();
+    }
     auto nonce = random_bytes(kNonceSize);
     if (!nonce) return std::unexpected(std::string("Could not protect the token: no random bytes"));
 

@@ -1,6 +1,8 @@
 // Token protection on Linux: AES-256-GCM under a random per-user key kept in
 // a key file that only the user can read (folder 0700, file 0600, created
-// exclusively so that an existing key is never replaced).
+// exclusively so that an existing key is never replaced). A key file of the
+// wrong size, owned by another user or open to others is refused and set
+// aside under a new name beside it, so the next sign-in makes a new key.
 //
 // Sealed blob: one version byte (1), a 12-byte random nonce, the cipher text,
 // then the 16-byte tag; the version byte is also authenticated. The key is
@@ -12,7 +14,9 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/token_protection.hpp"
 
@@ -33,13 +37,19 @@ class KeyFileTokenProtection final : public TokenProtection {
     std::expected<std::string, std::string> unprotect(std::string_view blob) override;
 
     std::filesystem::path key_file() const;
+    std::optional<std::string> refused_key() const override;
 
   private:
     using Key = std::array<unsigned char, 32>;
     std::expected<const Key*, std::string> key(bool create);
+    // Renames the key file to a new name beside it; the new path, or nothing
+    // when it could not be moved.
+    static std::optional<std::filesystem::path> set_aside(const std::filesystem::path& path);
 
     std::filesystem::path folder_;
     std::atomic<const Key*> key_{nullptr};
+    mutable std::mutex refused_mutex_;
+    std::optional<std::string> refused_;
 };
 
 // $XDG_CONFIG_HOME/com.marrowfen.tidemark, else ~/.config/com.marrowfen.tidemark

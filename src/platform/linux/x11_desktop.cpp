@@ -12,6 +12,9 @@
 #include <ctime>
 
 #include "base/text.hpp"
+#include "platform/linux/desktop_entries.hpp"
+#include "platform/linux/sandbox_paths.hpp"
+#include "platform/linux/window_pictures.hpp"
 
 namespace tidemark {
 
@@ -225,7 +228,60 @@ std::optional<std::u16string> X11Desktop::process_image_path(uint32_t pid) {
     // An executable replaced or removed since the process started.
     constexpr std::string_view kDeleted = " (deleted)";
     if (target.ends_with(kDeleted)) target.resize(target.size() - kDeleted.size());
-    return utf8_to_utf16(target);
+    return utf8_to_utf16(host_path_of_process(pid, std::move(target)));
+}
+
+std::optional<WindowClass> X11Desktop::window_class(WindowId window) {
+    SigpipeHeld held;
+    Connection* c = connection();
+    if (!c) return std::nullopt;
+    auto value = c->property(static_cast<xcb_window_t>(window), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                             256);
+    check_connection();
+    if (!value) return std::nullopt;
+    // Two NUL-terminated strings: instance, then class.
+    const std::string& bytes = value->first;
+    size_t nul = bytes.find('\0');
+    WindowClass names{repair_utf8(bytes.substr(0, nul)), {}};
+    if (nul != std::string::npos) {
+        std::string rest = bytes.substr(nul + 1);
+        names.class_name = repair_utf8(rest.substr(0, rest.find('\0')));
+    }
+    if (names.instance.empty() && names.class_name.empty()) return std::nullopt;
+    return names;
+}
+
+std::optional<IconBitmap> X11Desktop::window_icon(WindowId window) {
+    SigpipeHeld held;
+    Connection* c = connection();
+    if (!c) return std::nullopt;
+    auto w = static_cast<xcb_window_t>(window);
+    std::optional<IconBitmap> icon;
+    if (auto value = c->property(w, c->ewmh._NET_WM_ICON, XCB_ATOM_CARDINAL, kMaxIconWords)) {
+        icon = pick_argb_icon(value->first, kIconSize);
+    }
+    if (!icon) {
+        if (auto hints = c->property(w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 9)) {
+            icon = read_hint_icon(c->xcb, hints->first);
+        }
+    }
+    check_connection();
+    return icon;
+}
+
+std::optional<std::vector<std::string>> X11Desktop::process_command_line(uint32_t pid) {
+    if (pid == 0) return std::nullopt;
+    auto text = read_small_file("/proc/" + std::to_string(pid) + "/cmdline", 256 * 1024);
+    if (!text || text->empty()) return std::nullopt;
+    std::vector<std::string> args;
+    size_t start = 0;
+    while (start < text->size()) {
+        size_t nul = text->find('\0', start);
+        if (nul == std::string::npos) nul = text->size();
+        args.push_back(text->substr(start, nul - start));
+        start = nul + 1;
+    }
+    return args;
 }
 
 std::vector<WindowId> X11Desktop::visible_windows() {

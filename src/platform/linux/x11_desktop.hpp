@@ -1,8 +1,11 @@
 // The desktop on X11, through xcb: the active window from the window
 // manager's _NET_ACTIVE_WINDOW, the title from _NET_WM_NAME (else WM_NAME),
 // the owning process from _NET_WM_PID (else the X-Resource extension's
-// client-id query), the executable from /proc/<pid>/exe, the idle time from
-// the MIT-SCREEN-SAVER extension and the windows from _NET_CLIENT_LIST.
+// client-id query), the executable from /proc/<pid>/exe (a sandboxed app's
+// as the host sees it) and the command line from /proc/<pid>/cmdline, the
+// class from WM_CLASS, the icon from _NET_WM_ICON (else the pixmap of
+// WM_HINTS), the idle time from the MIT-SCREEN-SAVER extension and the
+// windows from _NET_CLIENT_LIST.
 //
 // The instance owns one X connection, opened on first use. A window that
 // goes away between two requests only makes that answer empty; a lost
@@ -30,6 +33,9 @@ class X11Desktop final : public Desktop {
     std::u16string window_title(WindowId window) override;
     std::optional<uint32_t> window_process(WindowId window) override;
     std::optional<std::u16string> process_image_path(uint32_t pid) override;
+    std::optional<WindowClass> window_class(WindowId window) override;
+    std::optional<IconBitmap> window_icon(WindowId window) override;
+    std::optional<std::vector<std::string>> process_command_line(uint32_t pid) override;
     std::vector<WindowId> visible_windows() override;
     std::optional<InputTicks> input_ticks() override;
 

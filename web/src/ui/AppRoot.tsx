@@ -55,7 +55,14 @@ export function AppRoot({ api }: { api: Api }) {
     else card = <ConsentScreen onStart={() => runStatusCommand(() => api.acceptConsent())} onNotNow={() => setOff(true)} />;
     return (
       <div className="gate-layout">
-        <div className={consent ? "gate-side wide" : "gate-side"}>{card}</div>
+        <div className={consent ? "gate-side wide" : "gate-side"}>
+          {status.problem && (
+            <p className="gate-problem" role="alert">
+              {status.problem}
+            </p>
+          )}
+          {card}
+        </div>
         <SignInArt />
       </div>
     );

@@ -42,14 +42,15 @@ export interface ShellProps {
   onOpenDay: (dayStart: number) => void;
 }
 
-/** The state line's dot and words: running, or paused until a time. */
+/** The state line's dot and words: a problem, running, or paused until a time. */
 export function StateLine({ status, drag }: { status: DayStatus; drag?: boolean }) {
   const paused = status.pausedUntil !== null;
   const mark = drag ? { "data-drag-region": "" } : {};
+  const kind = status.problem ? "problem" : paused ? "paused" : "running";
   return (
-    <span className={`state-line ${paused ? "paused" : "running"}`} role="status" {...mark}>
+    <span className={`state-line ${kind}`} role="status" {...mark}>
       <span className="dot" aria-hidden="true" {...mark} />
-      {paused ? `Paused until ${formatClock(status.pausedUntil!)}` : "Running"}
+      {status.problem ?? (paused ? `Paused until ${formatClock(status.pausedUntil!)}` : "Running")}
     </span>
   );
 }

@@ -1,4 +1,4 @@
-#include "shell/window_control.hpp"
+#include "shell/window/window_control.hpp"
 
 #include <cmath>
 

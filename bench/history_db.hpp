@@ -1,15 +1,19 @@
-// A database of one year of heavy use, for benchmarks.
+// Databases of heavy use over a month, a year and three years, for benchmarks.
 //
-// 250 working days (Monday to Friday, UTC days from 2025-01-06), each with
-// 2,000 stretches of activity from 08:00 on: 500,000 rows. A handful of
-// programs with varied titles, web places and folders; local clients, some of
-// the time assigned and, on days more than a week old, confirmed; a few notes,
-// private and binned stretches. A few titles hold the rare word "zanzibar".
-// The content is the same on every run (a fixed pseudo-random sequence).
+// 22, 250 or 750 working days (Monday to Friday, UTC days from 2025-01-06),
+// each with 2,000 stretches of activity from 08:00 on: 44,000, 500,000 or
+// 1,500,000 rows. A handful of programs with varied titles, web places and
+// folders; local clients, some of the time assigned and, on days more than a
+// week before the last, confirmed; a few notes, private and binned stretches.
+// About one title in 50,000 holds the rare word "zanzibar". 200 rules of
+// every kind, as a long-time user gathers them. The shorter histories are the
+// first days of the longer ones. The content is the same on every run (a
+// fixed pseudo-random sequence).
 //
-// Generating takes a few seconds, so the file is kept in a cache folder under
-// a name that carries kYearDbVersion: change the version whenever the content
-// changes. Header-only so that every benchmark program can use it.
+// Generating takes seconds, so each file is kept in a cache folder under a
+// name that carries its size and kHistoryDbVersion: change the version
+// whenever the content changes. Header-only so that every benchmark program
+// can use it.
 //
 // Not thread-safe: call from one thread.
 #pragma once
@@ -25,24 +29,39 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/rule_rows.hpp"
 #include "store/store.hpp"
 
 namespace tidemark::bench {
 
-inline constexpr int kYearDbVersion = 1;
-inline constexpr int kYearDays = 250;
+inline constexpr int kHistoryDbVersion = 2;
+
+// How many working days a generated history holds.
+enum class History : int { month = 22, year = 250, three_years = 750 };
+inline constexpr History kHistories[] = {History::month, History::year, History::three_years};
+inline constexpr int history_days(History h) { return static_cast<int>(h); }
+inline const char* history_name(History h) {
+    switch (h) {
+        case History::month: return "month";
+        case History::year: return "year";
+        case History::three_years: return "3years";
+    }
+    return "?";
+}
+
+inline constexpr int kYearDays = history_days(History::year);
 inline constexpr int kStretchesPerDay = 2000;
 // Midnight (UTC) of Monday 2025-01-06, the first working day.
-inline constexpr int64_t kYearFirstDay = 1736121600;
+inline constexpr int64_t kFirstWorkingDay = 1736121600;
 inline constexpr int64_t kWorkdayStartSecs = 8 * 3600;
-// A word that occurs in only a few titles of the year.
+// A word that occurs in about one title of 50,000.
 inline constexpr std::string_view kRareWord = "zanzibar";
 
-// Midnight of the working day `index` (0 to kYearDays - 1).
-inline int64_t year_day_start(int index) {
+// Midnight of the working day `index` (0 for the first).
+inline int64_t working_day_start(int index) {
     const int64_t week = index / 5;
     const int64_t weekday = index % 5;
-    return kYearFirstDay + (week * 7 + weekday) * 86400;
+    return kFirstWorkingDay + (week * 7 + weekday) * 86400;
 }
 
 // The folder that keeps generated benchmark files: bench-cache beside the
@@ -121,14 +140,64 @@ inline std::string make_title(Random& random, const Program& program, int64_t se
     title += pick(random, kCompanies);
     title += " #";
     title += std::to_string(serial % 997);
-    // About ten titles in the year hold the rare word.
+    // About ten titles a year hold the rare word.
     if (serial % 49999 == 7) title += " zanzibar";
     title += " - ";
     title += program.name;
     return title;
 }
 
-inline DbResult<void> fill_year(Store& store) {
+// 200 rules in the mix a long-time user gathers: plain ones learnt from
+// assignments (some of which catch the history's programs, titles and
+// places) and edited ones with extra conditions, exceptions, days and hours.
+inline DbResult<void> add_rules(Store& store) {
+    const std::array<std::string_view, 8> programs{"code",    "firefox", "chrome",   "slack",
+                                                   "OUTLOOK", "EXCEL",   "explorer", "Zoom"};
+    const std::array<std::string_view, 6> words{"invoice", "roadmap", "Acme",
+                                                "Kestrel", "budget",  "tax"};
+    const std::array<std::string_view, 5> places{"crm.example.com", "github.example.org",
+                                                 "mail.example.com", "D:\\Clients", "wiki"};
+    for (int i = 0; i < 200; ++i) {
+        Rule r;
+        r.client_id = 1 + i % 10;
+        const std::string serial = std::to_string(i);
+        switch (i % 4) {
+            case 0:
+                r.kind = RuleKind::TitleKeyword;
+                r.pattern = i < 24 ? std::string(words[i % words.size()]) + " #" + std::to_string(i)
+                                   : "project " + serial;
+                break;
+            case 1:
+                r.kind = RuleKind::Location;
+                r.pattern =
+                    i < 20 ? std::string(places[i % places.size()]) + "/" + std::to_string(i % 40)
+                           : "intranet.example/" + serial;
+                break;
+            case 2:
+                r.kind = RuleKind::Program;
+                r.pattern = i < 16 ? std::string(programs[i % programs.size()]) : "tool" + serial;
+                break;
+            default:
+                r.kind = RuleKind::Meeting;
+                r.pattern = "standup " + serial;
+                break;
+        }
+        if (i % 5 == 0) {
+            r.spec.extra = {{RuleKind::TitleKeyword, MatchOp::Contains, std::string(words[i % 6])}};
+            r.spec.except = {{RuleKind::Location, MatchOp::StartsWith, "news"}};
+        }
+        if (i % 7 == 0) r.spec.days = {0, 1, 2, 3, 4};
+        if (i % 9 == 0) {
+            r.spec.from_min = 480;
+            r.spec.to_min = 1080;
+        }
+        if (i % 11 == 0) r.spec.order = i % 3;
+        if (auto written = write_rule(store, r); !written) return std::unexpected(written.error());
+    }
+    return {};
+}
+
+inline DbResult<void> fill_history(Store& store, int days) {
     std::vector<int64_t> clients;
     for (const std::string_view company : kCompanies) {
         auto client = store.add_client_named(company);
@@ -142,9 +211,9 @@ inline DbResult<void> fill_year(Store& store) {
         if (!insert) return std::unexpected(insert.error());
         Random random{20250106};
         int64_t serial = 0;
-        const int64_t last_day = year_day_start(kYearDays - 1);
-        for (int day = 0; day < kYearDays; ++day) {
-            const int64_t day_start = year_day_start(day);
+        const int64_t last_day = working_day_start(days - 1);
+        for (int day = 0; day < days; ++day) {
+            const int64_t day_start = working_day_start(day);
             int64_t t = day_start + kWorkdayStartSecs;
             for (int i = 0; i < kStretchesPerDay; ++i, ++serial) {
                 const Program& program = pick_program(random);
@@ -173,27 +242,29 @@ inline DbResult<void> fill_year(Store& store) {
                 t += length + (random.chance(3) ? random.below(300) : 0);
             }
         }
-        return {};
+        return add_rules(store);
     });
 }
 
 }  // namespace detail
 
-// The path of the year database in `folder`, generated there first when it
-// is not there yet (under a temporary name, renamed when complete, so that an
-// interrupted run never leaves a half-filled file behind).
-inline DbResult<std::filesystem::path> year_db(const std::filesystem::path& folder) {
-    const auto path = folder / ("year-v" + std::to_string(kYearDbVersion) + ".db");
+// The path of the generated history in `folder`, generated there first when
+// it is not there yet (under a temporary name, renamed when complete, so that
+// an interrupted run never leaves a half-filled file behind).
+inline DbResult<std::filesystem::path> history_db(const std::filesystem::path& folder,
+                                                  History history = History::year) {
+    const std::string stem =
+        std::string(history_name(history)) + "-v" + std::to_string(kHistoryDbVersion);
+    const auto path = folder / (stem + ".db");
     std::error_code error;
     if (std::filesystem::exists(path, error)) return path;
     std::filesystem::create_directories(folder, error);
-    const auto partial = folder / ("year-v" + std::to_string(kYearDbVersion) + ".db.partial-" +
-                                   std::to_string(::getpid()));
+    const auto partial = folder / (stem + ".db.partial-" + std::to_string(::getpid()));
     std::filesystem::remove(partial, error);
     {
         auto store = open_store(partial.string());
         if (!store) return std::unexpected(store.error());
-        if (auto filled = detail::fill_year(*store); !filled) {
+        if (auto filled = detail::fill_history(*store, history_days(history)); !filled) {
             std::filesystem::remove(partial, error);
             return std::unexpected(filled.error());
         }
@@ -203,13 +274,13 @@ inline DbResult<std::filesystem::path> year_db(const std::filesystem::path& fold
     return path;
 }
 
-// A private copy of the year database as "tidemark.db" in a temporary folder
-// of its own, so that a run may change it; the folder goes with the object.
-// Ends the program with a message when the copy cannot be made.
-class YearDbCopy {
+// A private copy of a generated history as "tidemark.db" in a temporary
+// folder of its own, so that a run may change it; the folder goes with the
+// object. Ends the program with a message when the copy cannot be made.
+class HistoryDbCopy {
   public:
-    YearDbCopy() {
-        auto cached = year_db(bench_cache_dir());
+    explicit HistoryDbCopy(History history = History::year) {
+        auto cached = history_db(bench_cache_dir(), history);
         if (!cached) fail(cached.error());
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tidemark-bench-XXXXXX").string();
@@ -219,12 +290,12 @@ class YearDbCopy {
         std::filesystem::copy_file(*cached, path(), error);
         if (error) fail(error.message());
     }
-    ~YearDbCopy() {
+    ~HistoryDbCopy() {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    YearDbCopy(const YearDbCopy&) = delete;
-    YearDbCopy& operator=(const YearDbCopy&) = delete;
+    HistoryDbCopy(const HistoryDbCopy&) = delete;
+    HistoryDbCopy& operator=(const HistoryDbCopy&) = delete;
 
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path path() const { return folder_ / "tidemark.db"; }
@@ -237,7 +308,7 @@ class YearDbCopy {
 
   private:
     [[noreturn]] static void fail(const std::string& why) {
-        std::fprintf(stderr, "year database: %s\n", why.c_str());
+        std::fprintf(stderr, "history database: %s\n", why.c_str());
         std::exit(1);
     }
     std::filesystem::path folder_;

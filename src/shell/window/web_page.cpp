@@ -1,4 +1,4 @@
-#include "shell/web_page.hpp"
+#include "shell/window/web_page.hpp"
 
 #include <QProcess>
 #include <QWebEngineNewWindowRequest>

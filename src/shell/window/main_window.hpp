@@ -2,33 +2,34 @@
 //
 // Created hidden; a close request only hides it, so the program goes on in
 // the tray. The page, its profile and the command channel are set up here.
+// `shown_changed` tells when the window is shown or hidden, whatever did it.
 // User-interface thread only.
 #pragma once
 
-#include <memory>
-
 #include <QWebEngineView>
-
-#include "shell/command_runner.hpp"
 
 class QWebEngineProfile;
 class QWebChannel;
 
 namespace tidemark::shell {
 
-class CommandBridge;
-
 class MainWindow final : public QWebEngineView {
     Q_OBJECT
 public:
-    // `profile` must outlive the window.
-    MainWindow(QWebEngineProfile* profile, std::shared_ptr<CommandRunner> runner);
+    // `profile` must outlive the window; the window takes `bridge` over and
+    // offers it to the page as "tidemark".
+    MainWindow(QWebEngineProfile* profile, QObject* bridge);
 
     // Shows the window, brings it out of the minimised state and focuses it.
     void show_main_window();
 
+signals:
+    void shown_changed(bool shown);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 };
 
 // The disk-backed profile of the page, under `storage_folder`, with the

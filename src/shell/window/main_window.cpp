@@ -1,6 +1,8 @@
-#include "shell/main_window.hpp"
+#include "shell/window/main_window.hpp"
 
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QFile>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -9,9 +11,8 @@
 #include <QWebEngineSettings>
 
 #include "shell/app_config.hpp"
-#include "shell/command_bridge.hpp"
-#include "shell/page_scheme.hpp"
-#include "shell/web_page.hpp"
+#include "shell/window/page_scheme.hpp"
+#include "shell/window/web_page.hpp"
 
 namespace tidemark::shell {
 namespace {
@@ -46,7 +47,7 @@ QWebEngineProfile* make_page_profile(const QString& storage_folder, QObject* par
     return profile;
 }
 
-MainWindow::MainWindow(QWebEngineProfile* profile, std::shared_ptr<CommandRunner> runner) {
+MainWindow::MainWindow(QWebEngineProfile* profile, QObject* bridge) {
     setWindowTitle(QString::fromUtf8(kProductName));
     resize(kWindowWidth, kWindowHeight);
     setMinimumSize(kWindowMinWidth, kWindowMinHeight);
@@ -55,7 +56,8 @@ MainWindow::MainWindow(QWebEngineProfile* profile, std::shared_ptr<CommandRunner
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     auto* channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("tidemark"), new CommandBridge(std::move(runner), channel));
+    bridge->setParent(channel);
+    channel->registerObject(QStringLiteral("tidemark"), bridge);
     page->setWebChannel(channel);
     page->scripts().insert(bridge_script());
     setPage(page);
@@ -72,6 +74,17 @@ void MainWindow::show_main_window() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     hide();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWebEngineView::showEvent(event);
+    emit shown_changed(true);
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QWebEngineView::hideEvent(event);
+    // The desktop hides a window it minimises: that window is still in use.
+    if (!event->spontaneous()) emit shown_changed(false);
 }
 
 }  // namespace tidemark::shell

@@ -1,4 +1,4 @@
-#include "shell/page_scheme.hpp"
+#include "shell/window/page_scheme.hpp"
 
 #include <QBuffer>
 #include <QFile>
@@ -37,6 +37,28 @@ QString page_mime_type(const QString& path) {
     return QStringLiteral("application/octet-stream");
 }
 
+const char* const kContentPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+    "font-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'";
+
+QByteArray with_content_policy(const QByteArray& html) {
+    const QByteArray meta = QByteArray("<meta http-equiv=\"Content-Security-Policy\" content=\"") +
+                            kContentPolicy + "\">";
+    // The head's opening tag, with or without attributes, in any letter case.
+    const QByteArray lower = html.toLower();
+    qsizetype at = 0;
+    for (qsizetype from = 0; (from = lower.indexOf("<head", from)) >= 0; from += 5) {
+        const char next = from + 5 < lower.size() ? lower[from + 5] : '\0';
+        if (next != '>' && next != ' ' && next != '\t' && next != '\n' && next != '\r') continue;
+        const qsizetype end = lower.indexOf('>', from);
+        if (end >= 0) at = end + 1;
+        break;
+    }
+    QByteArray out = html;
+    out.insert(at, meta);
+    return out;
+}
+
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
     if (job->requestMethod() != "GET" || url.host() != QLatin1String(kPageHost)) {
@@ -57,8 +79,10 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     auto* body = new QBuffer(job);
-    body->setData(file.readAll());
-    job->reply(page_mime_type(path).toUtf8(), body);
+    const QString type = page_mime_type(path);
+    body->setData(type == QLatin1String("text/html") ? with_content_policy(file.readAll())
+                                                     : file.readAll());
+    job->reply(type.toUtf8(), body);
 }
 
 }  // namespace tidemark::shell

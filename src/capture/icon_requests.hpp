@@ -1,0 +1,63 @@
+// Making the icons and display names of queued programs, and finding the
+// programs of stored activity that still have no icon. Runs on the tick
+// thread, which owns the desktop and the catalog it is handed; nothing here
+// is shown or reported, and nothing of a failed attempt is stored, so the
+// next run of the program tries again.
+//
+// For each request: a display name when the program has no usable one yet
+// (from what the desktop says of the program, else made from its name),
+// then, when it has no icon yet, a PNG: the packaged app's logo, else the
+// window's own icon, else the picture the desktop shows for it.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "capture/icon_png.hpp"
+#include "capture/icon_queue.hpp"
+#include "platform/desktop.hpp"
+#include "platform/program_catalog.hpp"
+
+namespace tidemark {
+
+// The stored names and icons, reached through the engine (each call takes
+// the engine's lock for its own body). Nothing means the store failed.
+class ProgramIconStore {
+  public:
+    virtual ~ProgramIconStore() = default;
+    // Every stored (program, label) pair.
+    virtual std::optional<std::vector<std::pair<std::string, std::string>>> program_labels() = 0;
+    virtual bool put_program_label(std::string_view program, std::string_view label) = 0;
+    virtual std::optional<bool> has_program_icon(std::string_view program) = 0;
+    virtual bool put_program_icon(std::string_view program, const PngBytes& png) = 0;
+    // The programs of stored activity that have no icon.
+    virtual std::optional<std::vector<std::string>> programs_without_icon() = 0;
+};
+
+// Holds which programs of stored activity were looked up in this run (each
+// at most once); safe from any thread, though the tick thread is its only
+// user.
+class IconWork {
+  public:
+    // Makes and stores what each request's program still lacks. The stored
+    // labels are read once for the whole list.
+    void process_icon_requests(ProgramIconStore& store, ProgramCatalog& catalog, Desktop& desktop,
+                               std::vector<IconRequest> requests);
+
+    // Queues the programs of stored activity that have no icon and whose
+    // executable the catalog can find, each looked up once per run; the
+    // Windows shell hosts are never looked up.
+    void queue_missing_icons(ProgramIconStore& store, ProgramCatalog& catalog, IconQueue& queue);
+
+  private:
+    std::mutex tried_mutex_;
+    std::unordered_set<std::string> tried_;
+};
+
+}  // namespace tidemark

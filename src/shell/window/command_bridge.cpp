@@ -1,0 +1,39 @@
+#include "shell/window/command_bridge.hpp"
+
+#include "commands/mini_window.hpp"
+
+namespace tidemark::shell {
+
+CommandBridge::CommandBridge(Send send, std::shared_ptr<WindowControl> window, QObject* parent)
+    : QObject(parent), send_(std::move(send)), window_(std::move(window)) {}
+
+void CommandBridge::invoke(int id, const QString& name, const QString& args) {
+    const bool enter = name == QLatin1String("enter_mini");
+    if (enter || name == QLatin1String("exit_mini")) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, enter] {
+                const auto done = !window_ ? std::expected<void, std::string>(
+                                                 std::unexpected(std::string("No window")))
+                                  : enter  ? window_->enter_mini()
+                                           : window_->exit_mini();
+                emit replied(id, done.has_value(),
+                             done ? QStringLiteral("null") : QString::fromStdString(done.error()));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    const uint64_t call = next_call_++;
+    waiting_[call] = id;
+    send_(call, name, args);
+}
+
+void CommandBridge::answer(uint64_t call, bool ok, const QString& text) {
+    const auto it = waiting_.find(call);
+    if (it == waiting_.end()) return;
+    const int id = it->second;
+    waiting_.erase(it);
+    emit replied(id, ok, text);
+}
+
+}  // namespace tidemark::shell

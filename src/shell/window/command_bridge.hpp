@@ -1,0 +1,51 @@
+// The one object the page reaches the program through.
+//
+// The page calls `invoke(id, name, args)` over the web channel; the reply
+// comes back as the signal `replied(id, ok, text)`: ok with the reply's JSON
+// text, or not ok with the refusal sentence. Only invoke and replied are
+// seen by the page (the web channel shows invokable methods, slots and
+// signals, nothing else), so those stay the only ones.
+//
+// The commands are carried out by the background process: each call is
+// handed to `send` under a number of the bridge's own, and `answer` with that
+// number settles it. The small-window commands change this process's window
+// and are answered here. Answers are given from the event loop, never inside
+// `invoke`. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <QObject>
+#include <QString>
+
+namespace tidemark {
+class WindowControl;
+}
+
+namespace tidemark::shell {
+
+class CommandBridge final : public QObject {
+    Q_OBJECT
+public:
+    using Send = std::function<void(uint64_t call, const QString& name, const QString& args)>;
+    CommandBridge(Send send, std::shared_ptr<WindowControl> window, QObject* parent = nullptr);
+
+    Q_INVOKABLE void invoke(int id, const QString& name, const QString& args);
+
+    // Settles the call sent under `call`; an unknown number is ignored.
+    void answer(uint64_t call, bool ok, const QString& text);
+
+signals:
+    void replied(int id, bool ok, const QString& text);
+
+private:
+    Send send_;
+    std::shared_ptr<WindowControl> window_;
+    uint64_t next_call_ = 1;
+    std::map<uint64_t, int> waiting_;
+};
+
+}  // namespace tidemark::shell

@@ -1,0 +1,62 @@
+// The window's process: prepares the web engine, reaches the running
+// program and hands the main thread to the event loop. The background
+// process starts it as `tidemark-window --socket PATH`.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+
+#include "shell/app_config.hpp"
+#include "shell/termination.hpp"
+#include "shell/window/page_scheme.hpp"
+#include "shell/window/window_app.hpp"
+
+namespace {
+
+// The web engine's sandbox refuses to run as root; only then is it turned off.
+void allow_web_engine_as_root() {
+    if (::geteuid() != 0) return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--no-sandbox")) return;
+    if (!flags.isEmpty()) flags += ' ';
+    flags += "--no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+const char* socket_argument(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--socket") == 0) return argv[i + 1];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tidemark::shell;
+    const char* socket = socket_argument(argc, argv);
+    if (socket == nullptr) {
+        std::fprintf(stderr, "The Tidemark window is opened by the program itself: start tidemark.\n");
+        return kStartFailed;
+    }
+    allow_web_engine_as_root();
+    register_page_scheme();
+
+    QApplication app(argc, argv);
+    // The identifier as the application's name keeps the web engine's own
+    // folders inside the data folder.
+    QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setQuitOnLastWindowClosed(false);
+    quit_on_termination_signals(app);
+
+    auto window = WindowApp::start(QString::fromLocal8Bit(socket));
+    if (!window) {
+        std::fprintf(stderr, "The Tidemark window could not open: %s\n", window.error().c_str());
+        return kStartFailed;
+    }
+    return QApplication::exec();
+}

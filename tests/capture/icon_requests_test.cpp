@@ -1,0 +1,213 @@
+// Making names and icons for queued programs, against a scripted store,
+// catalog and desktop.
+#include "capture/icon_requests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "capture/window_icons.hpp"
+#include "platform/fake/fake_desktop.hpp"
+
+namespace tidemark {
+namespace {
+
+struct FakeIconStore : ProgramIconStore {
+    std::map<std::string, std::string> labels;
+    std::map<std::string, PngBytes> icons;
+    std::optional<std::vector<std::string>> without_icon = std::vector<std::string>{};
+    bool label_read_fails = false, icon_check_fails = false, writes_fail = false;
+    int label_reads = 0;
+
+    std::optional<std::vector<std::pair<std::string, std::string>>> program_labels() override {
+        ++label_reads;
+        if (label_read_fails) return std::nullopt;
+        return std::vector<std::pair<std::string, std::string>>(labels.begin(), labels.end());
+    }
+    bool put_program_label(std::string_view program, std::string_view label) override {
+        if (writes_fail) return false;
+        labels[std::string(program)] = label;
+        return true;
+    }
+    std::optional<bool> has_program_icon(std::string_view program) override {
+        if (icon_check_fails) return std::nullopt;
+        return icons.contains(std::string(program));
+    }
+    bool put_program_icon(std::string_view program, const PngBytes& png) override {
+        if (writes_fail) return false;
+        icons[std::string(program)] = png;
+        return true;
+    }
+    std::optional<std::vector<std::string>> programs_without_icon() override {
+        return without_icon;
+    }
+};
+
+struct FakeCatalog : ProgramCatalog {
+    std::map<std::string, ProgramTexts> texts;      // by program
+    std::map<std::string, PngBytes> logos;          // by path
+    std::map<std::string, PngBytes> pictures;       // by program
+    std::map<std::string, std::string> installed;  // program -> path
+    std::vector<std::string> looked_up;
+    std::vector<std::string> classes_seen;
+
+    std::optional<ProgramTexts> program_texts(const ProgramRef& p) override {
+        classes_seen.push_back(std::string(p.window_class));
+        auto it = texts.find(std::string(p.program));
+        if (it == texts.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::vector<uint8_t>> package_logo_png(std::string_view path) override {
+        auto it = logos.find(std::string(path));
+        if (it == logos.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::vector<uint8_t>> program_picture_png(const ProgramRef& p) override {
+        auto it = pictures.find(std::string(p.program));
+        if (it == pictures.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::string> find_program(std::string_view program) override {
+        looked_up.emplace_back(program);
+        auto it = installed.find(std::string(program));
+        if (it == installed.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+const PngBytes kLogo = {0x89, 'P', 'N', 'G', 'L'};
+const PngBytes kPicture = {0x89, 'P', 'N', 'G', 'P'};
+
+class IconWorkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Window 1 has an icon of its own: two pixels, one clear.
+        desktop_.icons[1] = IconBitmap{.width = 2, .height = 1, .bgra = {1, 2, 3, 255, 4, 5, 6, 0}};
+        desktop_.classes[1] = WindowClass{"editor", "Editor"};
+        desktop_.classes[2] = WindowClass{"mail", "Mail"};
+    }
+    void process(std::vector<IconRequest> requests) {
+        work_.process_icon_requests(store_, catalog_, desktop_, std::move(requests));
+    }
+    FakeIconStore store_;
+    FakeCatalog catalog_;
+    FakeDesktop desktop_;
+    IconWork work_;
+};
+
+TEST_F(IconWorkTest, PictureComesFromTheLogoElseTheWindowElseTheDesktop) {
+    catalog_.logos["/snap/box/1/box"] = kLogo;
+    catalog_.pictures = {{"box", kPicture}, {"editor", kPicture}, {"mail", kPicture}};
+    process({{"box", "/snap/box/1/box", 1},
+             {"editor", "/usr/bin/editor", 1},
+             {"mail", "/usr/bin/mail", 2},
+             {"none", "/usr/bin/none", std::nullopt}});
+    EXPECT_EQ(store_.icons.at("box"), kLogo);
+    auto made = bgra_to_png(2, 1, desktop_.icons[1].bgra);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(store_.icons.at("editor"), *made);
+    EXPECT_EQ(store_.icons.at("mail"), kPicture);  // window 2 has no icon of its own
+    EXPECT_FALSE(store_.icons.contains("none"));
+    EXPECT_EQ(store_.label_reads, 1);
+    EXPECT_EQ(catalog_.classes_seen, (std::vector<std::string>{"Editor", "Editor", "Mail", ""}));
+}
+
+TEST_F(IconWorkTest, NamesAreMadeOnlyWhereNoUsableOneIsStored) {
+    catalog_.texts["editor"] = {"Text Editor", std::nullopt, false};
+    catalog_.texts["kept"] = {"Not Used", std::nullopt, false};
+    catalog_.texts["xterm"] = {"XTerm", std::nullopt, true};   // the desktop's own spelling
+    catalog_.texts["Mail"] = {"mail", std::nullopt, false};     // only repeats the name
+    store_.labels = {{"kept", "Kept Name"}, {"broken", "Bad\n"}};
+    store_.icons["kept"] = kPicture;
+    process({{"editor", "/usr/bin/editor", 1},
+             {"kept", "/usr/bin/kept", std::nullopt},
+             {"broken", "/usr/bin/broken", std::nullopt},
+             {"tk_app.py", "/home/u/tk_app.py", std::nullopt},
+             {"SearchHost", "C:\\Windows\\SearchHost.exe", std::nullopt},
+             {"xterm", "/usr/bin/xterm", std::nullopt},
+             {"Mail", "/usr/bin/Mail", std::nullopt}});
+    EXPECT_EQ(store_.labels, (std::map<std::string, std::string>{{"editor", "Text Editor"},
+                                                                  {"kept", "Kept Name"},
+                                                                  {"broken", "Broken"},
+                                                                  {"tk_app.py", "Tk App"},
+                                                                  {"SearchHost", "Windows"},
+                                                                  {"xterm", "XTerm"},
+                                                                  {"Mail", "Mail"}}));
+    EXPECT_EQ(store_.icons.at("kept"), kPicture);  // an icon is never replaced
+}
+
+TEST_F(IconWorkTest, FailuresStoreNothingAndStopNothing) {
+    catalog_.pictures = {{"a", kPicture}, {"b", kPicture}};
+    store_.labels = {{"a", "Stored"}};
+    store_.label_read_fails = true;  // every program counts as unnamed
+    store_.icon_check_fails = true;
+    process({{"a", "/a", std::nullopt}});
+    EXPECT_TRUE(store_.icons.empty());
+    EXPECT_EQ(store_.labels.at("a"), "A");
+
+    store_.icon_check_fails = false;
+    store_.writes_fail = true;
+    process({{"a", "/a", std::nullopt}, {"b", "/b", std::nullopt}});
+    EXPECT_TRUE(store_.icons.empty());
+}
+
+TEST_F(IconWorkTest, StoredActivityIsLookedUpOncePerRunAndShellHostsNever) {
+    catalog_.installed = {{"ledger", "/opt/ledger/ledger"}};
+    store_.without_icon = std::vector<std::string>{"ledger", "gone", "SearchHost", "Ledger"};
+    IconQueue queue;
+    work_.queue_missing_icons(store_, catalog_, queue);
+    work_.queue_missing_icons(store_, catalog_, queue);
+    EXPECT_EQ(catalog_.looked_up, (std::vector<std::string>{"ledger", "gone", "Ledger"}));
+    std::vector<IconRequest> queued = queue.take_icon_requests();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].program, "ledger");
+    EXPECT_EQ(queued[0].path, "/opt/ledger/ledger");
+    EXPECT_EQ(queued[0].window, std::nullopt);
+
+    store_.without_icon.reset();  // an unreadable list does nothing
+    work_.queue_missing_icons(store_, catalog_, queue);
+    EXPECT_EQ(catalog_.looked_up.size(), 3u);
+}
+
+TEST(WindowPrograms, InterpretersAreKnownByTheirScriptElseTheirWindowsClass) {
+    struct Case {
+        std::string exe;
+        std::optional<std::vector<std::string>> command_line;
+        std::optional<WindowClass> window_class;
+        std::string program, path;
+    };
+    const WindowClass tk{"tk", "Tk"};
+    const Case cases[] = {
+        {"/usr/bin/xterm", std::vector<std::string>{"xterm", "-e", "python3 x.py"}, tk, "xterm",
+         "/usr/bin/xterm"},
+        {"/usr/bin/python3.11", std::vector<std::string>{"python3", "/home/u/tk_app.py"}, tk,
+         "tk_app.py", "/home/u/tk_app.py"},
+        {"/usr/bin/python3.11", std::vector<std::string>{"python3", "tk_app.py"}, tk, "tk_app.py",
+         "/usr/bin/python3.11"},
+        {"/usr/bin/python3.11", std::vector<std::string>{"python3", "-c", "import x"}, tk, "Tk",
+         "/usr/bin/python3.11"},
+        {"/usr/bin/python3.11", std::nullopt, WindowClass{"only", ""}, "only",
+         "/usr/bin/python3.11"},
+        {"/usr/bin/python3.11", std::nullopt, std::nullopt, "python3.11", "/usr/bin/python3.11"},
+        {"/usr/lib/jvm/bin/java",
+         std::vector<std::string>{"java", "-cp", "app.jar", "org.example.Ledger"}, std::nullopt,
+         "Ledger", "/usr/lib/jvm/bin/java"},
+    };
+    for (const Case& c : cases) {
+        WindowProgram p = program_of_process(c.exe, c.command_line, c.window_class);
+        EXPECT_EQ(p.program, c.program) << c.exe;
+        EXPECT_EQ(p.path, c.path) << c.exe;
+    }
+
+    // Through the desktop: only an interpreter's command line is read.
+    FakeDesktop desktop;
+    desktop.windows = {{1, {u"Ledger", 10, true}}, {2, {u"Shell", 11, true}}};
+    desktop.processes = {{10, u"/usr/bin/python3.11"}, {11, u"/usr/bin/xterm"}};
+    desktop.command_lines = {{10, {"python3", "/opt/ledger.py"}}, {11, {"xterm"}}};
+    EXPECT_EQ(window_program(desktop, 1)->program, "ledger.py");
+    EXPECT_EQ(window_program(desktop, 2)->program, "xterm");
+    EXPECT_EQ(desktop.calls.command_line, 1);
+}
+
+}  // namespace
+}  // namespace tidemark
