@@ -7,8 +7,11 @@
 //
 // Searching a browser's accessibility tree is slow, so a LocationLookup
 // remembers the answer, failures included, for the last (window, title) pair
-// it looked up: one entry, replaced by every lookup that missed it. Folder
-// lookups are not remembered.
+// it looked up: one entry, replaced by every lookup that missed it. A failure
+// the automation says may pass (the browser was still building its tree) is
+// not remembered at first: the pair is searched again on up to
+// kEarlyMissRetries later samples, then its failure is remembered too.
+// Folder lookups are not remembered.
 //
 // A LocationLookup belongs to one thread, like the automation objects under
 // it: the tick thread owns one for the life of the program. It is not
@@ -28,6 +31,9 @@ namespace tidemark {
 
 class LocationLookup {
   public:
+    // Half a minute of samples at the tick's pace.
+    static constexpr int kEarlyMissRetries = 6;
+
     LocationLookup(UiAutomation& automation, ShellWindows& shell);
 
     // The browser's address-bar text exactly as read (never empty), or the
@@ -56,11 +62,17 @@ class LocationLookup {
         std::string title;
         std::optional<std::string> result;
     };
+    struct EarlyMisses {
+        WindowId window;
+        std::string title;
+        int count = 0;
+    };
 
     UiAutomation& automation_;
     ShellWindows& shell_;
     bool automation_ready_ = false;
     std::optional<CacheEntry> cache_;
+    std::optional<EarlyMisses> early_misses_;
 };
 
 // The candidate whose last backslash-separated component (trailing

@@ -121,7 +121,9 @@ class AtspiDesktop : public ::testing::Test {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1,
                             &id);
         std::free(atom);
-        xcb_flush(c);
+        // A request only flushed may be dropped when the connection closes
+        // at once: wait for the server to have handled it.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
     }
 

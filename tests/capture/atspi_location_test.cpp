@@ -165,6 +165,44 @@ TEST(AtspiLocation, BrowserAnswersAreRememberedPerWindowAndTitleFailuresToo) {
     EXPECT_EQ(h.bus->calls.lookups, 3);
 }
 
+// Right after assistive technology is announced, or while a browser is
+// still building its tree, a miss is not remembered: a later sample of the
+// same window and title finds the bar once the tree is there.
+TEST(AtspiLocation, MissesWhileTheTreeIsBeingBuiltAreAskedAgain) {
+    struct Case {
+        const char* what;
+        std::vector<FakeAtspiProgram> before;
+        bool just_announced;
+    };
+    FakeAtspiProgram empty_frame = chromium("Shop - Chromium", "");
+    empty_frame.frames[1].children.clear();
+    const Case cases[] = {
+        {"program not on the bus yet, just announced", {}, true},
+        {"window not named on the bus yet", {chromium("New Tab - Chromium", "")}, false},
+        {"window without elements yet", {empty_frame}, false},
+        {"tree without the bar yet, just announced",
+         {{kPid, true, FakeAtspiProgram::Search::Right,
+           {frame("Shop - Chromium", {page_field()})}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        Harness h(c.before, "Shop - Chromium");
+        h.bus->just_announced = c.just_announced;
+        EXPECT_EQ(h.look("chromium"), std::nullopt) << c.what;
+        h.bus->programs = {chromium("Shop - Chromium", "shop.example/a")};
+        h.bus->just_announced = false;
+        EXPECT_EQ(h.look("chromium"), "shop.example/a") << c.what;
+        EXPECT_EQ(h.bus->calls.lookups, 2) << c.what;
+    }
+
+    // A window that never fills in is searched a bounded number of times.
+    Harness h({empty_frame}, "Shop - Chromium");
+    for (int i = 0; i < LocationLookup::kEarlyMissRetries + 3; ++i) {
+        EXPECT_EQ(h.look("chromium"), std::nullopt);
+    }
+    EXPECT_EQ(h.bus->calls.lookups, LocationLookup::kEarlyMissRetries + 1);
+}
+
 TEST(AtspiLocation, FoldersAreAskedEverySampleAndNoBusIsTriedAgain) {
     Harness h({{kPid, true, FakeAtspiProgram::Search::Right,
                 {frame("Acme - Thunar", {entry({}, "", "/home/me/Acme", AtspiRole::Text)})}}},

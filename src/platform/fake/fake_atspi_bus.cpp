@@ -38,6 +38,8 @@ bool FakeAtspiBus::connect() {
 
 void FakeAtspiBus::begin_lookup() { ++calls.lookups; }
 
+bool FakeAtspiBus::settling() const { return just_announced; }
+
 std::optional<std::vector<AtspiNode>> FakeAtspiBus::applications() {
     ++calls.questions;
     std::vector<AtspiNode> apps;

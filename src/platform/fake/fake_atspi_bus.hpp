@@ -34,6 +34,7 @@ struct FakeAtspiProgram {
 class FakeAtspiBus final : public AtspiBus {
   public:
     bool bus_exists = true;
+    bool just_announced = false;  // what settling() says
     std::vector<FakeAtspiProgram> programs;
 
     struct Calls {
@@ -42,6 +43,7 @@ class FakeAtspiBus final : public AtspiBus {
 
     bool connect() override;
     void begin_lookup() override;
+    bool settling() const override;
     std::optional<std::vector<AtspiNode>> applications() override;
     std::optional<uint32_t> process_id(const std::string& bus_name) override;
     std::optional<std::vector<AtspiNode>> children(const AtspiNode& node) override;

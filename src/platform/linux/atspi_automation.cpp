@@ -32,6 +32,18 @@ bool AtspiAutomation::create() { return bus_->connect(); }
 
 std::optional<std::u16string> AtspiAutomation::first_value(
     WindowId window, std::span<const PropertyCondition> any_of) {
+    miss_may_pass_ = false;
+    std::optional<std::u16string> value = search(window, any_of);
+    // Right after assistive technology was announced, programs are still
+    // building their trees: whatever was missed may be there soon.
+    if (!value && bus_->settling()) miss_may_pass_ = true;
+    return value;
+}
+
+bool AtspiAutomation::last_miss_may_pass() const { return miss_may_pass_; }
+
+std::optional<std::u16string> AtspiAutomation::search(WindowId window,
+                                                      std::span<const PropertyCondition> any_of) {
     if (!bus_->connect()) return std::nullopt;
     bus_->begin_lookup();
     std::optional<AtspiNode> frame = window_frame(window);
@@ -47,6 +59,10 @@ std::optional<std::u16string> AtspiAutomation::first_value(
         if (!text) return std::nullopt;
         return utf8_to_utf16(*text);
     }
+    // A window without a single element is one its program has not filled
+    // in yet, not one without the element.
+    std::optional<std::vector<AtspiNode>> elements = bus_->children(*frame);
+    miss_may_pass_ = elements && elements->empty();
     return std::nullopt;
 }
 
@@ -69,6 +85,9 @@ std::optional<AtspiNode> AtspiAutomation::window_frame(WindowId window) {
         for (const AtspiNode& frame : *frames) {
             if (bus_->name(frame) == title) return frame;
         }
+        // The program names its windows on the bus a little after it
+        // titles them on the display.
+        miss_may_pass_ = true;
     }
     return std::nullopt;
 }
