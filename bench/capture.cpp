@@ -66,7 +66,7 @@ struct XSession {
     std::optional<testing::Xvfb> xvfb;
     std::optional<testing::ChildProcess> window;
     std::unique_ptr<X11Desktop> desktop;
-    std::unique_ptr<UiAutomation> automation = make_ui_automation();
+    std::unique_ptr<UiAutomation> automation;
     std::unique_ptr<ShellWindows> shell = make_shell_windows();
     std::unique_ptr<LocationLookup> locations;
     IconQueue icons;
@@ -82,6 +82,7 @@ struct XSession {
             return;
         }
         desktop = std::make_unique<X11Desktop>(xvfb->display());
+        automation = make_ui_automation(*desktop);
         locations = std::make_unique<LocationLookup>(*automation, *shell);
     }
     bool ready() const { return locations != nullptr; }

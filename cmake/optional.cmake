@@ -8,6 +8,12 @@ if(XCB_FOUND AND TARGET platform)
   endif()
 endif()
 
+# The accessibility bus, for browser addresses and file-manager folders.
+pkg_check_modules(DBUS IMPORTED_TARGET dbus-1)
+if(DBUS_FOUND AND TARGET platform)
+  target_link_libraries(platform PUBLIC PkgConfig::DBUS)
+endif()
+
 find_package(CURL)
 if(CURL_FOUND AND TARGET online)
   get_target_property(_otype online TYPE)

@@ -128,6 +128,20 @@ std::string utf16_to_utf8(std::u16string_view units) {
     return out;
 }
 
+std::u16string utf8_to_utf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char32_t cp : utf8_to_code_points(text)) {
+        if (cp >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
 size_t count_code_points(std::string_view text) {
     size_t n = 0, i = 0;
     while (i < text.size()) {

@@ -30,6 +30,9 @@ std::string repair_utf8(std::string_view text);
 // UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf16_to_utf8(std::u16string_view units);
 
+// UTF-8 to UTF-16; ill-formed sequences become U+FFFD.
+std::u16string utf8_to_utf16(std::string_view text);
+
 // UTF-8 to code points; ill-formed sequences become U+FFFD.
 std::u32string utf8_to_code_points(std::string_view text);
 

@@ -54,10 +54,32 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
+// A folder of this desktop: one "/" and more. Trailing separators go, and a
+// path too long for a key keeps its first characters that fit, so that a
+// rule on an enclosing folder still finds it.
+bool is_unix_folder(std::string_view t) { return t.starts_with('/') && !t.starts_with("//"); }
+
+std::optional<std::string> unix_folder(std::string_view path) {
+    std::string out = repair_utf8(path);
+    if (out.size() > kMaxLocationKeyBytes) {
+        size_t end = kMaxLocationKeyBytes;
+        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+        out.resize(end);
+    }
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 // "file:///C:/x" is the drive folder "C:\x"; "file://server/share" is the
-// network folder "\\server\share". Trailing separators stay.
+// network folder "\\server\share"; "file:///home/me" is this desktop's
+// folder "/home/me". Trailing separators stay, except on this desktop's
+// folders.
 std::optional<std::string> file_location(std::string_view t) {
     std::string path = repair_utf8(percent_decode(cut_query(t.substr(7))));
+    if (is_unix_folder(path) && !is_drive_path(std::string_view(path).substr(1))) {
+        return unix_folder(path);
+    }
     if (path.starts_with('/')) {
         path.erase(0, 1);
     } else {
@@ -84,6 +106,7 @@ std::optional<std::string> location_of(std::string_view t) {
         if (end == std::string_view::npos) return std::nullopt;
         return std::string(t.substr(0, end + 1));
     }
+    if (is_unix_folder(t)) return unix_folder(t);
     if (starts_with_ascii_ci(t, "http://") || starts_with_ascii_ci(t, "https://")) {
         if (t.find(' ') != std::string_view::npos) return std::nullopt;
         return web_location(t.substr(t.find("://") + 3));

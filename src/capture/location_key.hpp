@@ -1,12 +1,14 @@
 // The canonical text of a place where the user worked: a web address reduced
 // to "https://" + lower-case host + non-empty path segments, a drive folder
-// ("C:\Work"), or a network folder ("\\server\share"). It is what the engine
-// stores as the place of tracked time and what location rules test.
+// ("C:\Work"), a network folder ("\\server\share"), or a folder of this
+// desktop ("/home/me/Work", never ending in "/"; one longer than a key may
+// be keeps its first 200 bytes, cut between characters). It is what the
+// engine stores as the place of tracked time and what location rules test.
 //
 // normalize_location is pure, keeps no state and may be called from any
 // thread. It never fails: a text that names no page or folder (search words,
 // internal browser pages, e-mail addresses, script or data addresses) gives
-// nothing, and so does any text whose key would exceed 200 bytes.
+// nothing, and so does any other text whose key would exceed 200 bytes.
 #pragma once
 
 #include <cstddef>

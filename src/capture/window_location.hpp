@@ -1,13 +1,17 @@
 // The place the foreground window shows: the text of a web browser's address
 // bar, read through the window's accessibility tree, or the folder of a file
-// manager window, read from the shell's list of folder windows and already
-// in LocationKey form. Answers only for the known browsers and the file
-// manager, and never for an untitled or a private-browsing window.
+// manager window, already in LocationKey form: read from the shell's list
+// of folder windows, or, for file managers that show it in an editable
+// location field, from that field. Answers only for the known browsers and
+// file managers, and never for an untitled or a private-browsing window.
 //
 // Searching a browser's accessibility tree is slow, so a LocationLookup
 // remembers the answer, failures included, for the last (window, title) pair
-// it looked up: one entry, replaced by every lookup that missed it. Folder
-// lookups are not remembered.
+// it looked up: one entry, replaced by every lookup that missed it. A failure
+// the automation says may pass (the browser was still building its tree) is
+// not remembered at first: the pair is searched again on up to
+// kEarlyMissRetries later samples, then its failure is remembered too.
+// Folder lookups are not remembered.
 //
 // A LocationLookup belongs to one thread, like the automation objects under
 // it: the tick thread owns one for the life of the program. It is not
@@ -27,6 +31,9 @@ namespace tidemark {
 
 class LocationLookup {
   public:
+    // Half a minute of samples at the tick's pace.
+    static constexpr int kEarlyMissRetries = 6;
+
     LocationLookup(UiAutomation& automation, ShellWindows& shell);
 
     // The browser's address-bar text exactly as read (never empty), or the
@@ -42,22 +49,30 @@ class LocationLookup {
                             std::optional<std::string> result);
 
   private:
-    enum class Kind { Chromium, Firefox, Explorer };
+    enum class Kind { Chromium, Firefox, Explorer, FileManager };
 
     std::optional<std::string> browser_location(WindowId window, Kind kind, std::string_view title);
     std::optional<std::string> read_address_bar(WindowId window, Kind kind);
     std::optional<std::string> explorer_location(WindowId window, std::string_view title);
+    std::optional<std::string> location_field(WindowId window);
+    bool ready();
 
     struct CacheEntry {
         WindowId window;
         std::string title;
         std::optional<std::string> result;
     };
+    struct EarlyMisses {
+        WindowId window;
+        std::string title;
+        int count = 0;
+    };
 
     UiAutomation& automation_;
     ShellWindows& shell_;
     bool automation_ready_ = false;
     std::optional<CacheEntry> cache_;
+    std::optional<EarlyMisses> early_misses_;
 };
 
 // The candidate whose last backslash-separated component (trailing

@@ -66,7 +66,7 @@ void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSt
     // The desktop and the objects under the location lookup belong to the
     // thread that made them: this one.
     std::unique_ptr<Desktop> desktop = make_desktop();
-    std::unique_ptr<UiAutomation> automation = make_ui_automation();
+    std::unique_ptr<UiAutomation> automation = make_ui_automation(*desktop);
     std::unique_ptr<ShellWindows> shell = make_shell_windows();
     LocationLookup locations(*automation, *shell);
     IconQueue queue;

@@ -69,6 +69,18 @@ const KeyCase kKeyCases[] = {
     {"C:\\a b?c#d", "C:\\a b?c#d"},
     {"%", std::nullopt},
     {"\xFF\xFE", std::nullopt},
+
+    // Folders of this desktop.
+    {"/home/me/Clients/Acme", "/home/me/Clients/Acme"},
+    {"/home/me/Clients/Acme//", "/home/me/Clients/Acme"},
+    {" /home/me/My Files?v=1#x ", "/home/me/My Files?v=1#x"},
+    {"file:///home/me/Clients/Acme/", "/home/me/Clients/Acme"},
+    {"FILE:///home/me/My%20Files?x#y", "/home/me/My Files"},
+    {"file:///home/me/Caf%C3%A9%FF", "/home/me/Caf\xC3\xA9\xEF\xBF\xBD"},
+    {"/", std::nullopt},
+    {"///", std::nullopt},
+    {"//server/share", std::nullopt},
+    {"/home/me/a\tb", std::nullopt},
 };
 
 TEST(LocationKey, TableOfTexts) {
@@ -89,6 +101,14 @@ TEST(LocationKey, LengthLimitsAppliedToHostAndFinishedKey) {
     EXPECT_EQ(normalize_location(host + "/" + std::string(92, 's')), std::nullopt);
     EXPECT_EQ(normalize_location("C:\\" + std::string(197, 'x'))->size(), 200u);
     EXPECT_EQ(normalize_location("C:\\" + std::string(198, 'x')), std::nullopt);
+
+    // A folder of this desktop too long for a key keeps what fits, cut
+    // between characters and without a separator at the end.
+    std::string deep = "/home/" + std::string(189, 'd') + "/\xE2\x82\xAC\xE2\x82\xAC";
+    EXPECT_EQ(normalize_location(deep), "/home/" + std::string(189, 'd') + "/\xE2\x82\xAC");
+    EXPECT_EQ(normalize_location("file://" + deep), normalize_location(deep));
+    EXPECT_EQ(normalize_location("/home/" + std::string(193, 'd') + "/more/x"),
+              "/home/" + std::string(193, 'd'));
 
     // Kilobytes of input and escapes never break it.
     EXPECT_EQ(normalize_location("https://shop.example/" + std::string(5000, '%')), std::nullopt);

@@ -59,16 +59,19 @@ TEST_F(Browser, ProgramTableAndConditions) {
     const std::vector<std::pair<P, std::u16string>> chromium = {
         {P::ClassName, u"OmniboxViewViews"}, {P::Name, u"Address and search bar"}};
     int title = 0;
-    for (std::string_view program : {"Chrome", "MSEDGE", "brave", "opera", "vivaldi"}) {
+    for (std::string_view program :
+         {"Chrome", "MSEDGE", "brave", "opera", "vivaldi", "chromium", "vivaldi-bin"}) {
         EXPECT_EQ(look(1, program, std::to_string(++title)), "x.example") << program;
         EXPECT_EQ(automation.last_conditions, chromium) << program;
     }
-    EXPECT_EQ(look(1, "FireFox", "f"), "x.example");
-    EXPECT_EQ(automation.last_conditions,
-              (std::vector<std::pair<P, std::u16string>>{{P::AutomationId, u"urlbar-input"}}));
+    for (std::string_view program : {"FireFox", "firefox-esr"}) {
+        EXPECT_EQ(look(1, program, program), "x.example");
+        EXPECT_EQ(automation.last_conditions,
+                  (std::vector<std::pair<P, std::u16string>>{{P::AutomationId, u"urlbar-input"}}));
+    }
 
     int calls = automation.calls.first_value;
-    for (std::string_view program : {"chrome_proxy", "firefox-esr", "chrome.exe", "writer", ""}) {
+    for (std::string_view program : {"chrome_proxy", "chrome.exe", "thunar-settings", "writer", ""}) {
         EXPECT_EQ(look(1, program, "t"), std::nullopt) << program;
     }
     EXPECT_EQ(automation.calls.first_value, calls);
@@ -160,11 +163,36 @@ TEST(PickExplorerFolder, Table) {
     }
 }
 
-TEST(LocationLookup, LinuxHasNoAddressBarsOrShellFolders) {
-    auto automation = make_ui_automation();
+TEST_F(Browser, FileManagerFieldGivesFoldersOnlyAndIsNeverRemembered) {
+    struct Case {
+        std::optional<std::u16string> field;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {u"/home/me/Clients/Acme/", "/home/me/Clients/Acme"},
+        {u"file:///home/me/Clients/Caf%C3%A9", "/home/me/Clients/Caf\xC3\xA9"},
+        {u"shop.example/orders", std::nullopt},
+        {u"quarterly report", std::nullopt},
+        {u"", std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        automation.values[7] = c.field;
+        EXPECT_EQ(look(7, "Thunar", "Acme"), c.folder);
+    }
+    EXPECT_EQ(automation.calls.first_value, static_cast<int>(std::size(cases)));
+    EXPECT_EQ(automation.last_conditions,
+              (std::vector<std::pair<AutomationProperty, std::u16string>>{
+                  {AutomationProperty::ControlType, u"Edit"}}));
+    EXPECT_EQ(lookup.location_cache_get(7, "Acme"), std::nullopt);
+    EXPECT_EQ(look(7, "thunar", "Private Browsing notes"), std::nullopt);
+    EXPECT_EQ(automation.calls.first_value, static_cast<int>(std::size(cases)));
+}
+
+TEST(LocationLookup, LinuxHasNoShellFolderList) {
+    FakeUiAutomation automation;
     auto shell = make_shell_windows();
-    LocationLookup lookup(*automation, *shell);
-    EXPECT_EQ(lookup.window_location(1, "firefox", "Shop"), std::nullopt);
+    LocationLookup lookup(automation, *shell);
     EXPECT_EQ(lookup.window_location(1, "explorer", "Work"), std::nullopt);
 }
 

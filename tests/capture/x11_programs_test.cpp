@@ -184,7 +184,7 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
 
     X11Desktop desktop(xvfb->display());
     WindowManagerStandIn wm(xvfb->display());
-    auto automation = make_ui_automation();
+    auto automation = make_ui_automation(desktop);
     auto shell = make_shell_windows();
     LocationLookup locations(*automation, *shell);
     std::unique_ptr<ProgramCatalog> catalog = make_program_catalog();

@@ -21,7 +21,7 @@ TEST(X11Sample, NamesTheProgramAndTitleAndIdleTimeGrows) {
     ASSERT_TRUE(window->read_line(10s)) << "the helper window did not open";
 
     X11Desktop desktop(xvfb->display());
-    auto automation = make_ui_automation();
+    auto automation = make_ui_automation(desktop);
     auto shell = make_shell_windows();
     LocationLookup locations(*automation, *shell);
     IconQueue icons;
@@ -49,7 +49,7 @@ TEST(X11Sample, NamesTheProgramAndTitleAndIdleTimeGrows) {
 
 TEST(X11Sample, NoDisplayNoSample) {
     X11Desktop desktop("unix:/nonexistent/tidemark-no-display");
-    auto automation = make_ui_automation();
+    auto automation = make_ui_automation(desktop);
     auto shell = make_shell_windows();
     LocationLookup locations(*automation, *shell);
     IconQueue icons;

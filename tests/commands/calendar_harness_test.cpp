@@ -11,6 +11,7 @@
 #include "harness.hpp"
 #include "online/api.hpp"
 #include "online/calendar_records.hpp"
+#include "support/bin_dir.hpp"
 
 using namespace tidemark;
 
@@ -24,10 +25,9 @@ class CalendarHarness : public ::testing::Test {
     void SetUp() override {
         setenv("NO_PROXY", "127.0.0.1", 1);
         setenv("no_proxy", "127.0.0.1", 1);
-        const char* bin = std::getenv("TIDEMARK_BIN_DIR");
         const std::string b = server.base();
         env = "NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 TIDEMARK_API=" + b +
-              " TIDEMARK_BROWSER='" + std::string(bin ? bin : "") + "/tidemark-test-browser'" +
+              " TIDEMARK_BROWSER='" + (tidemark::testing::built_programs_dir() / "tidemark-test-browser").string() + "'" +
               " TIDEMARK_MS_CLIENT_ID=ms-app TIDEMARK_GOOGLE_CLIENT_SECRET=g-secret" +
               " TIDEMARK_MS_LOGIN_URL=" + b + "/ms TIDEMARK_MS_GRAPH_URL=" + b + "/ms/graph" +
               " TIDEMARK_GOOGLE_ACCOUNTS_URL=" + b + "/google TIDEMARK_GOOGLE_OAUTH_URL=" + b +

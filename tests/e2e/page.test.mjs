@@ -254,7 +254,7 @@ describe("company sign-in", () => {
     await page.waitForFunction(() => window.__calls.filter((c) => c.name === "get_status").length >= 2);
     const calls = await page.evaluate(() => window.__calls.map((c) => [c.name, JSON.stringify(c.args)]));
     assert.deepEqual(
-      calls.filter(([n]) => n !== "get_status" && n !== "check_update"),
+      calls.filter(([n]) => n !== "get_status" && n !== "check_update" && n !== "day_view"),
       [
         ["sso_discover", '{"email":"sam@x.example"}'],
         ["send_code", '{"email":"sam@x.example"}'],

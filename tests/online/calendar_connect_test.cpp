@@ -13,6 +13,7 @@
 #include "online/calendar_connect.hpp"
 #include "online/loopback.hpp"
 #include "online/microsoft_calendar.hpp"
+#include "support/bin_dir.hpp"
 
 using namespace tidemark;
 using namespace tidemark::testing;
@@ -118,8 +119,7 @@ TEST_F(CalendarConnect, ASignInThatCannotBeStoredLeavesNoAccessToken) {
         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"));
     // The test browser follows the fake authorize page's redirect back.
     const BrowserOpener opener = [](const std::string& address) -> std::expected<void, std::string> {
-        const std::string bin = std::getenv("TIDEMARK_BIN_DIR") ? std::getenv("TIDEMARK_BIN_DIR") : "build/bin";
-        return open_with_program(bin + "/tidemark-test-browser", address);
+        return open_with_program((tidemark::testing::built_programs_dir() / "tidemark-test-browser").string(), address);
     };
     auto got = connect(opener);
     ASSERT_FALSE(got);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_server/update_feed.hpp"
+#include "support/bin_dir.hpp"
 #include "update_fixture.hpp"
 
 namespace tidemark::update {
@@ -129,9 +130,8 @@ TEST_F(UpdaterTest, FailedInstallsLeaveTheRunningReleaseAndKeepTheUpdateWaiting)
 // The real road: the program (the helper, installed as release 0.2.1)
 // checks, installs, ends, and the new release starts with its arguments.
 TEST_F(UpdaterTest, InstallSwitchesTheInstallationAndStartsTheNewReleaseWithTheSameArguments) {
-    const char* bin_dir = std::getenv("TIDEMARK_BIN_DIR");
-    ASSERT_NE(bin_dir, nullptr);
-    fs::copy_file(fs::path(bin_dir) / "update_install_helper", root / "0.2.1/bin/tidemark",
+    const fs::path bin_dir = tidemark::testing::built_programs_dir();
+    fs::copy_file(bin_dir / "update_install_helper", root / "0.2.1/bin/tidemark",
                   fs::copy_options::overwrite_existing);
     const auto release = testing::standin_release();
     offer(release, signed_for(release));
@@ -165,7 +165,7 @@ TEST_F(UpdaterTest, InstallSwitchesTheInstallationAndStartsTheNewReleaseWithTheS
     }
     EXPECT_EQ(read_file(out), "--hidden\na b\n");
     EXPECT_EQ(read_file(root / "0.2.1/bin/tidemark"),
-              read_file(fs::path(bin_dir) / "update_install_helper"))
+              read_file(bin_dir / "update_install_helper"))
         << "the old release stays untouched";
 }
 

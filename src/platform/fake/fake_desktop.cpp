@@ -73,10 +73,15 @@ std::optional<std::u16string> FakeUiAutomation::first_value(
     ++calls.first_value;
     last_conditions.clear();
     for (const PropertyCondition& c : any_of) last_conditions.emplace_back(c.property, c.value);
+    last_missed_ = true;
     if (!created_) return std::nullopt;
     auto it = values.find(window);
-    return it == values.end() ? std::nullopt : it->second;
+    if (it == values.end() || !it->second) return std::nullopt;
+    last_missed_ = false;
+    return it->second;
 }
+
+bool FakeUiAutomation::last_miss_may_pass() const { return last_missed_ && misses_may_pass; }
 
 namespace {
 

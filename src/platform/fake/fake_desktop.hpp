@@ -55,6 +55,8 @@ class FakeUiAutomation final : public UiAutomation {
     bool can_create = true;
     // The address-bar value per window: nothing is a failed search.
     std::map<WindowId, std::optional<std::u16string>> values;
+    // What last_miss_may_pass() says after a failed search.
+    bool misses_may_pass = false;
 
     struct Calls {
         int create = 0, first_value = 0;
@@ -65,9 +67,11 @@ class FakeUiAutomation final : public UiAutomation {
     bool create() override;
     std::optional<std::u16string> first_value(WindowId window,
                                               std::span<const PropertyCondition> any_of) override;
+    bool last_miss_may_pass() const override;
 
   private:
     bool created_ = false;
+    bool last_missed_ = false;
 };
 
 struct FakeShellFolder {

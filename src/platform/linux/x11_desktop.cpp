@@ -38,24 +38,6 @@ struct Freed {
     explicit operator bool() const { return p != nullptr; }
 };
 
-std::u16string to_utf16(std::u32string_view code_points) {
-    std::u16string out;
-    out.reserve(code_points.size());
-    for (char32_t cp : code_points) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-// Ill-formed UTF-8 becomes U+FFFD, as the rest of the program reads it.
-std::u16string utf8_to_utf16(std::string_view text) { return to_utf16(utf8_to_code_points(text)); }
-
 std::u16string latin1_to_utf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());

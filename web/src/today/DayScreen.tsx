@@ -105,15 +105,17 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     api.recycleBin().then(setBin, () => undefined);
   }, [api]);
 
-  // Loading the shown day: the view, the clients and the account together.
+  // Loading the shown day. The view is shown as soon as it comes: the clients
+  // may wait for the business server, and they come with the account, so
+  // that "no clients yet" is never said before the clients are known.
   useEffect(() => {
     setSelection([]);
     let alive = true;
-    runGuarded(() => Promise.all([api.dayView(day), api.clients(), api.accountInfo()])).then((all) => {
-      if (!alive || !all) return;
-      setView(all[0]);
-      setClients(all[1]);
-      setAccount(all[2]);
+    runGuarded(() => api.dayView(day)).then((v) => alive && v && setView(v));
+    runGuarded(() => Promise.all([api.clients(), api.accountInfo()])).then((both) => {
+      if (!alive || !both) return;
+      setClients(both[0]);
+      setAccount(both[1]);
     });
     return () => {
       alive = false;

@@ -1,0 +1,222 @@
+// Real programs on a private desktop: an Xvfb display, a session bus of the
+// test's own with the accessibility bus behind it, Debian's chromium showing
+// pages of a local server and thunar showing a test folder. Each sample is
+// taken the way the tick thread takes it, of the window made active.
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "base/text.hpp"
+#include "capture/foreground.hpp"
+#include "fake_server/fake_server.hpp"
+#include "platform/linux/atspi_automation.hpp"
+#include "platform/linux/x11_desktop.hpp"
+#include "support/x_display.hpp"
+
+namespace tidemark {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Generous: a browser's first start on a busy machine can take long.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
+std::string page(const std::string& title) {
+    return "<html><head><title>" + title + "</title></head><body><h1>" + title +
+           "</h1><input></body></html>";
+}
+
+class AtspiDesktop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("tidemark-atspi-" + std::to_string(rd()));
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
+        xvfb_ = testing::Xvfb::start();
+        ASSERT_TRUE(xvfb_) << "Xvfb did not start";
+        // The session's own services, the accessibility bus among them, keep
+        // their sockets in the test's folder.
+        env_ = {"DISPLAY=" + xvfb_->display(), "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
+                "HOME=" + dir_.string(), "NO_AT_BRIDGE=0"};
+        session_ = testing::ChildProcess::start(
+            {"dbus-daemon", "--session", "--nofork", "--print-address=1"}, env_);
+        ASSERT_TRUE(session_);
+        std::optional<std::string> address = session_->read_line(20s);
+        ASSERT_TRUE(address && !address->empty()) << "no session bus";
+        env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + *address);
+
+        desktop_ = std::make_unique<X11Desktop>(xvfb_->display());
+        automation_ =
+            std::make_unique<AtspiAutomation>(make_dbus_atspi_bus(*address), *desktop_);
+        // Announced before the browser starts, as when Tidemark runs first.
+        ASSERT_TRUE(automation_->create()) << "no accessibility bus";
+    }
+
+    void TearDown() override {
+        programs_.clear();
+        automation_.reset();
+        session_.reset();
+        xvfb_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void start(std::vector<std::string> argv) {
+        auto child = testing::ChildProcess::start(argv, env_);
+        ASSERT_TRUE(child) << argv[0];
+        programs_.push_back(std::move(*child));
+    }
+
+    // The titles of all top-level windows, for failure messages.
+    std::string all_titles() {
+        std::string titles;
+        window_titled("\n", &titles);
+        return titles;
+    }
+
+    // The top-level window whose title contains `part`.
+    std::optional<WindowId> window_titled(const std::string& part, std::string* seen = nullptr) {
+        xcb_connection_t* c = xcb_connect(xvfb_->display().c_str(), nullptr);
+        std::optional<WindowId> found;
+        if (!xcb_connection_has_error(c)) {
+            xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+            if (tree) {
+                xcb_window_t* kids = xcb_query_tree_children(tree);
+                for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+                    std::string title = utf16_to_utf8(desktop_->window_title(kids[i]));
+                    if (seen) *seen += title + "; ";
+                    if (title.find(part) != std::string::npos) found = kids[i];
+                }
+                std::free(tree);
+            }
+        }
+        xcb_disconnect(c);
+        return found;
+    }
+
+    // Makes `window` the foreground window, as a window manager would.
+    void activate(WindowId window) {
+        xcb_connection_t* c = xcb_connect(xvfb_->display().c_str(), nullptr);
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char* name = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        auto id = static_cast<uint32_t>(window);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1,
+                            &id);
+        std::free(atom);
+        // A request only flushed may be dropped when the connection closes
+        // at once: wait for the server to have handled it.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+
+    // A sample with a lookup of its own, so that an answer remembered from
+    // before the program had drawn its window never hides a later one.
+    std::optional<ForegroundSample> fresh_sample() {
+        auto shell = make_shell_windows();
+        LocationLookup lookup(*automation_, *shell);
+        IconQueue icons;
+        return sample_foreground(*desktop_, lookup, icons, 0);
+    }
+
+    // Waits for the window titled `part`, brings it to the front and waits
+    // until its sample names `location`.
+    std::optional<ForegroundSample> front_sample(const std::string& part,
+                                                 const std::optional<std::string>& location) {
+        std::optional<WindowId> window;
+        if (!eventually([&] { return (window = window_titled(part)).has_value(); })) {
+            ADD_FAILURE() << "no window titled " << part << " among " << all_titles();
+            return std::nullopt;
+        }
+        activate(*window);
+        std::optional<ForegroundSample> sample;
+        eventually([&] {
+            sample = fresh_sample();
+            return sample && sample->location == location;
+        });
+        return sample;
+    }
+
+    fs::path dir_;
+    std::optional<testing::Xvfb> xvfb_;
+    std::vector<std::string> env_;
+    std::optional<testing::ChildProcess> session_;
+    std::unique_ptr<X11Desktop> desktop_;
+    std::unique_ptr<AtspiAutomation> automation_;
+    std::vector<testing::ChildProcess> programs_;
+};
+
+TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindow) {
+    FakeServer server;
+    for (const char* name : {"one", "two", "three"}) {
+        server.script(std::string("/") + name,
+                      {"GET", 200, page(std::string("Invoice ") + name), "text/html", 0});
+    }
+    std::string host = server.base().substr(std::string("http://").size());
+    auto chromium = [&](const char* profile, std::vector<std::string> extra) {
+        std::vector<std::string> argv = {"chromium", "--no-sandbox",
+                                         "--user-data-dir=" + (dir_ / profile).string(),
+                                         "--no-first-run", "--password-store=basic"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        start(argv);
+    };
+
+    chromium("profile", {server.base() + "/one"});
+    // A browser that never opens a window here says nothing about the lookup.
+    if (!eventually([&] { return window_titled("Chromium").has_value(); })) {
+        GTEST_SKIP() << "chromium opened no window on this machine";
+    }
+    std::optional<ForegroundSample> sample = front_sample("Invoice one", host + "/one");
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->program, "chromium");
+    EXPECT_EQ(sample->location, host + "/one") << sample->title;
+    std::optional<WindowId> window = desktop_->foreground_window();
+
+    // A second tab in the same window comes to the front: the address follows.
+    chromium("profile", {server.base() + "/two"});
+    sample = front_sample("Invoice two", host + "/two");
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(desktop_->foreground_window(), window);
+    EXPECT_EQ(sample->location, host + "/two") << sample->title;
+
+    // A private window gives nothing, though its title on the display does
+    // not say that it is private.
+    chromium("private", {"--incognito", server.base() + "/three"});
+    sample = front_sample("Invoice three", std::nullopt);
+    ASSERT_TRUE(sample);
+    EXPECT_NE(desktop_->foreground_window(), window);
+    EXPECT_EQ(sample->location, std::nullopt) << sample->title;
+}
+
+TEST_F(AtspiDesktop, ThunarGivesTheFolderItShows) {
+    fs::path folder = dir_ / "Clients" / "Acme Co";
+    fs::create_directories(folder);
+    start({"thunar", folder.string()});
+    if (!eventually([&] { return window_titled("Thunar").has_value(); })) {
+        GTEST_SKIP() << "thunar opened no window on this machine";
+    }
+    std::optional<ForegroundSample> sample = front_sample("Acme Co", folder.string());
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->program, "thunar");
+    EXPECT_EQ(sample->location, folder.string()) << sample->title;
+}
+
+}  // namespace
+}  // namespace tidemark

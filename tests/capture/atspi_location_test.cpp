@@ -1,0 +1,226 @@
+// Browser addresses and file-manager folders read over a scripted
+// accessibility bus, through the same lookup the tick thread uses.
+#include <gtest/gtest.h>
+
+#include "base/text.hpp"
+#include "capture/window_location.hpp"
+#include "platform/fake/fake_atspi_bus.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "platform/linux/atspi_automation.hpp"
+
+namespace tidemark {
+namespace {
+
+constexpr uint32_t kPid = 4100;
+constexpr WindowId kWindow = 77;
+
+FakeAccessible entry(std::map<std::string, std::string> attributes, std::string name,
+                     std::string text, AtspiRole role = AtspiRole::Entry) {
+    return FakeAccessible{std::move(name), std::move(attributes), role, std::move(text), {}};
+}
+
+FakeAccessible panel(std::vector<FakeAccessible> children) {
+    return FakeAccessible{"", {}, std::nullopt, std::nullopt, std::move(children)};
+}
+
+FakeAccessible frame(std::string title, std::vector<FakeAccessible> children) {
+    return FakeAccessible{std::move(title), {}, AtspiRole::Frame, std::nullopt,
+                          std::move(children)};
+}
+
+// A web page comes before the browser's bar in tree order, with a text
+// field that bears the bar's name.
+FakeAccessible page_field() {
+    return FakeAccessible{"Page",
+                          {},
+                          AtspiRole::DocumentWeb,
+                          std::nullopt,
+                          {entry({{"tag", "input"}}, "Address and search bar", "typed words")}};
+}
+
+FakeAtspiProgram chromium(std::string title, std::string address) {
+    return {kPid, true, FakeAtspiProgram::Search::Right,
+            {frame("", {}),
+             frame(std::move(title),
+                   {page_field(),
+                    panel({entry({{"class", "OmniboxViewViews"}}, "Adressleiste",
+                                 std::move(address))})})}};
+}
+
+FakeAtspiProgram firefox(std::string title, std::string address) {
+    return {kPid, true, FakeAtspiProgram::Search::Right,
+            {frame(std::move(title),
+                   {page_field(), panel({entry({{"id", "urlbar-input"}}, "Search",
+                                               std::move(address), AtspiRole::Text)})})}};
+}
+
+struct Harness {
+    FakeDesktop desktop;
+    FakeAtspiBus* bus = nullptr;
+    std::unique_ptr<AtspiAutomation> automation;
+    FakeShellWindows shell;
+    std::unique_ptr<LocationLookup> lookup;
+
+    explicit Harness(std::vector<FakeAtspiProgram> programs, std::string title) {
+        auto owned = std::make_unique<FakeAtspiBus>();
+        bus = owned.get();
+        bus->programs = std::move(programs);
+        automation = std::make_unique<AtspiAutomation>(std::move(owned), desktop);
+        lookup = std::make_unique<LocationLookup>(*automation, shell);
+        show(std::move(title));
+    }
+    void show(std::string title) {
+        desktop.windows[kWindow] = FakeWindow{utf8_to_utf16(title), kPid, true};
+    }
+    std::optional<std::string> look(std::string_view program) {
+        return lookup->window_location(kWindow, program,
+                                       utf16_to_utf8(desktop.windows[kWindow].title));
+    }
+};
+
+TEST(AtspiLocation, ReadsTheFrontWindowOfEachKnownProgram) {
+    FakeAtspiProgram hung = chromium("Shop - Chromium", "shop.example");
+    hung.answers = false;
+    FakeAtspiProgram finds_nothing = chromium("Shop - Chromium", "shop.example/walked");
+    finds_nothing.search = FakeAtspiProgram::Search::Nothing;
+    FakeAtspiProgram finds_wrongly = chromium("Shop - Chromium", "shop.example/checked");
+    finds_wrongly.search = FakeAtspiProgram::Search::Wrong;
+    FakeAtspiProgram other_process = chromium("Shop - Chromium", "shop.example");
+    other_process.pid = kPid + 1;
+    FakeAtspiProgram named_only = {
+        kPid, true, FakeAtspiProgram::Search::Right,
+        {frame("Shop - Brave",
+               {panel({entry({}, "Address and search bar", "shop.example/named")})})}};
+    FakeAtspiProgram no_bar = {kPid, true, FakeAtspiProgram::Search::Right, {frame("Shop - Chromium", {page_field()})}};
+    FakeAtspiProgram thunar = {
+        kPid, true, FakeAtspiProgram::Search::Right,
+        {frame("Acme - Thunar",
+               {panel({entry({}, "", "/home/me/Clients/Acme/", AtspiRole::Text)}),
+                page_field()})}};
+
+    struct Case {
+        const char* what;
+        std::vector<FakeAtspiProgram> programs;
+        std::string title;
+        std::string program;
+        std::optional<std::string> location;
+    };
+    const Case cases[] = {
+        {"chromium by class", {chromium("Shop - Chromium", "shop.example/a")}, "Shop - Chromium",
+         "chromium", "shop.example/a"},
+        {"chrome", {chromium("Shop - Chrome", "shop.example/b")}, "Shop - Chrome", "chrome",
+         "shop.example/b"},
+        {"bar found by its name", {named_only}, "Shop - Brave", "brave", "shop.example/named"},
+        {"firefox-esr", {firefox("Shop — Firefox", "https://shop.example/c")}, "Shop — Firefox",
+         "firefox-esr", "https://shop.example/c"},
+        {"thunar", {thunar}, "Acme - Thunar", "thunar", "/home/me/Clients/Acme"},
+        {"private window", {chromium("Shop - Chromium (Incognito)", "shop.example")},
+         "Shop - Chromium (Incognito)", "chromium", std::nullopt},
+        {"no address bar", {no_bar}, "Shop - Chromium", "chromium", std::nullopt},
+        {"program does not answer", {hung}, "Shop - Chromium", "chromium", std::nullopt},
+        {"search answers nothing: walked", {finds_nothing}, "Shop - Chromium", "chromium",
+         "shop.example/walked"},
+        {"search answers wrongly: walked", {finds_wrongly}, "Shop - Chromium", "chromium",
+         "shop.example/checked"},
+        {"same title in another process", {other_process}, "Shop - Chromium", "chromium",
+         std::nullopt},
+        {"title differs from every frame", {chromium("Shop - Chromium", "shop.example")},
+         "Cart - Chromium", "chromium", std::nullopt},
+        {"not a known program", {chromium("Shop - Chromium", "shop.example")},
+         "Shop - Chromium", "chromium-helper", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Harness h(c.programs, c.title);
+        EXPECT_EQ(h.look(c.program), c.location) << c.what;
+    }
+}
+
+TEST(AtspiLocation, BrowserAnswersAreRememberedPerWindowAndTitleFailuresToo) {
+    FakeAtspiProgram hung = chromium("Shop - Chromium", "shop.example");
+    hung.answers = false;
+    Harness h({chromium("Shop - Chromium", "shop.example/a"), hung}, "Shop - Chromium");
+    h.bus->programs[1].pid = kPid + 1;
+
+    EXPECT_EQ(h.look("chromium"), "shop.example/a");
+    int questions = h.bus->calls.questions;
+    h.bus->programs[0].frames[1].children[1].children[0].text = "shop.example/changed";
+    EXPECT_EQ(h.look("chromium"), "shop.example/a");
+    EXPECT_EQ(h.bus->calls.questions, questions);
+
+    // A new title is a new search; a frame that does not answer is asked once.
+    h.bus->programs[0].frames[1].name = "Cart - Chromium";
+    h.show("Cart - Chromium");
+    EXPECT_EQ(h.look("chromium"), "shop.example/changed");
+    h.bus->programs[0].answers = false;
+    h.show("Orders - Chromium");
+    EXPECT_EQ(h.look("chromium"), std::nullopt);
+    questions = h.bus->calls.questions;
+    EXPECT_EQ(h.look("chromium"), std::nullopt);
+    EXPECT_EQ(h.bus->calls.questions, questions);
+    EXPECT_EQ(h.bus->calls.lookups, 3);
+
+    // A private window is never searched.
+    h.show("Orders - Chromium (Incognito)");
+    EXPECT_EQ(h.look("chromium"), std::nullopt);
+    EXPECT_EQ(h.bus->calls.lookups, 3);
+}
+
+// Right after assistive technology is announced, or while a browser is
+// still building its tree, a miss is not remembered: a later sample of the
+// same window and title finds the bar once the tree is there.
+TEST(AtspiLocation, MissesWhileTheTreeIsBeingBuiltAreAskedAgain) {
+    struct Case {
+        const char* what;
+        std::vector<FakeAtspiProgram> before;
+        bool just_announced;
+    };
+    FakeAtspiProgram empty_frame = chromium("Shop - Chromium", "");
+    empty_frame.frames[1].children.clear();
+    const Case cases[] = {
+        {"program not on the bus yet, just announced", {}, true},
+        {"window not named on the bus yet", {chromium("New Tab - Chromium", "")}, false},
+        {"window without elements yet", {empty_frame}, false},
+        {"tree without the bar yet, just announced",
+         {{kPid, true, FakeAtspiProgram::Search::Right,
+           {frame("Shop - Chromium", {page_field()})}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        Harness h(c.before, "Shop - Chromium");
+        h.bus->just_announced = c.just_announced;
+        EXPECT_EQ(h.look("chromium"), std::nullopt) << c.what;
+        h.bus->programs = {chromium("Shop - Chromium", "shop.example/a")};
+        h.bus->just_announced = false;
+        EXPECT_EQ(h.look("chromium"), "shop.example/a") << c.what;
+        EXPECT_EQ(h.bus->calls.lookups, 2) << c.what;
+    }
+
+    // A window that never fills in is searched a bounded number of times.
+    Harness h({empty_frame}, "Shop - Chromium");
+    for (int i = 0; i < LocationLookup::kEarlyMissRetries + 3; ++i) {
+        EXPECT_EQ(h.look("chromium"), std::nullopt);
+    }
+    EXPECT_EQ(h.bus->calls.lookups, LocationLookup::kEarlyMissRetries + 1);
+}
+
+TEST(AtspiLocation, FoldersAreAskedEverySampleAndNoBusIsTriedAgain) {
+    Harness h({{kPid, true, FakeAtspiProgram::Search::Right,
+                {frame("Acme - Thunar", {entry({}, "", "/home/me/Acme", AtspiRole::Text)})}}},
+              "Acme - Thunar");
+    EXPECT_EQ(h.look("thunar"), "/home/me/Acme");
+    // Another folder of the same name.
+    h.bus->programs[0].frames[0].children[0].text = "/srv/old/Acme/";
+    EXPECT_EQ(h.look("thunar"), "/srv/old/Acme");
+    EXPECT_EQ(h.bus->calls.lookups, 2);
+
+    Harness none({chromium("Shop - Chromium", "shop.example")}, "Shop - Chromium");
+    none.bus->bus_exists = false;
+    EXPECT_EQ(none.look("chromium"), std::nullopt);
+    none.show("Cart - Chromium");
+    none.bus->programs[0].frames[1].name = "Cart - Chromium";
+    none.bus->bus_exists = true;
+    EXPECT_EQ(none.look("chromium"), "shop.example");
+}
+
+}  // namespace
+}  // namespace tidemark
