@@ -4,9 +4,11 @@
 #    MEASURE_HIDDEN_SECS), and with the window shown: every process of the
 #    program summed (proportional set size where the system gives it, else
 #    resident);
-#  - how long from asking for the window (a second start, which takes the
-#    same road as the tray's "Open") to the page shown with today's day, the
-#    first time and again after the window was closed and its process ended.
+#  - how long from asking for the window to the page shown with today's day:
+#    from choosing "Open Tidemark" in the tray's menu (the menu having been
+#    open for MEASURE_MENU_SECS, 0.5 s, as a user's pointer takes to reach it)
+#    the first time and again after the window was closed and its process
+#    ended, and from a second start after that.
 # Runs on a display of its own with a tray (trayer) and a test window in
 # front, against a stand-in business server and a throw-away data folder;
 # needs `make` to have built everything.
@@ -14,6 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$PWD/build/bin
 hidden_secs=${MEASURE_HIDDEN_SECS:-300}
+menu_secs=${MEASURE_MENU_SECS:-0.5}
 keep_secs=${TIDEMARK_WINDOW_KEEP_SECS:-60}
 work=$(mktemp -d)
 pids=()
@@ -24,7 +27,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-for tool in trayer Xvfb node; do
+for tool in trayer Xvfb node xdotool; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed (scripts/apt-packages.txt)"; exit 1; }
 done
 
@@ -91,11 +94,22 @@ memory() {
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 count() { echo $(( $(tree "$prog" | wc -w) )); }
 
-# From a second start to the page showing today's day in a visible window.
+# From asking for the window ("tray": its menu's "Open Tidemark"; "start": a
+# second start) to the page showing today's day in a visible window.
 open_window() {
-  local start end
-  start=$(date +%s.%N)
-  "$bin/tidemark" > /dev/null 2>&1
+  local start end icon
+  if [[ $1 == tray ]]; then
+    # The tray's icon is the program's own small window inside trayer.
+    icon=$(xdotool search --classname '^tidemark$' | head -n1)
+    xdotool mousemove --window "$icon" 11 11 click 1
+    sleep "$menu_secs"
+    start=$(date +%s.%N)
+    # Up from no choice is the last item, "Quit"; once more is "Open Tidemark".
+    xdotool key Up Up Return
+  else
+    start=$(date +%s.%N)
+    "$bin/tidemark" > /dev/null 2>&1
+  fi
   node --experimental-websocket - "$port" <<'JS'
 const port = process.argv[2];
 const deadline = Date.now() + 60000;
@@ -128,30 +142,38 @@ JS
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f s", b - a }'
 }
 
+# Closed as its close button would, asked again while it stays (without a
+# window manager the display does not always hand the first request on),
+# until the window's process has ended.
+close_window() {
+  for _ in $(seq $((keep_secs + 60))); do
+    [[ -z $(pgrep -P "$prog" -x tidemark-window) ]] && break
+    "$bin/x11_close_helper" "Marrowfen Tidemark" || true
+    sleep 1
+  done
+}
+
 echo "Tracking with the window hidden for $hidden_secs s ..."
 sleep "$hidden_secs"
 hidden=$(memory)
 hidden_count=$(count)
-first=$(open_window)
+first=$(open_window tray)
 sleep 10
 shown=$(memory)
 shown_count=$(count)
-# Closed as its close button would, asked again while it stays (without a
-# window manager the display does not always hand the first request on),
-# until the window's process has ended.
-for _ in $(seq $((keep_secs + 60))); do
-  [[ -z $(pgrep -P "$prog" -x tidemark-window) ]] && break
-  "$bin/x11_close_helper" "Marrowfen Tidemark" || true
-  sleep 1
-done
+close_window
 sleep 5
 after=$(memory)
-again=$(open_window)
+again=$(open_window start)
+close_window
+again_tray=$(open_window tray)
 noted=$(printf 'get_status\t{}\n' | "$bin/tidemark-cmd" --data-dir "$data" 2> /dev/null | grep -o '"notedSecsToday":[0-9]*' || true)
 kill -TERM "$prog"
 
 printf 'Memory, window hidden %d s while tracking: %s (%d processes)\n' "$hidden_secs" "$(mib "$hidden")" "$hidden_count"
 printf 'Memory, window shown:                     %s (%d processes)\n' "$(mib "$shown")" "$shown_count"
 printf 'Memory, window closed again:              %s\n' "$(mib "$after")"
-printf 'From asking for the window to today'"'"'s day shown: %s the first time, %s after it had been closed\n' "$first" "$again"
+printf 'From the tray'"'"'s "Open Tidemark" to today'"'"'s day shown: %s the first time, %s after it had been closed (menu open %s s before)\n' "$first" "$again_tray" "$menu_secs"
+printf 'From a second start to today'"'"'s day shown:         %s after it had been closed\n' "$again"
 printf 'Noted today while measuring: %s\n' "${noted:-nothing}"
+printf 'Load average (1, 5, 15 min) at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

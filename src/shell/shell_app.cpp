@@ -74,6 +74,7 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
 
     ShellApp* raw = self.get();
     self->tray_ = std::make_unique<Tray>([raw](std::string_view id) { raw->on_tray_choice(id); });
+    connect(self->tray_.get(), &Tray::menu_opening, self->window_.get(), &WindowHost::prepare);
     self->notifications_ = std::make_unique<Notifications>(self->tray_.get());
     if (engine && api) {
         self->loops_ = start_background_loops(engine, *self->tray_, *self->notifications_,

@@ -42,6 +42,7 @@ Tray::Tray(Handler on_choice, QObject* parent)
     icon_ = new QSystemTrayIcon(tray_icon_picture(draw_tray_icon(TrayIconState::Off)), this);
     icon_->setToolTip(QString::fromUtf8(kProductName));
     icon_->setContextMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, &Tray::menu_opening);
     // The menu opens on a left click too.
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());

@@ -4,7 +4,8 @@
 // describes; `apply` may be called from any thread (the tick loop calls it)
 // and hands the change to the user-interface thread. Menu choices reach the
 // handler given at construction, on the user-interface thread, with the
-// chosen item's id.
+// chosen item's id; `menu_opening` says the menu is about to show, before
+// any choice.
 #pragma once
 
 #include <functional>
@@ -41,6 +42,9 @@ public:
 
     // The menu action with this id, or null; for tests and the tick loop's wiring.
     QAction* action(const std::string& id) const;
+
+signals:
+    void menu_opening();
 
 private:
     void apply_now(const TrayUpdate& update);

@@ -49,10 +49,15 @@ WindowHost::~WindowHost() {
 
 void WindowHost::show() {
     if (link_ != nullptr && !retiring_) {
+        keep_.stop();
         link_->send({{"do", "show"}});
         return;
     }
     want_show_ = true;
+    if (process_ == nullptr) start_process();
+}
+
+void WindowHost::prepare() {
     if (process_ == nullptr) start_process();
 }
 
@@ -82,6 +87,8 @@ void WindowHost::adopt(MessageSocket* link) {
     if (want_show_) {
         want_show_ = false;
         link->send({{"do", "show"}});
+    } else {
+        keep_.start();
     }
 }
 

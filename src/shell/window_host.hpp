@@ -8,6 +8,11 @@
 // process that asked, and is dropped when that one has gone. A window that
 // crashes takes nothing else with it: the next `show` starts a new one.
 //
+// The web engine's start is most of the time a window takes to open, so
+// `prepare` starts it while the user is still on the way to "Open" (the
+// tray menu is open); a window so started and never shown ends after the
+// same keep time as a hidden one.
+//
 // User-interface thread only. `end` (also run by the destructor) tells the
 // window to end, waits for it within the limit, and stops the lanes.
 #pragma once
@@ -40,6 +45,8 @@ public:
 
     // Shows the window, starting its process when none runs.
     void show();
+    // Starts the window's process hidden, when none runs.
+    void prepare();
     // A window process said hello on `link`; taken over or closed.
     void adopt(MessageSocket* link);
     // True when every command worker ended within the limit.

@@ -1,8 +1,9 @@
 // The program's two processes, driven as a user would: the window's process
 // ends once the window has been closed for a while, and asking again brings
 // a new window whose page answers at once, with the time noted meanwhile;
-// and a command waiting for a slow business server holds up neither the
-// status nor the day. Front windows of the test's own give every tick
+// the tray's menu starts the window's process while the user is still on the
+// way to "Open"; and a command waiting for a slow business server holds up
+// neither the status nor the day. Front windows of the test's own give every tick
 // something to note. Skipped where the program or Xvfb is not built or
 // installed.
 import assert from "node:assert/strict";
@@ -19,6 +20,8 @@ const frontWindow = join(binDir, "x11_window_helper");
 const closeWindow = join(binDir, "x11_close_helper");
 const skip =
   missing || ([harness, fakeServer, frontWindow, closeWindow].every(existsSync) ? false : "the test programs are not built");
+const trayTools = ["trayer", "xdotool"].map((tool) => join("/usr/bin", tool));
+const skipTray = trayTools.every(existsSync) ? false : "trayer or xdotool is not installed";
 
 /** The pids of the program's window processes. */
 function windowProcesses(parent) {
@@ -43,6 +46,7 @@ describe("the light program in the background", { skip }, () => {
   let server;
   let front;
   let second;
+  let tray;
   let run;
   let env;
 
@@ -73,6 +77,12 @@ describe("the light program in the background", { skip }, () => {
     });
     assert.ok(answers.split("\n").filter(Boolean).every((a) => a.startsWith("ok")), answers);
     xvfb = await startXvfb();
+    if (!skipTray) {
+      tray = spawn(trayTools[0], ["--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24"], {
+        stdio: "ignore",
+        env: { ...process.env, DISPLAY: xvfb.display },
+      });
+    }
     front = spawn(frontWindow, ["Quarterly report - Editor"], {
       stdio: ["pipe", "ignore", "ignore"],
       env: { ...process.env, DISPLAY: xvfb.display },
@@ -82,7 +92,7 @@ describe("the light program in the background", { skip }, () => {
 
   after(async () => {
     if (run && run.child.exitCode === null && run.child.signalCode === null) await stop(run);
-    for (const child of [front, second, xvfb?.process, server]) {
+    for (const child of [front, second, tray, xvfb?.process, server]) {
       if (!child) continue;
       child.kill("SIGTERM");
       await ended(child);
@@ -91,6 +101,16 @@ describe("the light program in the background", { skip }, () => {
   });
 
   const status = () => run.page.evaluate(() => window.tidemark.invoke("get_status", {}));
+  const onDisplay = () => ({ ...process.env, DISPLAY: xvfb.display });
+
+  /** Closes the window, asking again while it stays: without a window manager
+   * the display does not always hand the first request on. */
+  const closeUntilLight = () =>
+    until(() => {
+      if (windowProcesses(run.child.pid).length === 0) return true;
+      spawn(closeWindow, ["Marrowfen Tidemark"], { stdio: "ignore", env: onDisplay() });
+      return sleep(2000).then(() => false);
+    }, "the window's process to end");
 
   it("answers the status and the day while a command waits twenty seconds for the server", async () => {
     await fetch(`${env.TIDEMARK_API}/_fake/script`, {
@@ -127,13 +147,7 @@ describe("the light program in the background", { skip }, () => {
     assert.equal(before.consented, true);
     assert.equal(windowProcesses(run.child.pid).length, 1);
     run.browser.disconnect();
-    // The close request is sent again while the window stays: without a
-    // window manager the display does not always hand the first one on.
-    await until(() => {
-      if (windowProcesses(run.child.pid).length === 0) return true;
-      spawn(closeWindow, ["Marrowfen Tidemark"], { stdio: "ignore", env: { ...process.env, DISPLAY: xvfb.display } });
-      return sleep(2000).then(() => false);
-    }, "the window's process to end");
+    await closeUntilLight();
     // Hidden and light for a few ticks; then another window comes to the
     // front, which ends and stores the stretch noted meanwhile.
     await sleep(11000);
@@ -150,5 +164,50 @@ describe("the light program in the background", { skip }, () => {
       `noted ${before.notedSecsToday} s before and ${after.notedSecsToday} s after the window was away`,
     );
     await run.page.waitForSelector(".day-screen .day-totals", { timeout: 10000 });
+  });
+
+  it("starts the window while the tray's menu is open, ends it unchosen, and shows it on Open", { skip: skipTray }, async () => {
+    run.browser.disconnect();
+    await closeUntilLight();
+    const xdotool = (...args) => execFileSync(trayTools[1], args, { env: onDisplay(), encoding: "utf8" });
+    // The tray's icon is the program's own small window inside trayer.
+    let icon = "";
+    await until(() => {
+      try {
+        icon = xdotool("search", "--classname", "^tidemark$").trim().split("\n")[0];
+      } catch {
+        icon = "";
+      }
+      return icon !== "";
+    }, "the tray icon");
+    const openMenu = () => xdotool("mousemove", "--window", icon, "11", "11", "click", "1");
+    const shownWindows = () => {
+      try {
+        return xdotool("search", "--onlyvisible", "--classname", "^tidemark-window$").trim();
+      } catch {
+        return "";
+      }
+    };
+
+    openMenu();
+    await until(() => windowProcesses(run.child.pid).length === 1, "the window's process to start with the menu open");
+    xdotool("key", "Escape");
+    await until(() => {
+      assert.equal(shownWindows(), "", "a window started for the menu shows only when Open is chosen");
+      return windowProcesses(run.child.pid).length === 0;
+    }, "the unchosen window's process to end");
+
+    openMenu();
+    await until(() => windowProcesses(run.child.pid).length === 1, "the window's process to start with the menu open");
+    // Up from no choice is the last item, "Quit"; once more is "Open Tidemark".
+    xdotool("key", "Up", "Up", "Return");
+    Object.assign(run, await connect(run.port));
+    await run.page.waitForFunction(
+      () => document.visibilityState === "visible" && !!document.querySelector(".day-screen .day-totals"),
+      { timeout: 30000 },
+    );
+    assert.notEqual(shownWindows(), "", "the window shows once Open is chosen");
+    assert.equal((await status()).consented, true);
+    assert.equal(run.child.exitCode, null);
   });
 });
