@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,18 +35,25 @@ inline void report_floor(benchmark::State& state, double floor_secs) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The console output with the ratios shown as plain numbers. The values
-// reaching a reporter are already final; only their display flags change.
+// The console output with the ratios shown as plain numbers: the library
+// would print them as times ("4.2s") or with a unit prefix ("6.5m"), so they
+// leave the counters and end the line as "x_goal=0.0065". The values
+// reaching a reporter are already final.
 class RatioConsoleReporter : public benchmark::ConsoleReporter {
   public:
     using benchmark::ConsoleReporter::ConsoleReporter;
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> shown = runs;
         for (Run& run : shown) {
-            for (auto& [name, counter] : run.counters) {
-                for (std::string_view ratio : kRatioCounters) {
-                    if (name == ratio) counter.flags = benchmark::Counter::kDefaults;
-                }
+            for (std::string_view ratio : kRatioCounters) {
+                auto it = run.counters.find(std::string(ratio));
+                if (it == run.counters.end()) continue;
+                char text[64];
+                std::snprintf(text, sizeof text, "%s=%.3g", it->first.c_str(),
+                              static_cast<double>(it->second.value));
+                if (!run.report_label.empty()) run.report_label += ' ';
+                run.report_label += text;
+                run.counters.erase(it);
             }
         }
         benchmark::ConsoleReporter::ReportRuns(shown);

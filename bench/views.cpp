@@ -140,17 +140,28 @@ void BM_ReadOneDay(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-// Each day's bare read runs right after its view, untimed, and is timed by
-// itself in CPU time as the view is: the ratio compares the same days under
-// the same load, and the bare read finds the day's pages already cached.
+// Each day's bare read runs beside its view, untimed, and is timed by itself
+// in CPU time as the view is: the ratio compares the same days under the
+// same load. The bare read goes first on every other day, so that each of
+// the two finds the day's pages already in SQLite's cache half the time.
 void BM_DayView(benchmark::State& state) {
     Store& store = YearViews::store();
     BareRead bare(store);
     int index = 0;
     size_t blocks = 0, suggested = 0;
     double floor_secs = 0;
+    bool bare_first = false;
+    const auto time_bare_read = [&](int64_t day) {
+        state.PauseTiming();
+        const double began = thread_cpu_secs();
+        benchmark::DoNotOptimize(bare.day(day));
+        floor_secs += thread_cpu_secs() - began;
+        state.ResumeTiming();
+    };
     for (auto _ : state) {
         const int64_t day = next_day(index);
+        bare_first = !bare_first;
+        if (bare_first) time_bare_read(day);
         auto view = compute_day_view(store, day);
         if (!view) state.SkipWithError(view.error().c_str());
         blocks = view ? view->blocks.size() : 0;
@@ -159,11 +170,7 @@ void BM_DayView(benchmark::State& state) {
             for (const Block& b : view->blocks) suggested += b.suggested_client_id.has_value();
         }
         benchmark::DoNotOptimize(view);
-        state.PauseTiming();
-        const double began = thread_cpu_secs();
-        benchmark::DoNotOptimize(bare.day(day));
-        floor_secs += thread_cpu_secs() - began;
-        state.ResumeTiming();
+        if (!bare_first) time_bare_read(day);
     }
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["suggested"] = static_cast<double>(suggested);
