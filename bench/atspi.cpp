@@ -75,7 +75,8 @@ std::vector<Element> chromium_window() {
     }
     int location = add({"", kPanel, {{"class", "LocationBarView"}}, "", {}});
     int info = add({"View site information", kPushButton, {}, "", {}});
-    int bar = add({"Address and search bar", kEntry, {{"class", "OmniboxViewViews"}}, kAddress, {}});
+    int bar =
+        add({"Address and search bar", kEntry, {{"class", "OmniboxViewViews"}}, kAddress, {}});
     int bookmark = add({"Bookmark this tab", kPushButton, {}, "", {}});
     e[location].children = {info, bar};
     e[toolbar].children.push_back(location);

@@ -82,4 +82,4 @@ BENCHMARK(BM_GetStatus)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace tidemark::bench
 
-BENCHMARK_MAIN();
+TIDEMARK_BENCHMARK_MAIN()

@@ -147,4 +147,4 @@ BENCHMARK_CAPTURE(BM_whole_tick, 3years, History::three_years)->Unit(benchmark::
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TIDEMARK_BENCHMARK_MAIN()

@@ -96,4 +96,4 @@ BENCHMARK_CAPTURE(BM_tidy_fragments, 3years_unconfirmed, History::three_years, t
 }  // namespace
 }  // namespace tidemark::bench
 
-BENCHMARK_MAIN();
+TIDEMARK_BENCHMARK_MAIN()

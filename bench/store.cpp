@@ -126,4 +126,4 @@ BENCHMARK(BM_assign_hour_of_last_day)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace tidemark::bench
 
-BENCHMARK_MAIN();
+TIDEMARK_BENCHMARK_MAIN()

@@ -184,4 +184,4 @@ BENCHMARK(BM_RecycleBin)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace tidemark::bench
 
-BENCHMARK_MAIN();
+TIDEMARK_BENCHMARK_MAIN()

@@ -69,11 +69,13 @@ EngineResult<bool> Engine::reminder_due(int64_t now, int64_t offset) {
 
     const int64_t day = local_day_number(now, offset);
     const int64_t time_of_day = floor_mod(saturating_add(now, offset), kSecondsPerDay);
+    if (time_of_day < *remind || *last_day == day) return false;
+    // The day's sum is read only once the time has come, not on every tick.
     const int64_t midnight = local_day_start(now, offset);
     auto unconfirmed = state_.store.unconfirmed_seconds_between(
         midnight, saturating_add(midnight, kSecondsPerDay));
     if (!unconfirmed) return std::unexpected(unconfirmed.error());
-    if (time_of_day < *remind || *last_day == day || *unconfirmed < 1) return false;
+    if (*unconfirmed < 1) return false;
 
     auto stored = state_.store.set_setting(kLastRemindedDay, std::to_string(day));
     if (!stored) return std::unexpected(stored.error());

@@ -144,6 +144,25 @@ std::optional<LastAway> last_away_of(std::span<const ActivitySample> samples,
     return last;
 }
 
+bool away_may_end_within(std::span<const std::pair<int64_t, int64_t>> near,
+                         std::optional<int64_t> returned_at, int64_t from, int64_t to) {
+    // A gap ends at `start` unless a stretch that sorts before it ended
+    // within kAwaySecs of it (the latest end before `start` is at least that
+    // stretch's end).
+    const auto may_follow_gap = [&](int64_t start) {
+        for (const auto& [s, e] : near) {
+            if (s >= start) break;
+            if (secs_between(e, start) < kAwaySecs) return false;
+        }
+        return true;
+    };
+    for (const auto& [s, e] : near) {
+        if (s >= from && s <= to && may_follow_gap(s)) return true;
+    }
+    return returned_at && *returned_at >= from && *returned_at <= to &&
+           may_follow_gap(*returned_at);
+}
+
 DbResult<DayView> compute_day_view(Store& store, int64_t day_start) {
     auto samples = store.samples_between(day_start, day_end(day_start));
     if (!samples) return std::unexpected(std::move(samples.error()));

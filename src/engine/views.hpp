@@ -58,6 +58,15 @@ std::vector<RecycledBlock> recycle_bin_of(std::span<const DeletedSample> deleted
 // then; nothing when there is no away period.
 std::optional<LastAway> last_away_of(std::span<const ActivitySample> samples,
                                      std::optional<int64_t> returned_at);
+// Whether the last away period of a day may end in [from, to], judged from
+// `near` alone: (start, end) of the day's stretches that start from
+// kAwaySecs before `from` (or the day's start, if later) to `to`, start
+// ascending, and `returned_at` as for last_away_of. False only when every
+// stretch starting in [from, to] has one before it that ended less than
+// kAwaySecs earlier, which rules a gap before it out whatever else the day
+// holds; then last_away_of over the whole day ends nowhere in [from, to].
+bool away_may_end_within(std::span<const std::pair<int64_t, int64_t>> near,
+                         std::optional<int64_t> returned_at, int64_t from, int64_t to);
 
 // --- Over the store (the caller holds the Engine's lock) ---------------
 // The day that starts at `day_start`, with the current rules.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,17 +84,19 @@ EngineResult<std::optional<PendingReturn>> Engine::check_welcome_back(int64_t no
     auto pause = read_pause(state_, now);
     if (!pause) return std::unexpected(pause.error());
     if (pause->paused) return std::nullopt;
-    // The last away period ends where a stretch starts: when none started
-    // within the announcing window there is nothing to say, and the day's
-    // rows need not be read on every tick.
+    // The last away period ends where a stretch starts: unless one that
+    // started within the announcing window can follow a gap, there is
+    // nothing to say, and the day's rows need not be read on every tick.
     const int64_t window_from = saturating_add(now, -kAnnounceWithinSecs);
     const int64_t window_to = saturating_add(now, kAnnounceAheadSecs);
+    const int64_t near_from =
+        std::max(local_day_start(now, offset), saturating_add(window_from, -kAwaySecs));
+    auto near = state_.store.live_spans_starting(near_from, window_to);
+    if (!near) return std::unexpected(near.error());
     const auto& open = state_.tracker.open;
-    if (!open || open->start < window_from || open->start > window_to) {
-        auto started = state_.store.has_live_sample_starting(window_from, window_to);
-        if (!started) return std::unexpected(started.error());
-        if (!*started) return std::nullopt;
-    }
+    const std::optional<int64_t> open_start =
+        open ? std::optional<int64_t>(open->start) : std::nullopt;
+    if (!away_may_end_within(*near, open_start, window_from, window_to)) return std::nullopt;
     auto away = last_away(state_, now, offset);
     if (!away) return std::unexpected(away.error());
     if (!*away) return std::nullopt;

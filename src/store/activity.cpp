@@ -206,11 +206,17 @@ DbResult<int64_t> Store::set_range_note(int64_t from, int64_t to, std::string_vi
         from, to, trimmed_or_null(note), trimmed_or_null(activity_type));
 }
 
-DbResult<bool> Store::has_live_sample_starting(int64_t from, int64_t to) {
-    return db_.select_one(
-        "SELECT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?1 AND start<=?2 "
-        "AND deleted_at IS NULL)",
-        [](const Statement& row) { return row.boolean(0); }, from, to);
+DbResult<std::vector<std::pair<int64_t, int64_t>>> Store::live_spans_starting(int64_t from,
+                                                                              int64_t to) {
+    return db_.select_rows(
+        "SELECT start,end FROM activity_sample WHERE start>=?1 AND start<=?2 "
+        "AND deleted_at IS NULL ORDER BY start",
+        [](const Statement& row) -> DbResult<std::pair<int64_t, int64_t>> {
+            FirstError take;
+            std::pair<int64_t, int64_t> span{take(row.integer(0)), take(row.integer(1))};
+            return take.result(span);
+        },
+        from, to);
 }
 
 DbResult<int64_t> Store::restore_range(int64_t from, int64_t to) {
@@ -291,10 +297,21 @@ DbResult<bool> Store::count_confirmed_in_range(int64_t from, int64_t to) {
 }
 
 DbResult<int64_t> Store::tracked_seconds_between(int64_t from, int64_t to) {
-    return db_.select_one(
+    const std::optional<ContentMark> mark = content_mark();
+    if (mark && tracked_kept_ && tracked_kept_->from == from && tracked_kept_->to == to &&
+        tracked_kept_->mark == *mark) {
+        return tracked_kept_->secs;
+    }
+    auto secs = db_.select_one(
         "SELECT COALESCE(SUM(end-start),0) FROM activity_sample "
         "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL",
         read_integer0, from, to);
+    if (secs && mark) {
+        tracked_kept_ = KeptSum{from, to, *mark, *secs};
+    } else {
+        tracked_kept_.reset();
+    }
+    return secs;
 }
 
 DbResult<int64_t> Store::unconfirmed_seconds_between(int64_t from, int64_t to) {

@@ -2,9 +2,58 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <string>
+#include <unordered_map>
+
 #include "base/text.hpp"
 
 namespace tidemark {
+
+// The idle statements of one connection, by the SQL text they were made
+// from. Bounded: the program's statements are a few hundred constant texts,
+// and one built from outside numbers (a list of n values) must not make the
+// cache grow without end.
+class StatementCache {
+  public:
+    static constexpr size_t kMaxIdle = 256;
+
+    ~StatementCache() { clear(); }
+
+    // A kept statement for `sql`, taken out of the cache; null when none.
+    sqlite3_stmt* take(std::string_view sql) {
+        auto it = idle_.find(sql);
+        if (it == idle_.end()) return nullptr;
+        sqlite3_stmt* stmt = it->second;
+        idle_.erase(it);
+        return stmt;
+    }
+
+    // Keeps a statement that is done with, ready to run again, or finalises
+    // it when the cache is full or already holds one for the same text.
+    void give_back(sqlite3_stmt* stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        const char* sql = sqlite3_sql(stmt);
+        if (sql == nullptr || idle_.size() >= kMaxIdle || !idle_.try_emplace(sql, stmt).second) {
+            sqlite3_finalize(stmt);
+        }
+    }
+
+    void clear() {
+        for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+        idle_.clear();
+    }
+
+  private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, Hash, std::equal_to<>> idle_;
+};
 
 namespace {
 
@@ -35,20 +84,32 @@ Statement::Statement(Statement&& other) noexcept
     : stmt_(std::exchange(other.stmt_, nullptr)),
       db_(other.db_),
       damaged_(other.damaged_),
+      cache_(std::move(other.cache_)),
       bind_error_(std::move(other.bind_error_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(stmt_);
+        release();
         stmt_ = std::exchange(other.stmt_, nullptr);
         db_ = other.db_;
         damaged_ = other.damaged_;
+        cache_ = std::move(other.cache_);
         bind_error_ = std::move(other.bind_error_);
     }
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { release(); }
+
+void Statement::release() noexcept {
+    if (stmt_ == nullptr) return;
+    if (std::shared_ptr<StatementCache> cache = cache_.lock()) {
+        cache->give_back(stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+    stmt_ = nullptr;
+}
 
 void Statement::note_bind(int rc) {
     if (rc != SQLITE_OK && bind_error_.empty()) bind_error_ = sqlite3_errstr(rc);
@@ -170,23 +231,37 @@ DbResult<Db> Db::open(const std::string& path, int flags) {
     return Db(handle);
 }
 
+Db::Db(sqlite3* db)
+    : db_(db), damaged_(std::make_unique<bool>(false)), cache_(std::make_shared<StatementCache>()) {}
+
 Db::Db(Db&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), damaged_(std::move(other.damaged_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      damaged_(std::move(other.damaged_)),
+      cache_(std::move(other.cache_)) {}
 
 Db& Db::operator=(Db&& other) noexcept {
     if (this != &other) {
-        sqlite3_close_v2(db_);
+        close();
         db_ = std::exchange(other.db_, nullptr);
         damaged_ = std::move(other.damaged_);
+        cache_ = std::move(other.cache_);
     }
     return *this;
 }
 
-// Statements are finalised by their own destructors; one that outlives the
-// connection object keeps it open until it goes.
-Db::~Db() { sqlite3_close_v2(db_); }
+Db::~Db() { close(); }
+
+// The kept statements go first; one still in use finalises itself when it
+// goes, and keeps the connection open until then.
+void Db::close() noexcept {
+    cache_.reset();
+    sqlite3_close_v2(db_);
+}
 
 DbResult<Statement> Db::prepare(std::string_view sql) {
+    if (sqlite3_stmt* kept = cache_ ? cache_->take(sql) : nullptr) {
+        return Statement(kept, db_, damaged_.get(), cache_);
+    }
     sqlite3_stmt* stmt = nullptr;
     const int rc =
         sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
@@ -195,7 +270,7 @@ DbResult<Statement> Db::prepare(std::string_view sql) {
         note_failure(rc, damaged_.get());
         return std::unexpected(error_text());
     }
-    return Statement(stmt, db_, damaged_.get());
+    return Statement(stmt, db_, damaged_.get(), cache_);
 }
 
 DbResult<void> Db::exec(const std::string& script) {
@@ -211,6 +286,8 @@ DbResult<void> Db::exec(const std::string& script) {
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
 int64_t Db::changes() const { return sqlite3_changes64(db_); }
+
+int64_t Db::total_changes() const { return sqlite3_total_changes64(db_); }
 
 bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 

@@ -13,6 +13,13 @@
 // the failed call ("UNIQUE constraint failed: client.name", ...), or this
 // layer's sentence for a value it refuses. Nothing here throws.
 //
+// A `Db` keeps the statements it prepared once they are done with (reset,
+// their bindings cleared), up to a bound, and hands one out again when the
+// same SQL text is prepared: the program runs the same few statements many
+// times a minute, and compiling them is most of the cost of a short query.
+// A statement is never handed out twice at once; SQLite compiles a kept one
+// again by itself when the schema has changed.
+//
 // Thread safety: none. A `Db` and its statements must be used by one thread
 // at a time; the store's owner serialises every use with its own lock.
 #pragma once
@@ -32,6 +39,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tidemark {
+
+class StatementCache;
 
 template <typename T>
 using DbResult = std::expected<T, std::string>;
@@ -94,15 +103,18 @@ class Statement {
 
   private:
     friend class Db;
-    Statement(sqlite3_stmt* stmt, sqlite3* db, bool* damaged)
-        : stmt_(stmt), db_(db), damaged_(damaged) {}
+    Statement(sqlite3_stmt* stmt, sqlite3* db, bool* damaged, std::weak_ptr<StatementCache> cache)
+        : stmt_(stmt), db_(db), damaged_(damaged), cache_(std::move(cache)) {}
     Statement& bind_int64(int index, int64_t value);
     void note_bind(int rc);
     std::string type_error(int col, std::string_view wanted) const;
+    // Gives the statement back to its connection's cache, or finalises it.
+    void release() noexcept;
 
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
     bool* damaged_ = nullptr;
+    std::weak_ptr<StatementCache> cache_;
     std::string bind_error_;
 };
 
@@ -156,6 +168,9 @@ class Db {
     int64_t last_insert_rowid() const;
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     int64_t changes() const;
+    // Rows changed through this connection since it was opened, those of
+    // triggers and of statements later rolled back included.
+    int64_t total_changes() const;
     // True while a transaction is open on the connection.
     bool in_transaction() const;
     std::string error_text() const;
@@ -166,10 +181,14 @@ class Db {
     sqlite3* handle() const { return db_; }
 
   private:
-    explicit Db(sqlite3* db) : db_(db), damaged_(std::make_unique<bool>(false)) {}
+    explicit Db(sqlite3* db);
+    void close() noexcept;
     sqlite3* db_ = nullptr;
     // On the heap, so that statements keep pointing at it when the Db moves.
     std::unique_ptr<bool> damaged_;
+    // Idle prepared statements by SQL text; statements in use point at it
+    // weakly, so one that outlives the connection object is finalised.
+    std::shared_ptr<StatementCache> cache_;
 };
 
 // Gathers the columns of one row into a record, keeping the first error:

@@ -353,17 +353,32 @@ DbResult<void> Store::begin(bool outermost, bool write) {
     if (!outermost) return db_.exec("SAVEPOINT store_step;");
     // IMMEDIATE takes the write lock at once, so a transaction that reads
     // before it writes waits on another process instead of failing midway.
-    return db_.exec(write ? "BEGIN IMMEDIATE;" : "BEGIN;");
+    auto begun = db_.exec(write ? "BEGIN IMMEDIATE;" : "BEGIN;");
+    if (begun && !write) read_transaction_changes_ = db_.total_changes();
+    return begun;
 }
 
 DbResult<void> Store::commit(bool outermost) {
+    if (outermost) read_transaction_changes_ = -1;
     return db_.exec(outermost ? "COMMIT;" : "RELEASE store_step;");
 }
 
 void Store::rollback(bool outermost) {
+    if (outermost) read_transaction_changes_ = -1;
     // The first error is the one reported; a failed rollback (the database
     // may already have rolled back by itself) adds nothing useful.
     (void)db_.exec(outermost ? "ROLLBACK;" : "ROLLBACK TO store_step; RELEASE store_step;");
+}
+
+std::optional<Store::ContentMark> Store::content_mark() {
+    const int64_t changes = db_.total_changes();
+    if (db_.in_transaction() &&
+        (read_transaction_changes_ < 0 || read_transaction_changes_ != changes)) {
+        return std::nullopt;
+    }
+    const int64_t version = data_version();
+    if (version < 0) return std::nullopt;
+    return ContentMark{changes, version};
 }
 
 }  // namespace tidemark

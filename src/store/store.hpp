@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "store/db.hpp"
@@ -77,8 +78,10 @@ class Store {
     // --- Activity rows ------------------------------------------------
     // Range operations select rows by start alone: from <= start < to.
     DbResult<void> insert_sample(const FinishedSession& session);
-    // Whether a live row starts in [from, to] (both ends included).
-    DbResult<bool> has_live_sample_starting(int64_t from, int64_t to);
+    // (start, end) of the live rows that start in [from, to] (both ends
+    // included), start ascending.
+    DbResult<std::vector<std::pair<int64_t, int64_t>>> live_spans_starting(int64_t from,
+                                                                           int64_t to);
     // Live rows of [from, to), start ascending.
     DbResult<std::vector<ActivitySample>> samples_between(int64_t from, int64_t to);
     // Rows of the recycle bin, start ascending.
@@ -111,6 +114,10 @@ class Store {
     // Empties the activity, icon and name tables; returns the activity rows removed.
     DbResult<int64_t> delete_all_activity();
     DbResult<bool> count_confirmed_in_range(int64_t from, int64_t to);
+    // Seconds of the live rows starting in [from, to). The last answer is
+    // kept until anything is written to the file (through this connection
+    // or another), so the tray's once-a-tick status does not sum the day
+    // again while nothing changed.
     DbResult<int64_t> tracked_seconds_between(int64_t from, int64_t to);
     DbResult<int64_t> unconfirmed_seconds_between(int64_t from, int64_t to);
 
@@ -202,6 +209,27 @@ class Store {
         std::shared_ptr<const void> value;
     };
     std::unique_ptr<RuleWatch> rule_watch_;
+    // What the file held when a kept answer was read: rows written through
+    // this connection so far, and the file's data version.
+    struct ContentMark {
+        int64_t changes = -1;
+        int64_t data_version = -1;
+        bool operator==(const ContentMark&) const = default;
+    };
+    // The mark of what is read now; nothing inside a transaction that may
+    // yet be rolled back (one that has written, or may write), where a kept
+    // answer would outlive what it was read from.
+    std::optional<ContentMark> content_mark();
+    // Rows written through this connection when the open read transaction
+    // began; -1 when none is open.
+    int64_t read_transaction_changes_ = -1;
+    struct KeptSum {
+        int64_t from = 0;
+        int64_t to = 0;
+        ContentMark mark;
+        int64_t secs = 0;
+    };
+    std::optional<KeptSum> tracked_kept_;
 };
 
 template <typename F>

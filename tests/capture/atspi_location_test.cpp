@@ -24,8 +24,8 @@ FakeAccessible panel(std::vector<FakeAccessible> children) {
 }
 
 FakeAccessible frame(std::string title, std::vector<FakeAccessible> children) {
-    return FakeAccessible{std::move(title), {}, AtspiRole::Frame, std::nullopt,
-                          std::move(children)};
+    return FakeAccessible{
+        std::move(title), {}, AtspiRole::Frame, std::nullopt, std::move(children)};
 }
 
 // A web page comes before the browser's bar in tree order, with a text
@@ -39,16 +39,19 @@ FakeAccessible page_field() {
 }
 
 FakeAtspiProgram chromium(std::string title, std::string address) {
-    return {kPid, true, FakeAtspiProgram::Search::Right,
-            {frame("", {}),
-             frame(std::move(title),
-                   {page_field(),
-                    panel({entry({{"class", "OmniboxViewViews"}}, "Adressleiste",
-                                 std::move(address))})})}};
+    return {
+        kPid,
+        true,
+        FakeAtspiProgram::Search::Right,
+        {frame("", {}), frame(std::move(title),
+                              {page_field(), panel({entry({{"class", "OmniboxViewViews"}},
+                                                          "Adressleiste", std::move(address))})})}};
 }
 
 FakeAtspiProgram firefox(std::string title, std::string address) {
-    return {kPid, true, FakeAtspiProgram::Search::Right,
+    return {kPid,
+            true,
+            FakeAtspiProgram::Search::Right,
             {frame(std::move(title),
                    {page_field(), panel({entry({{"id", "urlbar-input"}}, "Search",
                                                std::move(address), AtspiRole::Text)})})}};
@@ -88,15 +91,19 @@ TEST(AtspiLocation, ReadsTheFrontWindowOfEachKnownProgram) {
     FakeAtspiProgram other_process = chromium("Shop - Chromium", "shop.example");
     other_process.pid = kPid + 1;
     FakeAtspiProgram named_only = {
-        kPid, true, FakeAtspiProgram::Search::Right,
+        kPid,
+        true,
+        FakeAtspiProgram::Search::Right,
         {frame("Shop - Brave",
                {panel({entry({}, "Address and search bar", "shop.example/named")})})}};
-    FakeAtspiProgram no_bar = {kPid, true, FakeAtspiProgram::Search::Right, {frame("Shop - Chromium", {page_field()})}};
+    FakeAtspiProgram no_bar = {
+        kPid, true, FakeAtspiProgram::Search::Right, {frame("Shop - Chromium", {page_field()})}};
     FakeAtspiProgram thunar = {
-        kPid, true, FakeAtspiProgram::Search::Right,
+        kPid,
+        true,
+        FakeAtspiProgram::Search::Right,
         {frame("Acme - Thunar",
-               {panel({entry({}, "", "/home/me/Clients/Acme/", AtspiRole::Text)}),
-                page_field()})}};
+               {panel({entry({}, "", "/home/me/Clients/Acme/", AtspiRole::Text)}), page_field()})}};
 
     struct Case {
         const char* what;
@@ -106,28 +113,55 @@ TEST(AtspiLocation, ReadsTheFrontWindowOfEachKnownProgram) {
         std::optional<std::string> location;
     };
     const Case cases[] = {
-        {"chromium by class", {chromium("Shop - Chromium", "shop.example/a")}, "Shop - Chromium",
-         "chromium", "shop.example/a"},
-        {"chrome", {chromium("Shop - Chrome", "shop.example/b")}, "Shop - Chrome", "chrome",
+        {"chromium by class",
+         {chromium("Shop - Chromium", "shop.example/a")},
+         "Shop - Chromium",
+         "chromium",
+         "shop.example/a"},
+        {"chrome",
+         {chromium("Shop - Chrome", "shop.example/b")},
+         "Shop - Chrome",
+         "chrome",
          "shop.example/b"},
         {"bar found by its name", {named_only}, "Shop - Brave", "brave", "shop.example/named"},
-        {"firefox-esr", {firefox("Shop — Firefox", "https://shop.example/c")}, "Shop — Firefox",
-         "firefox-esr", "https://shop.example/c"},
+        {"firefox-esr",
+         {firefox("Shop — Firefox", "https://shop.example/c")},
+         "Shop — Firefox",
+         "firefox-esr",
+         "https://shop.example/c"},
         {"thunar", {thunar}, "Acme - Thunar", "thunar", "/home/me/Clients/Acme"},
-        {"private window", {chromium("Shop - Chromium (Incognito)", "shop.example")},
-         "Shop - Chromium (Incognito)", "chromium", std::nullopt},
+        {"private window",
+         {chromium("Shop - Chromium (Incognito)", "shop.example")},
+         "Shop - Chromium (Incognito)",
+         "chromium",
+         std::nullopt},
         {"no address bar", {no_bar}, "Shop - Chromium", "chromium", std::nullopt},
         {"program does not answer", {hung}, "Shop - Chromium", "chromium", std::nullopt},
-        {"search answers nothing: walked", {finds_nothing}, "Shop - Chromium", "chromium",
+        {"search answers nothing: walked",
+         {finds_nothing},
+         "Shop - Chromium",
+         "chromium",
          "shop.example/walked"},
-        {"search answers wrongly: walked", {finds_wrongly}, "Shop - Chromium", "chromium",
+        {"search answers wrongly: walked",
+         {finds_wrongly},
+         "Shop - Chromium",
+         "chromium",
          "shop.example/checked"},
-        {"same title in another process", {other_process}, "Shop - Chromium", "chromium",
+        {"same title in another process",
+         {other_process},
+         "Shop - Chromium",
+         "chromium",
          std::nullopt},
-        {"title differs from every frame", {chromium("Shop - Chromium", "shop.example")},
-         "Cart - Chromium", "chromium", std::nullopt},
-        {"not a known program", {chromium("Shop - Chromium", "shop.example")},
-         "Shop - Chromium", "chromium-helper", std::nullopt},
+        {"title differs from every frame",
+         {chromium("Shop - Chromium", "shop.example")},
+         "Cart - Chromium",
+         "chromium",
+         std::nullopt},
+        {"not a known program",
+         {chromium("Shop - Chromium", "shop.example")},
+         "Shop - Chromium",
+         "chromium-helper",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         Harness h(c.programs, c.title);
@@ -181,7 +215,9 @@ TEST(AtspiLocation, MissesWhileTheTreeIsBeingBuiltAreAskedAgain) {
         {"window not named on the bus yet", {chromium("New Tab - Chromium", "")}, false},
         {"window without elements yet", {empty_frame}, false},
         {"tree without the bar yet, just announced",
-         {{kPid, true, FakeAtspiProgram::Search::Right,
+         {{kPid,
+           true,
+           FakeAtspiProgram::Search::Right,
            {frame("Shop - Chromium", {page_field()})}}},
          true},
     };
@@ -204,7 +240,9 @@ TEST(AtspiLocation, MissesWhileTheTreeIsBeingBuiltAreAskedAgain) {
 }
 
 TEST(AtspiLocation, FoldersAreAskedEverySampleAndNoBusIsTriedAgain) {
-    Harness h({{kPid, true, FakeAtspiProgram::Search::Right,
+    Harness h({{kPid,
+                true,
+                FakeAtspiProgram::Search::Right,
                 {frame("Acme - Thunar", {entry({}, "", "/home/me/Acme", AtspiRole::Text)})}}},
               "Acme - Thunar");
     EXPECT_EQ(h.look("thunar"), "/home/me/Acme");

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "engine_fixture.hpp"
 #include "rules/rule_rows.hpp"
 #include "stretches.hpp"
@@ -231,6 +234,64 @@ TEST_F(ViewsTest, LastAwayTodayMarksTheReturnWithTheOpenStretch) {
     put({at(11 * 3600 + 1800 + 900).secs(60).client(8)});
     EXPECT_EQ(last(std::nullopt),
               (LastAway{{kMonday + 11 * 3600 + 600, kMonday + 11 * 3600 + 2700}, 6}));
+}
+
+// The tick's cheap look at the stretches near the window may only say "no
+// away period ends here" when the whole day's reading agrees: checked over
+// random days of short and long stretches, gaps and overlaps.
+TEST(AwayMayEndWithin, NeverRulesOutWhatTheWholeDayAnnounces) {
+    std::mt19937 random(26);
+    const auto pick = [&](int64_t lo, int64_t hi) {
+        return std::uniform_int_distribution<int64_t>(lo, hi)(random);
+    };
+    // The time from one stretch's end to the next start: busy, just under or
+    // over an away period, plainly away, or overlapping.
+    const auto gap = [&] {
+        switch (pick(0, 5)) {
+            case 0: return pick(895, 905);
+            case 1: return pick(1000, 3000);
+            case 2: return pick(-100, -1);
+            default: return pick(0, 30);
+        }
+    };
+    int ruled_out = 0, announced = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<ActivitySample> day;
+        int64_t end = kMonday + pick(0, 2000);
+        for (int64_t i = 0, count = pick(0, 12); i < count; ++i) {
+            const int64_t start = std::max(kMonday, end + gap());
+            const int64_t length = pick(0, 3) == 0 ? pick(900, 4000) : pick(0, 60);
+            day.push_back(at(start - kMonday).secs(length).s);
+            end = std::max(end, start + length);
+        }
+        // The return: a last stored stretch, or the open stretch's mark.
+        const int64_t back = std::max(kMonday, end + gap());
+        std::optional<int64_t> returned_at;
+        if (pick(0, 1) == 0) {
+            returned_at = back;
+        } else {
+            day.push_back(at(back - kMonday).secs(pick(0, 60)).s);
+        }
+        std::stable_sort(day.begin(), day.end(),
+                         [](const auto& a, const auto& b) { return a.start < b.start; });
+        const int64_t now = back + pick(-30, 150);
+        const int64_t from = now - 90, to = now + 5;
+        std::vector<std::pair<int64_t, int64_t>> near;
+        for (const ActivitySample& s : day) {
+            if (s.start >= std::max(kMonday, from - kAwaySecs) && s.start <= to)
+                near.emplace_back(s.start, s.end);
+        }
+        const std::optional<LastAway> last = last_away_of(day, returned_at);
+        const bool ends_within = last && last->period.end >= from && last->period.end <= to;
+        const bool may_end = away_may_end_within(near, returned_at, from, to);
+        if (ends_within) {
+            ++announced;
+            ASSERT_TRUE(may_end) << "round " << round;
+        }
+        if (!may_end) ++ruled_out;
+    }
+    EXPECT_GT(announced, 500);
+    EXPECT_GT(ruled_out, 1000) << "a busy window is ruled out without the day";
 }
 
 namespace {

@@ -92,6 +92,35 @@ TEST_F(ActivityTest, RangeEditsWithoutCutTakeRowsWholeByTheirStart) {
     EXPECT_EQ(live().size(), 2u);
 }
 
+// The day's sum is kept between reads and follows every write: through this
+// connection, inside a transaction rolled back, and by another connection.
+TEST_F(ActivityTest, TheKeptDaySumFollowsEveryWrite) {
+    const auto sum = [&] { return ok(store().tracked_seconds_between(0, 1000)); };
+    add(100, 160);
+    EXPECT_EQ(sum(), 60);
+    add(200, 230);
+    EXPECT_EQ(sum(), 90) << "a row written here";
+    ok(store().soft_delete_range(200, 230, 5));
+    EXPECT_EQ(sum(), 60) << "a row deleted";
+    EXPECT_EQ(ok(store().tracked_seconds_between(0, 150)), 60) << "another range";
+
+    auto undone = store().transaction([&]() -> DbResult<void> {
+        add(300, 400);
+        EXPECT_EQ(sum(), 160) << "the transaction's own row";
+        return std::unexpected(std::string("undone"));
+    });
+    ASSERT_FALSE(undone);
+    EXPECT_EQ(sum(), 60) << "the row rolled back";
+    auto read = store().read_transaction([&]() -> DbResult<int64_t> { return sum(); });
+    EXPECT_EQ(ok(std::move(read)), 60);
+
+    Store other = ok(open_store(db_path()));
+    ok(other.insert_sample({"code", "x", std::nullopt, 500, 510, false}));
+    EXPECT_EQ(sum(), 70) << "a row written by another connection";
+    ok(other.db().execute("UPDATE activity_sample SET end=end+100 WHERE start=500"));
+    EXPECT_EQ(sum(), 170);
+}
+
 TEST_F(ActivityTest, FillingARange) {
     // Empty range: one row covers it all.
     EXPECT_EQ(

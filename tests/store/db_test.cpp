@@ -34,5 +34,45 @@ TEST_F(StoreTest, OneRowQueriesSayWhenThereIsNoRow) {
     EXPECT_EQ(flag.error(), "Query returned no rows");
 }
 
+// Statements are kept for reuse: a kept one starts afresh (no rows half-read,
+// no values left bound), two uses of one text at once get two statements,
+// a schema change reaches a kept one, and one that outlives its connection
+// object still works and goes cleanly.
+TEST_F(StoreTest, KeptStatementsStartAfreshAndFollowTheSchema) {
+    Db& db = store().db();
+    exec("CREATE TABLE t (a INTEGER, b INTEGER); INSERT INTO t VALUES (1, 10), (2, 20)");
+    const std::string pick = "SELECT ?1, ?2";
+    const auto row = [](const Statement& r) -> DbResult<std::pair<int64_t, bool>> {
+        return std::pair{r.integer(0).value_or(-1), r.opt_integer(1).value_or(0).has_value()};
+    };
+    EXPECT_EQ(ok(db.select_one(pick, row, 7, 8)), (std::pair<int64_t, bool>{7, true}));
+    EXPECT_EQ(ok(db.select_one(pick, row, 9)), (std::pair<int64_t, bool>{9, false}))
+        << "the second value is no longer bound";
+
+    const std::string all = "SELECT * FROM t ORDER BY a";
+    {
+        Statement first = ok(db.query(all));
+        ASSERT_TRUE(ok(first.step()));  // left half-read
+        Statement second = ok(db.query(all));
+        ASSERT_TRUE(ok(second.step()));
+        EXPECT_EQ(ok(second.integer(0)), 1) << "a statement of its own";
+        ASSERT_TRUE(ok(first.step()));
+        EXPECT_EQ(ok(first.integer(0)), 2);
+    }
+    Statement again = ok(db.query(all));
+    ASSERT_TRUE(ok(again.step()));
+    EXPECT_EQ(ok(again.integer(0)), 1) << "starts from the first row";
+    again.reset();
+
+    exec("ALTER TABLE t ADD COLUMN c TEXT DEFAULT 'x'");
+    Statement widened = ok(db.query(all));
+    ASSERT_TRUE(ok(widened.step()));
+    EXPECT_EQ(ok(widened.text(2)), "x");
+
+    close();  // the connection object goes first
+    EXPECT_TRUE(ok(widened.step()));
+    EXPECT_FALSE(ok(widened.step()));
+}
+
 }  // namespace
 }  // namespace tidemark::testing

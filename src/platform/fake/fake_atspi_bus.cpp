@@ -19,9 +19,8 @@ bool matches(const FakeAccessible& element, const AtspiQuery& query) {
         auto it = element.attributes.find(key);
         if (it == element.attributes.end() || it->second != value) return false;
     }
-    return query.roles.empty() ||
-           (element.role &&
-            std::find(query.roles.begin(), query.roles.end(), *element.role) != query.roles.end());
+    return query.roles.empty() || (element.role && std::find(query.roles.begin(), query.roles.end(),
+                                                             *element.role) != query.roles.end());
 }
 
 AtspiNode child_node(const AtspiNode& parent, size_t index) {
@@ -60,8 +59,7 @@ std::optional<std::vector<AtspiNode>> FakeAtspiBus::children(const AtspiNode& no
     ++calls.questions;
     std::optional<Found> found = resolve(node);
     if (!found) return std::nullopt;
-    size_t count = found->element ? found->element->children.size()
-                                  : found->program->frames.size();
+    size_t count = found->element ? found->element->children.size() : found->program->frames.size();
     std::vector<AtspiNode> kids;
     for (size_t i = 0; i < count; ++i) kids.push_back(child_node(node, i));
     return kids;
@@ -145,6 +143,25 @@ std::optional<AtspiNode> FakeAtspiBus::search(const AtspiNode& at, const FakeAcc
         if (auto hit = search(child_node(at, i), element.children[i], query)) return hit;
     }
     return std::nullopt;
+}
+
+std::vector<std::optional<AtspiElement>> FakeAtspiBus::elements(const std::vector<AtspiNode>& nodes,
+                                                                bool with_name,
+                                                                bool with_attributes) {
+    std::vector<std::optional<AtspiElement>> read;
+    for (const AtspiNode& node : nodes) {
+        std::optional<uint32_t> r = role(node);
+        std::optional<std::vector<AtspiNode>> kids = children(node);
+        std::optional<std::string> n = with_name ? name(node) : std::nullopt;
+        std::optional<std::map<std::string, std::string>> a =
+            with_attributes ? attributes(node) : std::nullopt;
+        if (!r || !kids || (with_name && !n) || (with_attributes && !a)) {
+            read.emplace_back();
+            continue;
+        }
+        read.push_back(AtspiElement{*r, std::move(*kids), std::move(n), std::move(a)});
+    }
+    return read;
 }
 
 }  // namespace tidemark

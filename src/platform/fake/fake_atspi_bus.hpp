@@ -24,7 +24,7 @@ struct FakeAccessible {
 
 struct FakeAtspiProgram {
     uint32_t pid = 0;
-    bool answers = true;     // false: every question to it runs out of time
+    bool answers = true;  // false: every question to it runs out of time
     // How a search in one question is answered: rightly, with nothing, or
     // with the first element below whatever it asked for.
     enum class Search { Right, Nothing, Wrong } search = Search::Right;
@@ -48,13 +48,16 @@ class FakeAtspiBus final : public AtspiBus {
     std::optional<uint32_t> process_id(const std::string& bus_name) override;
     std::optional<std::vector<AtspiNode>> children(const AtspiNode& node) override;
     std::optional<std::string> name(const AtspiNode& node) override;
-    std::optional<uint32_t> role(const AtspiNode& node) override;
     std::optional<std::map<std::string, std::string>> attributes(const AtspiNode& node) override;
     std::optional<std::optional<AtspiNode>> first_match(const AtspiNode& root,
                                                         const AtspiQuery& query) override;
     std::optional<std::string> text(const AtspiNode& node) override;
+    std::vector<std::optional<AtspiElement>> elements(const std::vector<AtspiNode>& nodes,
+                                                      bool with_name,
+                                                      bool with_attributes) override;
 
   private:
+    std::optional<uint32_t> role(const AtspiNode& node);
     struct Found {
         FakeAtspiProgram* program = nullptr;
         FakeAccessible* element = nullptr;  // null: the program's root

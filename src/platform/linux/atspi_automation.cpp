@@ -18,9 +18,8 @@ constexpr int kMaxWalkedElements = 400;
 // hold no address bar or location field, and may hold thousands of
 // elements: a walk does not enter them.
 constexpr AtspiRole kNeverHoldsIt[] = {
-    AtspiRole::InternalFrame, AtspiRole::List,          AtspiRole::Table,
-    AtspiRole::Tree,          AtspiRole::TreeTable,     AtspiRole::DocumentFrame,
-    AtspiRole::DocumentWeb,   AtspiRole::ListBox,
+    AtspiRole::InternalFrame, AtspiRole::List,          AtspiRole::Table,       AtspiRole::Tree,
+    AtspiRole::TreeTable,     AtspiRole::DocumentFrame, AtspiRole::DocumentWeb, AtspiRole::ListBox,
 };
 
 }  // namespace
@@ -114,62 +113,73 @@ std::optional<std::optional<AtspiNode>> AtspiAutomation::find(const AtspiNode& f
     // not match, whatever their tree holds.
     std::optional<std::optional<AtspiNode>> found = bus_->first_match(frame, query);
     if (found && *found) {
-        std::optional<uint32_t> role = bus_->role(**found);
-        if (!role) return std::nullopt;
-        std::optional<bool> confirmed = matches(**found, condition, query, *role);
-        if (!confirmed) return std::nullopt;
-        if (*confirmed) return found;
+        std::vector<std::optional<AtspiElement>> read =
+            bus_->elements({**found}, false, !query.attributes.empty());
+        if (!read.front()) return std::nullopt;
+        if (matches(*read.front(), condition, query)) return found;
     }
     return walk(frame, condition, query);
 }
 
-// Depth first, in tree order, as the first match would be.
+// Depth first, in tree order, as the first match would be. The children of
+// an element are read together, one group of questions in flight at a time.
 std::optional<std::optional<AtspiNode>> AtspiAutomation::walk(const AtspiNode& frame,
                                                               const PropertyCondition& condition,
                                                               const AtspiQuery& query) {
-    std::vector<AtspiNode> pending{frame};
-    int visited = 0;
-    while (!pending.empty() && visited < kMaxWalkedElements) {
-        AtspiNode node = std::move(pending.back());
-        pending.pop_back();
-        // The frame itself is not below itself.
-        if (visited++ > 0) {
-            std::optional<uint32_t> role = bus_->role(node);
-            if (!role) return std::nullopt;
-            std::optional<bool> hit = matches(node, condition, query, *role);
-            if (!hit) return std::nullopt;
-            if (*hit) return std::optional<AtspiNode>{std::move(node)};
-            if (std::find(std::begin(kNeverHoldsIt), std::end(kNeverHoldsIt),
-                          static_cast<AtspiRole>(*role)) != std::end(kNeverHoldsIt)) {
-                continue;
-            }
+    const bool with_name = condition.property == AutomationProperty::Name;
+    const bool with_attributes = !with_name && !query.attributes.empty();
+    struct Siblings {
+        std::vector<AtspiNode> nodes;
+        std::vector<std::optional<AtspiElement>> read;
+        size_t next = 0;
+    };
+    std::vector<Siblings> pending;
+    int budget = kMaxWalkedElements;
+    // Past the budget, the rest of a group is not read: the walk ends there.
+    auto enter = [&](std::vector<AtspiNode> nodes) {
+        if (nodes.empty()) return;
+        if (static_cast<int>(nodes.size()) > budget) nodes.resize(static_cast<size_t>(budget));
+        budget -= static_cast<int>(nodes.size());
+        std::vector<std::optional<AtspiElement>> read =
+            bus_->elements(nodes, with_name, with_attributes);
+        pending.push_back(Siblings{std::move(nodes), std::move(read), 0});
+    };
+    std::optional<std::vector<AtspiNode>> top = bus_->children(frame);
+    if (!top) return std::nullopt;
+    enter(std::move(*top));
+    while (!pending.empty()) {
+        Siblings& group = pending.back();
+        if (group.next == group.nodes.size()) {
+            pending.pop_back();
+            continue;
         }
-        std::optional<std::vector<AtspiNode>> kids = bus_->children(node);
-        if (!kids) return std::nullopt;
-        for (auto it = kids->rbegin(); it != kids->rend(); ++it) pending.push_back(std::move(*it));
+        size_t i = group.next++;
+        std::optional<AtspiElement>& element = group.read[i];
+        if (!element) return std::nullopt;
+        if (matches(*element, condition, query)) return std::optional<AtspiNode>{group.nodes[i]};
+        if (std::find(std::begin(kNeverHoldsIt), std::end(kNeverHoldsIt),
+                      static_cast<AtspiRole>(element->role)) != std::end(kNeverHoldsIt)) {
+            continue;
+        }
+        enter(std::move(element->children));
     }
     return std::optional<AtspiNode>{};
 }
 
-std::optional<bool> AtspiAutomation::matches(const AtspiNode& node,
-                                             const PropertyCondition& condition,
-                                             const AtspiQuery& query, uint32_t role) {
+bool AtspiAutomation::matches(const AtspiElement& element, const PropertyCondition& condition,
+                              const AtspiQuery& query) {
     if (condition.property == AutomationProperty::Name) {
-        std::optional<std::string> name = bus_->name(node);
-        if (!name) return std::nullopt;
-        return *name == utf16_to_utf8(condition.value);
+        return element.name == utf16_to_utf8(condition.value);
     }
     if (!query.roles.empty() &&
-        std::find(query.roles.begin(), query.roles.end(), static_cast<AtspiRole>(role)) ==
+        std::find(query.roles.begin(), query.roles.end(), static_cast<AtspiRole>(element.role)) ==
             query.roles.end()) {
         return false;
     }
-    if (query.attributes.empty()) return true;
-    std::optional<std::map<std::string, std::string>> attributes = bus_->attributes(node);
-    if (!attributes) return std::nullopt;
     for (const auto& [key, value] : query.attributes) {
-        auto it = attributes->find(key);
-        if (it == attributes->end() || it->second != value) return false;
+        if (!element.attributes) return false;
+        auto it = element.attributes->find(key);
+        if (it == element.attributes->end() || it->second != value) return false;
     }
     return true;
 }
