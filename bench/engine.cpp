@@ -1,19 +1,25 @@
 // Engine speed over histories of heavy use (2,000 stretches a working day):
 // one tick's observe on a steady stretch, the status of a busy day, and the
-// whole tick as the program runs it (the sample stubbed; observe, the hint
-// look-up, the tray's picture and texts, the reminder and the welcome-back
-// check through the real tick loop) over a month, a year and three years.
-// They run on the tick thread, mostly under the engine lock: the whole tick's
-// goal is under 1 ms of CPU, flat in history.
+// whole tick as the program runs it (the sample stubbed; observe, the client
+// hint look-up over a hints folder, the tray's picture and texts, the
+// reminder and the welcome-back check through the real tick loop) over a
+// month, a year and three years, the user either in one window or switching
+// windows every 15 seconds, the pace of the histories' own days. They run on
+// the tick thread, mostly under the engine lock: the whole tick's goal is
+// under 1 ms of CPU, flat in history.
 #include "engine/engine.hpp"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "capture/client_hints.hpp"
 #include "engine/engine_ticks.hpp"
 #include "engine/session.hpp"
 #include "engine/tick_loop.hpp"
@@ -52,6 +58,7 @@ class YearEngine {
     }
     Engine& engine() { return *engine_; }
     std::shared_ptr<Engine> shared() { return engine_; }
+    std::filesystem::path folder() const { return copy_.folder(); }
 
   private:
     HistoryDbCopy copy_;
@@ -97,18 +104,35 @@ struct Utc : TimeZone {
     int64_t utc_offset(int64_t) const override { return 0; }
 };
 
+// A hints folder as another program leaves it: one fresh hint, for a
+// program other than the one in front, so each tick lists the folder, reads
+// the stored clients and finds no hint.
+std::filesystem::path hints_folder_in(const std::filesystem::path& parent) {
+    const std::filesystem::path folder = parent / "hints";
+    std::filesystem::create_directories(folder);
+    std::FILE* file = std::fopen((folder / "ledger.json").c_str(), "w");
+    if (!file) fail("cannot write a hint file");
+    std::fputs(R"({"version": 1, "app": "Ledger", "program": "ledger", "client": "Acme"})", file);
+    std::fclose(file);
+    return folder;
+}
+
 // Eleven ticks in twelve as the program runs them, on the afternoon of the
-// history's last day, the user at work in one window; every twelfth tick
-// (the once-a-minute steps and the resend pass) is left out, as their work
-// is stubbed here anyway.
-void BM_whole_tick(benchmark::State& state, History history) {
+// history's last day; every twelfth tick (the once-a-minute steps and the
+// resend pass) is left out, as their work is stubbed here anyway. With
+// `switch_every` the user changes windows every so many ticks, so a finished
+// stretch is written that often; with 0 the user stays in one window.
+void BM_whole_tick(benchmark::State& state, History history, int switch_every) {
     YearEngine year(history);
     NoTray tray;
     NoNotifier notifier;
     Utc zone;
     IconQueue icons;
+    ClientHintCache hints;
+    const std::string hints_dir = hints_folder_in(year.folder()).string();
     EngineTicks ticks(year.shared());
     int64_t now = working_day_start(history_days(history) - 1) + 15 * 3600;
+    uint64_t tick = 0;
     TickLoop loop(TickParts{
         .engine = ticks,
         .tray = tray,
@@ -117,33 +141,44 @@ void BM_whole_tick(benchmark::State& state, History history) {
         .icons = icons,
         .now = [&] { return now; },
         .sample =
-            [](int64_t t) {
-                return ForegroundSample{"chrome", "Pull request 42 - Review",
-                                        "https://example.com/team/pull/42", t, 0};
+            [&](int64_t t) {
+                const bool other = switch_every > 0 && (tick / switch_every) % 2 == 1;
+                return other ? ForegroundSample{"code", "engine.cpp - tidemark", std::nullopt, t, 0}
+                             : ForegroundSample{"chrome", "Pull request 42 - Review",
+                                                "https://example.com/team/pull/42", t, 0};
             },
-        .getenv = [](const char*) -> const char* { return nullptr; },
-        .find_hint = [](const std::filesystem::path&, std::string_view, std::string_view,
-                        std::span<const HintClient>, int64_t) -> std::optional<int64_t> {
-            return std::nullopt;
+        .getenv = [&](const char* name) -> const char* {
+            return std::string_view(name) == "TIDEMARK_HINTS_DIR" ? hints_dir.c_str() : nullptr;
         },
+        .find_hint =
+            [&hints](const std::filesystem::path& folder, std::string_view program,
+                     std::string_view title, std::span<const HintClient> clients, int64_t t) {
+                return hints.find(folder, program, title, clients,
+                                  std::chrono::system_clock::time_point(std::chrono::seconds(t)));
+            },
     });
+    const auto step = [&] {
+        loop.tick();
+        now += 5;
+        ++tick;
+    };
     // The first ticks run the retention purge and the once-a-minute steps.
-    for (int i = 0; i < 12; ++i, now += 5) loop.tick();
+    for (int i = 0; i < 12; ++i) step();
     for (auto _ : state) {
         if (loop.ticks_done() % 12 == 0) {
             state.PauseTiming();
-            loop.tick();
-            now += 5;
+            step();
             state.ResumeTiming();
         }
-        loop.tick();
-        now += 5;
+        step();
     }
     report_goal(state, 0.001);
 }
-BENCHMARK_CAPTURE(BM_whole_tick, month, History::month)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_whole_tick, year, History::year)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_whole_tick, 3years, History::three_years)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_whole_tick, month, History::month, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_whole_tick, year, History::year, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_whole_tick, 3years, History::three_years, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_whole_tick, 3years_switching, History::three_years, 3)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

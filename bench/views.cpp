@@ -1,15 +1,15 @@
 // Speed of the views on three years of heavy use (2,000 stretches a working
 // day) with 200 rules: one day's view, a week's view and the recycle bin
 // (about 5,000 deleted stretches). The day view prints its time as a multiple
-// of the floor, the bare read of the same day's rows through SQLite's own
-// interface (no checks, no records), measured in the same run: the goal is
-// within 3 times. The runs work on a private copy of the cached database.
+// of the floor, the bare read of the same days' rows through SQLite's own
+// interface (no checks, no records), measured beside it in the same run: the
+// goal is within 3 times. The runs work on a private copy of the cached database.
 #include "engine/views.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,39 +70,60 @@ int64_t next_day(int& index) {
 }
 
 // The floor: every column the views read of one day's live rows, stepped
-// through with SQLite's C interface and nothing else.
-size_t bare_read(Store& store, int64_t day) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(store.db().handle(),
-                       "SELECT id,start,end,program,title,path_or_url,private,client_id,"
-                       "confirmed,project_id,note,activity_type FROM activity_sample "
-                       "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL ORDER BY start",
-                       -1, &stmt, nullptr);
-    sqlite3_bind_int64(stmt, 1, day);
-    sqlite3_bind_int64(stmt, 2, day + 86400);
-    size_t bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int col = 0; col < 12; ++col) bytes += sqlite3_column_bytes(stmt, col);
+// through with SQLite's C interface and nothing else: one statement
+// prepared once, each value read in its own storage class, no checks and no
+// records.
+class BareRead {
+  public:
+    explicit BareRead(Store& store) {
+        sqlite3_prepare_v2(store.db().handle(),
+                           "SELECT id,start,end,program,title,path_or_url,private,client_id,"
+                           "confirmed,project_id,note,activity_type FROM activity_sample "
+                           "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL ORDER BY start",
+                           -1, &stmt_, nullptr);
+        if (!stmt_) fail("cannot prepare the bare read");
     }
-    sqlite3_finalize(stmt);
-    return bytes;
-}
+    ~BareRead() { sqlite3_finalize(stmt_); }
+    BareRead(const BareRead&) = delete;
+    BareRead& operator=(const BareRead&) = delete;
 
-// The bare read's time for one day, averaged over every day in turn.
-double bare_read_secs(Store& store) {
-    int index = 0;
-    const auto began = std::chrono::steady_clock::now();
-    constexpr int kRuns = 200;
-    size_t bytes = 0;
-    for (int i = 0; i < kRuns; ++i) bytes += bare_read(store, next_day(index));
-    benchmark::DoNotOptimize(bytes);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() / kRuns;
+    // A sum over what was read, so that nothing is optimised away.
+    int64_t day(int64_t day_start) {
+        sqlite3_reset(stmt_);
+        sqlite3_bind_int64(stmt_, 1, day_start);
+        sqlite3_bind_int64(stmt_, 2, day_start + 86400);
+        int64_t sum = 0;
+        while (sqlite3_step(stmt_) == SQLITE_ROW) {
+            for (int col = 0; col < 12; ++col) {
+                switch (sqlite3_column_type(stmt_, col)) {
+                    case SQLITE_INTEGER:
+                        sum += sqlite3_column_int64(stmt_, col);
+                        break;
+                    case SQLITE_TEXT:
+                        sum += *sqlite3_column_text(stmt_, col) + sqlite3_column_bytes(stmt_, col);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+        return sum;
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+double thread_cpu_secs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void BM_BareReadOneDay(benchmark::State& state) {
-    Store& store = YearViews::store();
+    BareRead bare(YearViews::store());
     int index = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(bare_read(store, next_day(index)));
+    for (auto _ : state) benchmark::DoNotOptimize(bare.day(next_day(index)));
 }
 
 void BM_ReadOneDay(benchmark::State& state) {
@@ -119,13 +140,18 @@ void BM_ReadOneDay(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+// Each day's bare read runs right after its view, untimed, and is timed by
+// itself in CPU time as the view is: the ratio compares the same days under
+// the same load, and the bare read finds the day's pages already cached.
 void BM_DayView(benchmark::State& state) {
     Store& store = YearViews::store();
-    const double floor = bare_read_secs(store);
+    BareRead bare(store);
     int index = 0;
     size_t blocks = 0, suggested = 0;
+    double floor_secs = 0;
     for (auto _ : state) {
-        auto view = compute_day_view(store, next_day(index));
+        const int64_t day = next_day(index);
+        auto view = compute_day_view(store, day);
         if (!view) state.SkipWithError(view.error().c_str());
         blocks = view ? view->blocks.size() : 0;
         suggested = 0;
@@ -133,10 +159,15 @@ void BM_DayView(benchmark::State& state) {
             for (const Block& b : view->blocks) suggested += b.suggested_client_id.has_value();
         }
         benchmark::DoNotOptimize(view);
+        state.PauseTiming();
+        const double began = thread_cpu_secs();
+        benchmark::DoNotOptimize(bare.day(day));
+        floor_secs += thread_cpu_secs() - began;
+        state.ResumeTiming();
     }
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["suggested"] = static_cast<double>(suggested);
-    report_floor(state, floor);
+    report_floor(state, floor_secs / static_cast<double>(state.iterations()));
 }
 
 void BM_WeekView(benchmark::State& state) {
@@ -176,7 +207,7 @@ void BM_RecycleBin(benchmark::State& state) {
 
 BENCHMARK(BM_BareReadOneDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOneDay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DayView)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DayView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeekView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRecycleBin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecycleBin)->Unit(benchmark::kMillisecond);

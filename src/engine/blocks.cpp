@@ -197,8 +197,10 @@ Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matc
 template <typename S>
 std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* rules) {
     const std::vector<RuleMatch> matches = suggestions_of(samples, rules);
+    const auto ranges = group_ranges(samples, std::span<const RuleMatch>(matches));
     std::vector<Block> blocks;
-    for (auto [begin, end] : group_ranges(samples, std::span<const RuleMatch>(matches))) {
+    blocks.reserve(ranges.size());
+    for (auto [begin, end] : ranges) {
         blocks.push_back(build_block_from(
             samples.subspan(begin, end - begin),
             std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules));

@@ -262,6 +262,10 @@ DbResult<int64_t> Store::delete_samples_before(int64_t t) {
         if (!deleted) return deleted;
         auto before = db_.run("DELETE FROM activity_sample WHERE start<?1", hour_start);
         if (!before) return before;
+        // The index holds no hour without a row (it follows every write and
+        // delete), so when no whole hour went there is nothing to forget,
+        // and the hourly purge need not walk the whole index.
+        if (*before == 0) return *deleted;
         if (auto forgot = SearchIndex::forget_before(db_, hour_start); !forgot)
             return std::unexpected(std::move(forgot.error()));
         return *deleted + *before;

@@ -129,6 +129,10 @@ TEST_F(SearchTest, TheWordIndexFollowsEveryWriteAndDelete) {
     ok(store().delete_samples_before(3850));  // part of an hour: Beta started before
     EXPECT_EQ(words(), (Words{"delta", "firefox"}));
     EXPECT_EQ(found("delta"), (Hits{"7300-7400 Delta"}));
+    add(11000, 11100, "Epsilon");
+    ok(store().delete_samples_before(10800));  // Delta's whole hour goes
+    EXPECT_EQ(words(), (Words{"epsilon", "firefox"}));
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT hour) FROM search_hour"), 1) << "Epsilon's alone";
 
     ok(store().delete_all_activity());
     EXPECT_EQ(words(), Words{});
