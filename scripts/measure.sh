@@ -110,22 +110,40 @@ open_window() {
     start=$(date +%s.%N)
     "$bin/tidemark" > /dev/null 2>&1
   fi
-  node --experimental-websocket - "$port" <<'JS'
+  # The page notes the moment itself, so the probe's own round trips do not
+  # count; the clock is the same as date's.
+  end=$(node --experimental-websocket - "$port" <<'JS'
 const port = process.argv[2];
 const deadline = Date.now() + 60000;
-const today = `(() => document.visibilityState === "visible" && !!document.querySelector(".day-screen .day-totals"))()`;
+const watch = `(() => {
+  const shown = () => document.visibilityState === "visible" && !!document.querySelector(".day-screen .day-totals");
+  if (!window.__dayShownAt) {
+    const note = () => { if (!window.__dayShownAt && shown()) window.__dayShownAt = Date.now(); };
+    new MutationObserver(note).observe(document, { subtree: true, childList: true });
+    document.addEventListener("visibilitychange", note);
+    note();
+  }
+  return window.__dayShownAt || 0;
+})()`;
 async function targets() {
   try { return await (await fetch(`http://127.0.0.1:${port}/json`)).json(); } catch { return []; }
 }
-function ask(url) {
+// Resolves with the moment the day was shown, or 0 once the page has gone.
+function follow(url) {
   return new Promise((resolve) => {
     const ws = new WebSocket(url);
-    ws.addEventListener("error", () => resolve(false));
-    ws.addEventListener("open", () =>
-      ws.send(JSON.stringify({ id: 1, method: "Runtime.evaluate", params: { expression: today, returnByValue: true } })));
+    let id = 0;
+    const ask = () => ws.send(JSON.stringify({ id: ++id, method: "Runtime.evaluate", params: { expression: watch, returnByValue: true } }));
+    ws.addEventListener("error", () => resolve(0));
+    ws.addEventListener("close", () => resolve(0));
+    ws.addEventListener("open", ask);
     ws.addEventListener("message", (m) => {
       const r = JSON.parse(m.data);
-      if (r.id === 1) { ws.close(); resolve(r.result?.result?.value === true); }
+      if (r.id !== id) return;
+      const at = r.result?.result?.value;
+      if (typeof at === "number" && at > 0) { ws.close(); resolve(at); }
+      else if (Date.now() > deadline) { ws.close(); resolve(0); }
+      else setTimeout(ask, 20);
     });
   });
 }
@@ -133,12 +151,14 @@ function ask(url) {
   for (;;) {
     if (Date.now() > deadline) { console.log("no page with today's day within 60 s"); process.exit(1); }
     const page = (await targets()).find((t) => t.type === "page" && t.url.startsWith("tidemark://app/"));
-    if (page && (await ask(page.webSocketDebuggerUrl))) process.exit(0);
+    const at = page ? await follow(page.webSocketDebuggerUrl) : 0;
+    if (at > 0) { console.log((at / 1000).toFixed(3)); process.exit(0); }
     await new Promise((r) => setTimeout(r, 20));
   }
 })();
 JS
-  end=$(date +%s.%N)
+)
+  [[ $end =~ ^[0-9.]+$ ]] || { echo "$end"; return; }
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f s", b - a }'
 }
 
