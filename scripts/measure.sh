@@ -8,7 +8,8 @@
 #    from choosing "Open Tidemark" in the tray's menu (the menu having been
 #    open for MEASURE_MENU_SECS, 0.5 s, as a user's pointer takes to reach it)
 #    the first time and again after the window was closed and its process
-#    ended, and from a second start after that.
+#    ended, and from a second start after that; the later ones
+#    MEASURE_REPEAT times (3), since other work on the machine scatters them.
 # Runs on a display of its own with a tray (trayer) and a test window in
 # front, against a stand-in business server and a throw-away data folder;
 # needs `make` to have built everything.
@@ -17,6 +18,7 @@ cd "$(dirname "$0")/.."
 bin=$PWD/build/bin
 hidden_secs=${MEASURE_HIDDEN_SECS:-300}
 menu_secs=${MEASURE_MENU_SECS:-0.5}
+repeat=${MEASURE_REPEAT:-3}
 keep_secs=${TIDEMARK_WINDOW_KEEP_SECS:-60}
 work=$(mktemp -d)
 pids=()
@@ -184,16 +186,22 @@ shown_count=$(count)
 close_window
 sleep 5
 after=$(memory)
-again=$(open_window start)
-close_window
-again_tray=$(open_window tray)
+again=()
+again_tray=()
+for _ in $(seq "$repeat"); do
+  again+=("$(open_window start)")
+  close_window
+  again_tray+=("$(open_window tray)")
+  close_window
+done
 noted=$(printf 'get_status\t{}\n' | "$bin/tidemark-cmd" --data-dir "$data" 2> /dev/null | grep -o '"notedSecsToday":[0-9]*' || true)
 kill -TERM "$prog"
 
 printf 'Memory, window hidden %d s while tracking: %s (%d processes)\n' "$hidden_secs" "$(mib "$hidden")" "$hidden_count"
 printf 'Memory, window shown:                     %s (%d processes)\n' "$(mib "$shown")" "$shown_count"
 printf 'Memory, window closed again:              %s\n' "$(mib "$after")"
-printf 'From the tray'"'"'s "Open Tidemark" to today'"'"'s day shown: %s the first time, %s after it had been closed (menu open %s s before)\n' "$first" "$again_tray" "$menu_secs"
-printf 'From a second start to today'"'"'s day shown:         %s after it had been closed\n' "$again"
+list() { local IFS=,; echo "$*" | sed 's/,/, /g'; }
+printf 'From the tray'"'"'s "Open Tidemark" to today'"'"'s day shown (menu open %s s before): %s the first time; after it had been closed: %s\n' "$menu_secs" "$first" "$(list "${again_tray[@]}")"
+printf 'From a second start to today'"'"'s day shown, after it had been closed: %s\n' "$(list "${again[@]}")"
 printf 'Noted today while measuring: %s\n' "${noted:-nothing}"
 printf 'Load average (1, 5, 15 min) at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
