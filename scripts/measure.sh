@@ -8,7 +8,8 @@
 #    from choosing "Open Tidemark" in the tray's menu (the menu having been
 #    open for MEASURE_MENU_SECS, 0.5 s, as a user's pointer takes to reach it)
 #    the first time and again after the window was closed and its process
-#    ended, and from a second start after that.
+#    ended, and from a second start after that; the later ones
+#    MEASURE_REPEAT times (3), since other work on the machine scatters them.
 # Runs on a display of its own with a tray (trayer) and a test window in
 # front, against a stand-in business server and a throw-away data folder;
 # needs `make` to have built everything.
@@ -17,6 +18,7 @@ cd "$(dirname "$0")/.."
 bin=$PWD/build/bin
 hidden_secs=${MEASURE_HIDDEN_SECS:-300}
 menu_secs=${MEASURE_MENU_SECS:-0.5}
+repeat=${MEASURE_REPEAT:-3}
 keep_secs=${TIDEMARK_WINDOW_KEEP_SECS:-60}
 work=$(mktemp -d)
 pids=()
@@ -110,22 +112,40 @@ open_window() {
     start=$(date +%s.%N)
     "$bin/tidemark" > /dev/null 2>&1
   fi
-  node --experimental-websocket - "$port" <<'JS'
+  # The page notes the moment itself, so the probe's own round trips do not
+  # count; the clock is the same as date's.
+  end=$(node --experimental-websocket - "$port" <<'JS'
 const port = process.argv[2];
 const deadline = Date.now() + 60000;
-const today = `(() => document.visibilityState === "visible" && !!document.querySelector(".day-screen .day-totals"))()`;
+const watch = `(() => {
+  const shown = () => document.visibilityState === "visible" && !!document.querySelector(".day-screen .day-totals");
+  if (!window.__dayShownAt) {
+    const note = () => { if (!window.__dayShownAt && shown()) window.__dayShownAt = Date.now(); };
+    new MutationObserver(note).observe(document, { subtree: true, childList: true });
+    document.addEventListener("visibilitychange", note);
+    note();
+  }
+  return window.__dayShownAt || 0;
+})()`;
 async function targets() {
   try { return await (await fetch(`http://127.0.0.1:${port}/json`)).json(); } catch { return []; }
 }
-function ask(url) {
+// Resolves with the moment the day was shown, or 0 once the page has gone.
+function follow(url) {
   return new Promise((resolve) => {
     const ws = new WebSocket(url);
-    ws.addEventListener("error", () => resolve(false));
-    ws.addEventListener("open", () =>
-      ws.send(JSON.stringify({ id: 1, method: "Runtime.evaluate", params: { expression: today, returnByValue: true } })));
+    let id = 0;
+    const ask = () => ws.send(JSON.stringify({ id: ++id, method: "Runtime.evaluate", params: { expression: watch, returnByValue: true } }));
+    ws.addEventListener("error", () => resolve(0));
+    ws.addEventListener("close", () => resolve(0));
+    ws.addEventListener("open", ask);
     ws.addEventListener("message", (m) => {
       const r = JSON.parse(m.data);
-      if (r.id === 1) { ws.close(); resolve(r.result?.result?.value === true); }
+      if (r.id !== id) return;
+      const at = r.result?.result?.value;
+      if (typeof at === "number" && at > 0) { ws.close(); resolve(at); }
+      else if (Date.now() > deadline) { ws.close(); resolve(0); }
+      else setTimeout(ask, 20);
     });
   });
 }
@@ -133,12 +153,14 @@ function ask(url) {
   for (;;) {
     if (Date.now() > deadline) { console.log("no page with today's day within 60 s"); process.exit(1); }
     const page = (await targets()).find((t) => t.type === "page" && t.url.startsWith("tidemark://app/"));
-    if (page && (await ask(page.webSocketDebuggerUrl))) process.exit(0);
+    const at = page ? await follow(page.webSocketDebuggerUrl) : 0;
+    if (at > 0) { console.log((at / 1000).toFixed(3)); process.exit(0); }
     await new Promise((r) => setTimeout(r, 20));
   }
 })();
 JS
-  end=$(date +%s.%N)
+)
+  [[ $end =~ ^[0-9.]+$ ]] || { echo "$end"; return; }
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f s", b - a }'
 }
 
@@ -164,16 +186,22 @@ shown_count=$(count)
 close_window
 sleep 5
 after=$(memory)
-again=$(open_window start)
-close_window
-again_tray=$(open_window tray)
+again=()
+again_tray=()
+for _ in $(seq "$repeat"); do
+  again+=("$(open_window start)")
+  close_window
+  again_tray+=("$(open_window tray)")
+  close_window
+done
 noted=$(printf 'get_status\t{}\n' | "$bin/tidemark-cmd" --data-dir "$data" 2> /dev/null | grep -o '"notedSecsToday":[0-9]*' || true)
 kill -TERM "$prog"
 
 printf 'Memory, window hidden %d s while tracking: %s (%d processes)\n' "$hidden_secs" "$(mib "$hidden")" "$hidden_count"
 printf 'Memory, window shown:                     %s (%d processes)\n' "$(mib "$shown")" "$shown_count"
 printf 'Memory, window closed again:              %s\n' "$(mib "$after")"
-printf 'From the tray'"'"'s "Open Tidemark" to today'"'"'s day shown: %s the first time, %s after it had been closed (menu open %s s before)\n' "$first" "$again_tray" "$menu_secs"
-printf 'From a second start to today'"'"'s day shown:         %s after it had been closed\n' "$again"
+list() { local IFS=,; echo "$*" | sed 's/,/, /g'; }
+printf 'From the tray'"'"'s "Open Tidemark" to today'"'"'s day shown (menu open %s s before): %s the first time; after it had been closed: %s\n' "$menu_secs" "$first" "$(list "${again_tray[@]}")"
+printf 'From a second start to today'"'"'s day shown, after it had been closed: %s\n' "$(list "${again[@]}")"
 printf 'Noted today while measuring: %s\n' "${noted:-nothing}"
 printf 'Load average (1, 5, 15 min) at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

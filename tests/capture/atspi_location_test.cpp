@@ -239,12 +239,15 @@ TEST(AtspiLocation, MissesWhileTheTreeIsBeingBuiltAreAskedAgain) {
     EXPECT_EQ(h.bus->calls.lookups, LocationLookup::kEarlyMissRetries + 1);
 }
 
-TEST(AtspiLocation, FoldersAreAskedEverySampleAndNoBusIsTriedAgain) {
+TEST(AtspiLocation, ConnectsWhenMadeAsksFoldersEverySampleAndTriesAMissingBusAgain) {
     Harness h({{kPid,
                 true,
                 FakeAtspiProgram::Search::Right,
                 {frame("Acme - Thunar", {entry({}, "", "/home/me/Acme", AtspiRole::Text)})}}},
               "Acme - Thunar");
+    // Announced before any lookup, for the browsers started from now on.
+    EXPECT_EQ(h.bus->calls.connect, 1);
+    EXPECT_EQ(h.bus->calls.lookups, 0);
     EXPECT_EQ(h.look("thunar"), "/home/me/Acme");
     // Another folder of the same name.
     h.bus->programs[0].frames[0].children[0].text = "/srv/old/Acme/";

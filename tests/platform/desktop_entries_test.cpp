@@ -62,6 +62,8 @@ class Fixture : public ::testing::Test {
                   (root_ / "opt/ledger").string() + " %U\nIcon=ledger\n[Desktop Action new]\n"
                   "Name=New ledger\nExec=other\n");
         write("opt/ledger", "#!/bin/sh\n");
+        write("usr/applications/ledger-batch.desktop",
+              "[Desktop Entry]\nType=Application\nName=Batch Edit\nExec=ledger --batch %F\n");
         write("usr/applications/ledger-handler.desktop",
               "[Desktop Entry]\nType=Application\nName=Ledger URL Handler\nNoDisplay=true\n"
               "Exec=ledger --handle %u\n");
@@ -130,6 +132,7 @@ TEST_F(Fixture, NamesComeFromTheEntryThatRunsTheProgramOrShowsItsWindow) {
                                        "files/bin/paint").string();
     const Case cases[] = {
         {"ledger", "/elsewhere/ledger", "", "", "Ledger"},  // shown entry beats NoDisplay
+        {"ledger", "/usr/bin/ledger", "ledger", "Ledger", "Ledger"},  // its own, not its tool's
         {"other-name", (root_ / "opt/ledger").string(), "", "", "Ledger"},  // by path
         {"tool", "/usr/bin/tool", "", "", "Tool Helper"},  // only a NoDisplay entry
         {"notes.py", "/opt/notes/notes.py", "", "", "Notes"},  // interpreter's script

@@ -25,7 +25,12 @@ constexpr AtspiRole kNeverHoldsIt[] = {
 }  // namespace
 
 AtspiAutomation::AtspiAutomation(std::unique_ptr<AtspiBus> bus, Desktop& desktop)
-    : bus_(std::move(bus)), desktop_(desktop) {}
+    : bus_(std::move(bus)), desktop_(desktop) {
+    // Browsers look whether assistive technology is announced only when
+    // they start: announcing it at the first lookup would be too late for
+    // every browser already running by then.
+    bus_->connect();
+}
 
 bool AtspiAutomation::create() { return bus_->connect(); }
 

@@ -219,11 +219,19 @@ const DesktopEntry* DesktopEntryIndex::find(std::string_view program, std::strin
         return (!program.empty() && (e.program == program || base_name(e.try_exec) == program)) ||
                (!path.empty() && e.exec_path == path);
     };
-    auto by_class = [&](const DesktopEntry& e) {
-        std::string_view stem = std::string_view(e.id).substr(0, e.id.size() - 8);
-        return same_class(e.startup_wm_class) || same_class(stem);
+    auto stem = [](const DesktopEntry& e) {
+        return std::string_view(e.id).substr(0, e.id.size() - 8);
     };
-    for (auto test : {std::function<bool(const DesktopEntry&)>(runs_program),
+    auto by_class = [&](const DesktopEntry& e) {
+        return same_class(e.startup_wm_class) || same_class(stem(e));
+    };
+    // Of the entries that run a program (a file manager also has one for its
+    // rename tool, say), the program's own comes first.
+    auto own_entry = [&](const DesktopEntry& e) {
+        return runs_program(e) && (stem(e) == program || by_class(e));
+    };
+    for (auto test : {std::function<bool(const DesktopEntry&)>(own_entry),
+                      std::function<bool(const DesktopEntry&)>(runs_program),
                       std::function<bool(const DesktopEntry&)>(by_class)}) {
         const DesktopEntry* hidden_match = nullptr;
         for (const DesktopEntry& e : all) {
