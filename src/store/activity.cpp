@@ -65,12 +65,20 @@ DbResult<void> Store::insert_sample(const FinishedSession& session) {
         session.is_private ? 1 : 0);
 }
 
+// A day holds a few thousand rows: counting them first through the index
+// (the deleted ones too, an upper bound) lets the list be made once at its
+// size instead of grown and moved a dozen times.
 DbResult<std::vector<ActivitySample>> Store::samples_between(int64_t from, int64_t to) {
-    return db_.select_rows(
-        std::string("SELECT ") + kSampleColumns +
-            " FROM activity_sample WHERE start>=?1 AND start<?2 AND deleted_at IS "
-            "NULL ORDER BY start",
-        read_sample, from, to);
+    auto count = db_.select_one(
+        "SELECT count(*) FROM activity_sample WHERE start>=?1 AND start<?2", read_integer0,
+        from, to);
+    if (!count) return std::unexpected(std::move(count.error()));
+    auto stmt = db_.query(std::string("SELECT ") + kSampleColumns +
+                              " FROM activity_sample WHERE start>=?1 AND start<?2 AND "
+                              "deleted_at IS NULL ORDER BY start",
+                          from, to);
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    return read_rows(*stmt, read_sample, static_cast<size_t>(*count));
 }
 
 DbResult<std::vector<DeletedSample>> Store::deleted_samples() {
