@@ -328,4 +328,4 @@ BENCHMARK(BM_SampleBrowserAddressCached)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TIDEMARK_BENCHMARK_MAIN()

@@ -156,6 +156,33 @@ PreparedRule::PreparedRule(const Rule& rule)
     for (uint8_t day : rule.spec.days) {
         if (day < 7) day_bits_ |= static_cast<uint8_t>(1u << day);
     }
+    find_gate();
+}
+
+void PreparedRule::find_gate() {
+    if (disabled_) {
+        gate_ = Gate::Never;
+        return;
+    }
+    // With "any" of several conditions no single one is needed.
+    if (any_ && conds_.size() > 1) return;
+    for (const PreparedCond& c : conds_) {
+        if (c.needle().empty()) {
+            gate_ = Gate::Never;
+            return;
+        }
+    }
+    for (const PreparedCond& c : conds_) {
+        if (c.field() == RuleKind::Meeting) {
+            gate_ = Gate::Meeting;
+            return;
+        }
+        if (c.field() == RuleKind::Program && c.op() == MatchOp::Is) {
+            gate_ = Gate::Program;
+            gate_program_ = c.needle();
+            return;
+        }
+    }
 }
 
 bool PreparedRule::matches(const PreparedStretch& stretch, LocalMoment when) const {
@@ -187,6 +214,22 @@ RuleSet::RuleSet(std::vector<Rule> rules) : rules_(std::move(rules)) {
     for (size_t i = rules_.size(); i-- > 0;) by_rank_.push_back(static_cast<uint32_t>(i));
     std::stable_sort(by_rank_.begin(), by_rank_.end(),
                      [&](uint32_t a, uint32_t b) { return ranks[a] > ranks[b]; });
+    for (uint32_t pos = 0; pos < by_rank_.size(); ++pos) {
+        const PreparedRule& rule = prepared_[by_rank_[pos]];
+        switch (rule.gate()) {
+            case PreparedRule::Gate::None:
+                ungated_.push_back(pos);
+                break;
+            case PreparedRule::Gate::Never:
+                break;
+            case PreparedRule::Gate::Program:
+                by_program_[std::string(rule.gate_program())].push_back(pos);
+                break;
+            case PreparedRule::Gate::Meeting:
+                meeting_.push_back(pos);
+                break;
+        }
+    }
 }
 
 RuleMatch RuleSet::best(const MatchStretch& stretch) const {
@@ -197,12 +240,31 @@ RuleMatch RuleSet::best(const PreparedStretch& stretch) const {
     if (auto client = stretch.hint()) return RuleMatch::hint(*client);
     if (stretch.is_private()) return RuleMatch::none();
     const LocalMoment when = local_moment(stretch.start(), current_offset());
-    for (uint32_t i : by_rank_) {
+    static const std::vector<uint32_t> kNone;
+    const auto keyed = by_program_.find(stretch.program());
+    const std::vector<uint32_t>& program = keyed == by_program_.end() ? kNone : keyed->second;
+    const std::vector<uint32_t>& meeting = stretch.is_meeting() ? meeting_ : kNone;
+    // Walk the three ascending lists as one, smallest position first.
+    size_t a = 0, b = 0, c = 0;
+    constexpr uint32_t kEnd = UINT32_MAX;
+    for (;;) {
+        const uint32_t pa = a < ungated_.size() ? ungated_[a] : kEnd;
+        const uint32_t pb = b < program.size() ? program[b] : kEnd;
+        const uint32_t pc = c < meeting.size() ? meeting[c] : kEnd;
+        const uint32_t pos = std::min({pa, pb, pc});
+        if (pos == kEnd) return RuleMatch::none();
+        if (pos == pa) {
+            ++a;
+        } else if (pos == pb) {
+            ++b;
+        } else {
+            ++c;
+        }
+        const uint32_t i = by_rank_[pos];
         if (prepared_[i].matches(stretch, when)) {
             return RuleMatch::rule(rules_[i].client_id, rules_[i].id);
         }
     }
-    return RuleMatch::none();
 }
 
 RuleMatch best_rule(const std::vector<Rule>& rules, const MatchStretch& stretch) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rules/rule.hpp"
@@ -148,6 +149,11 @@ class PreparedCond {
 
     bool holds(const PreparedStretch& stretch) const;
 
+    RuleKind field() const { return field_; }
+    MatchOp op() const { return op_; }
+    // Trimmed and lower-cased; empty: the condition never holds.
+    std::string_view needle() const { return needle_; }
+
   private:
     bool holds_in(std::string_view value, const BytePairs& pairs) const;
 
@@ -165,7 +171,17 @@ class PreparedRule {
     // True when the rule catches the stretch starting at `when`.
     bool matches(const PreparedStretch& stretch, LocalMoment when) const;
 
+    // A condition every stretch the rule catches must meet, cheap to look up
+    // before `matches`: Never (the rule catches nothing), Program (the
+    // lower-cased program is exactly `gate_program`), Meeting (a meeting
+    // stretch), or None (no such condition known).
+    enum class Gate : uint8_t { None, Never, Program, Meeting };
+    Gate gate() const { return gate_; }
+    std::string_view gate_program() const { return gate_program_; }
+
   private:
+    void find_gate();
+
     std::vector<PreparedCond> conds_;  // the main condition first
     std::vector<PreparedCond> except_;
     std::optional<uint16_t> from_min_;
@@ -174,6 +190,8 @@ class PreparedRule {
     bool has_days_ = false;
     bool any_ = false;
     bool disabled_ = false;
+    Gate gate_ = Gate::None;
+    std::string gate_program_;
 };
 
 // A rule list prepared for matching, kept in the order given (callers pass
@@ -194,6 +212,20 @@ class RuleSet {
     // Indices into rules_, greatest rank first and, within equal ranks, later
     // in the list first: the first of them that matches is the best rule.
     std::vector<uint32_t> by_rank_;
+
+    // The same rules split by their gate, each list holding positions in
+    // by_rank_ in ascending order, so that a stretch meets only the rules that
+    // can catch it and still meets them in rank order.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::vector<uint32_t> ungated_;
+    std::vector<uint32_t> meeting_;
+    std::unordered_map<std::string, std::vector<uint32_t>, TextHash, std::equal_to<>>
+        by_program_;
 };
 
 // The one-shot forms.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/time.hpp"
 
 using namespace tidemark;
@@ -38,6 +40,24 @@ constexpr int64_t kSundayNight = kMonday - 1800;  // Sunday 23:30
 
 int64_t at(int64_t day_start, int hour, int minute) {
     return day_start + hour * 3600 + minute * 60;
+}
+
+// Checks the prepared set against walking the list in order and keeping the
+// best unless it is strictly stronger; answers how many stretches matched.
+int expect_set_agrees(const std::vector<Rule>& rules, const std::vector<MatchStretch>& stretches) {
+    const RuleSet set(rules);
+    int matched = 0;
+    for (const MatchStretch& s : stretches) {
+        const Rule* best = nullptr;
+        for (const Rule& r : rules) {
+            if (!rule_matches(r, s)) continue;
+            if (!best || !(rule_rank(*best) > rule_rank(r))) best = &r;
+        }
+        RuleMatch want = best ? RuleMatch::rule(best->client_id, best->id) : RuleMatch::none();
+        EXPECT_EQ(set.best(s), want) << s.program << " / " << s.title;
+        matched += best != nullptr;
+    }
+    return matched;
 }
 
 }  // namespace
@@ -282,19 +302,61 @@ TEST(Matching, RuleSetAgreesWithWalkingTheList) {
             }
         }
     }
-    const RuleSet set(rules);
-    int matched = 0;
-    for (const MatchStretch& s : stretches) {
-        const Rule* best = nullptr;
-        for (const Rule& r : rules) {
-            if (!rule_matches(r, s)) continue;
-            if (!best || !(rule_rank(*best) > rule_rank(r))) best = &r;
+    EXPECT_GT(expect_set_agrees(rules, stretches), 10);
+}
+
+// A stretch meets only the rules keyed by its program (an "is" condition on
+// the program every catch needs), the meeting rules when it is a meeting, and
+// the rest; it must still get the answer of the whole list, ties included.
+TEST(Matching, ProgramKeyedRulesGiveTheAnswerOfTheWholeList) {
+    std::vector<Rule> rules;
+    auto add = [&](RuleKind kind, std::string pattern, auto&& edit) {
+        Rule r = make_rule(static_cast<int64_t>(rules.size()) + 1, kind, std::move(pattern),
+                           1000 + static_cast<int64_t>(rules.size()) % 5);
+        edit(r);
+        rules.push_back(std::move(r));
+    };
+    auto plain = [](Rule&) {};
+    add(RuleKind::Program, "Code", plain);
+    add(RuleKind::Program, " code ", plain);  // a tie with the one before: the later wins
+    add(RuleKind::Program, "code", [](Rule& r) { r.spec.disabled = true; });
+    add(RuleKind::Program, "co", [](Rule& r) { r.spec.op = MatchOp::StartsWith; });
+    add(RuleKind::Program, "calendar", plain);
+    add(RuleKind::Program, "  ", plain);  // empty after trimming: catches nothing
+    add(RuleKind::TitleKeyword, "report", plain);
+    add(RuleKind::TitleKeyword, "report", [](Rule& r) {
+        r.spec.extra = {{RuleKind::Program, MatchOp::Is, "CODE"}};
+    });
+    add(RuleKind::TitleKeyword, "rep", [](Rule& r) {
+        r.spec.any = true;  // either condition: no key
+        r.spec.extra = {{RuleKind::Program, MatchOp::Is, "slack"}};
+    });
+    add(RuleKind::Program, "slack", [](Rule& r) { r.spec.any = true; });  // "any" of one
+    add(RuleKind::Meeting, "standup", plain);
+    add(RuleKind::Meeting, "standup", [](Rule& r) { r.spec.order = 1; });
+    add(RuleKind::Location, "example", [](Rule& r) {
+        r.spec.except = {{RuleKind::Program, MatchOp::Is, "code"}};
+    });
+    add(RuleKind::Location, "example", [](Rule& r) {
+        r.hits = 3;
+        r.spec.extra = {{RuleKind::Program, MatchOp::Is, "ÉDIT"}};
+    });
+    add(RuleKind::Program, "Code", [](Rule& r) { r.spec.order = -1; });
+
+    std::vector<MatchStretch> stretches;
+    for (const char* program : {"code", "CODE", "cod", "Calendar", "CALENDAR", "slack", "édit",
+                                "other", ""}) {
+        for (const char* title : {"Report", "standup", "rep", ""}) {
+            for (auto place : {std::optional<std::string_view>{},
+                               std::optional<std::string_view>{"https://example.org"}}) {
+                stretches.push_back(stretch(program, title, place, kMonday));
+            }
         }
-        RuleMatch want = best ? RuleMatch::rule(best->client_id, best->id) : RuleMatch::none();
-        EXPECT_EQ(set.best(s), want) << s.program << " / " << s.title;
-        matched += best != nullptr;
     }
-    EXPECT_GT(matched, 10);
+    EXPECT_GT(expect_set_agrees(rules, stretches), 40);
+    // Whichever way round the list is given.
+    std::ranges::reverse(rules);
+    EXPECT_GT(expect_set_agrees(rules, stretches), 40);
 }
 
 TEST(Matching, LabelsNameRulesInWords) {
