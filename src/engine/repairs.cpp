@@ -120,14 +120,18 @@ DbResult<bool> is_cut(Store& store, int64_t t) {
         saturating_add(t, -kStepSecs));
 }
 
-// Assigns a fragment's range. Cutting at an edge scans the whole table, so
-// it is asked for only where a row crosses that edge; otherwise the rows
-// that start in the range cover it exactly and are updated directly.
-DbResult<void> assign_fragment(Store& store, const RowEdges& edges, const FragmentAssignment& a) {
-    if (edges.straddled(a.from) || edges.straddled(a.to)) {
-        auto assigned = store.assign_range(a.from, a.to, a.client_id, a.project_id);
-        if (!assigned) return std::unexpected(std::move(assigned.error()));
-        return {};
+// Assigns a fragment's range, as `Store::assign_range` does: cut the rows
+// that cross its edges, then update the rows that start in it. Rows are cut
+// only where one crosses an edge, and looked for only among those starting
+// from `earliest_start`, the rows `edges` knows: a cut at large would look
+// at every later row of the history.
+DbResult<void> assign_fragment(Store& store, const RowEdges& edges, int64_t earliest_start,
+                               const FragmentAssignment& a) {
+    // No savepoint around the cuts and the update: a cut alone changes no
+    // time or text, and the step's transaction holds them all.
+    for (const int64_t edge : {a.from, a.to}) {
+        if (!edges.straddled(edge)) continue;
+        if (auto cut = store.split_sample_at(edge, earliest_start); !cut) return cut;
     }
     auto updated = store.db().run(
         "UPDATE activity_sample SET client_id=?3, project_id=?4, confirmed=0 "
@@ -203,7 +207,9 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     auto outcome = store.transaction([&]() -> DbResult<TidyOutcome> {
         TidyOutcome done;
         for (const FragmentAssignment& a : assignments) {
-            if (auto assigned = assign_fragment(store, edges, a); !assigned) {
+            if (auto assigned =
+                    assign_fragment(store, edges, saturating_add(from, -kStepSecs), a);
+                !assigned) {
                 done.error = std::move(assigned.error());
                 break;
             }

@@ -94,10 +94,19 @@ DbResult<std::vector<DeletedSample>> Store::deleted_samples() {
 // No index bounds how long a row may be, so the rows are found through the
 // index on their end ("+start" keeps the planner off the start index): an
 // edit of a recent day then looks only at the few rows that end after it.
-DbResult<void> Store::split_sample_at(int64_t t) {
+DbResult<void> Store::split_sample_at(int64_t t) { return split_sample_at(t, INT64_MIN); }
+
+DbResult<void> Store::split_sample_at(int64_t t, int64_t earliest_start) {
     return transaction([&]() -> DbResult<void> {
-        auto ids = db_.select_rows("SELECT id FROM activity_sample WHERE +start<?1 AND end>?1",
-                                   read_integer0, t);
+        // Without a bound the rows ending after t are the fewer to look at
+        // (edits are mostly recent); with one, those starting in [bound, t).
+        auto ids = earliest_start == INT64_MIN
+                       ? db_.select_rows("SELECT id FROM activity_sample WHERE +start<?1 AND end>?1",
+                                         read_integer0, t)
+                       : db_.select_rows(
+                             "SELECT id FROM activity_sample WHERE start>=?2 AND start<?1 "
+                             "AND end>?1",
+                             read_integer0, t, earliest_start);
         if (!ids) return std::unexpected(std::move(ids.error()));
         for (const int64_t id : *ids) {
             auto copied = db_.execute(

@@ -89,6 +89,10 @@ class Store {
     // Cuts every row (live or deleted) that has t strictly inside it into
     // [start, t) under its own id and [t, end) under a new id.
     DbResult<void> split_sample_at(int64_t t);
+    // The same for the rows that start at or after `earliest_start` only: a
+    // caller that knows no row starts earlier and reaches t saves the look at
+    // every row after t.
+    DbResult<void> split_sample_at(int64_t t, int64_t earliest_start);
     // Cuts at both edges, then sets client and job (clearing with none) and
     // unconfirms; returns the rows changed.
     DbResult<int64_t> assign_range(int64_t from, int64_t to, std::optional<int64_t> client_id,
