@@ -81,11 +81,13 @@ class RowEdges {
 };
 
 // The (start, end) of every row in the recycle bin that reaches into [from, to).
+// Like the cuts, it looks only at rows that start within a day before `from`:
+// without that bound every step walked the bin from the start of history.
 DbResult<std::vector<std::pair<int64_t, int64_t>>> binned_spans(Store& store, int64_t from,
                                                                 int64_t to) {
     return store.db().select_rows(
         "SELECT start,end FROM activity_sample WHERE deleted_at IS NOT NULL "
-        "AND start<?2 AND end>?1",
+        "AND start>=?3 AND start<?2 AND end>?1",
         [](const Statement& row) -> DbResult<std::pair<int64_t, int64_t>> {
             auto start = row.integer(0);
             if (!start) return std::unexpected(std::move(start.error()));
@@ -93,7 +95,7 @@ DbResult<std::vector<std::pair<int64_t, int64_t>>> binned_spans(Store& store, in
             if (!end) return std::unexpected(std::move(end.error()));
             return std::pair{*start, *end};
         },
-        from, to);
+        from, to, saturating_add(from, -kStepSecs));
 }
 
 // The start of the first live, unconfirmed stretch on a client at or after `from`.
