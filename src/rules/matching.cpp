@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 #include "base/settings_int.hpp"
 #include "base/text.hpp"
@@ -70,6 +71,12 @@ BytePairs::BytePairs(std::string_view text) {
     }
 }
 
+int BytePairs::count() const {
+    int n = 0;
+    for (uint64_t word : bits_) n += std::popcount(word);
+    return n;
+}
+
 uint8_t field_strength(RuleKind kind) {
     switch (kind) {
         case RuleKind::Location:
@@ -123,6 +130,20 @@ bool PreparedCond::holds_in(std::string_view value, const BytePairs& pairs) cons
     return compare(op_, value, needle_);
 }
 
+const BytePairs& PreparedCond::pairs_in(RuleKind field, const PreparedStretch& stretch) {
+    switch (field) {
+        case RuleKind::Program:
+            return stretch.program_pairs();
+        case RuleKind::Location:
+            // The tail is part of the whole place.
+            return stretch.location_pairs();
+        case RuleKind::TitleKeyword:
+        case RuleKind::Meeting:
+            break;
+    }
+    return stretch.title_pairs();
+}
+
 bool PreparedCond::holds(const PreparedStretch& stretch) const {
     if (needle_.empty()) return false;
     switch (field_) {
@@ -157,6 +178,15 @@ PreparedRule::PreparedRule(const Rule& rule)
         if (day < 7) day_bits_ |= static_cast<uint8_t>(1u << day);
     }
     find_gate();
+}
+
+const PreparedCond* PreparedRule::rarest_needed() const {
+    if (any_ && conds_.size() > 1) return nullptr;
+    const PreparedCond* rarest = nullptr;
+    for (const PreparedCond& c : conds_) {
+        if (!rarest || c.needle_pairs().count() > rarest->needle_pairs().count()) rarest = &c;
+    }
+    return rarest;
 }
 
 void PreparedRule::find_gate() {
@@ -214,8 +244,12 @@ RuleSet::RuleSet(std::vector<Rule> rules) : rules_(std::move(rules)) {
     for (size_t i = rules_.size(); i-- > 0;) by_rank_.push_back(static_cast<uint32_t>(i));
     std::stable_sort(by_rank_.begin(), by_rank_.end(),
                      [&](uint32_t a, uint32_t b) { return ranks[a] > ranks[b]; });
+    precheck_.reserve(by_rank_.size());
     for (uint32_t pos = 0; pos < by_rank_.size(); ++pos) {
         const PreparedRule& rule = prepared_[by_rank_[pos]];
+        const PreparedCond* needed = rule.rarest_needed();
+        precheck_.push_back(needed ? Precheck{true, needed->field(), needed->needle_pairs()}
+                                   : Precheck{});
         switch (rule.gate()) {
             case PreparedRule::Gate::None:
                 ungated_.push_back(pos);
@@ -260,6 +294,8 @@ RuleMatch RuleSet::best(const PreparedStretch& stretch) const {
         } else {
             ++c;
         }
+        const Precheck& pre = precheck_[pos];
+        if (pre.on && !PreparedCond::pairs_in(pre.field, stretch).may_contain(pre.needle)) continue;
         const uint32_t i = by_rank_[pos];
         if (prepared_[i].matches(stretch, when)) {
             return RuleMatch::rule(rules_[i].client_id, rules_[i].id);

@@ -91,6 +91,8 @@ class BytePairs {
         }
         return true;
     }
+    // How many distinct pairs were seen (up to collisions): more is rarer to meet.
+    int count() const;
 
   private:
     std::array<uint64_t, 4> bits_{};
@@ -153,6 +155,11 @@ class PreparedCond {
     MatchOp op() const { return op_; }
     // Trimmed and lower-cased; empty: the condition never holds.
     std::string_view needle() const { return needle_; }
+    const BytePairs& needle_pairs() const { return needle_pairs_; }
+    // The pairs of the stretch's text a condition on `field` looks in.
+    // Whatever the operation, the needle's pairs are among them when the
+    // condition holds.
+    static const BytePairs& pairs_in(RuleKind field, const PreparedStretch& stretch);
 
   private:
     bool holds_in(std::string_view value, const BytePairs& pairs) const;
@@ -178,6 +185,9 @@ class PreparedRule {
     enum class Gate : uint8_t { None, Never, Program, Meeting };
     Gate gate() const { return gate_; }
     std::string_view gate_program() const { return gate_program_; }
+    // Of the conditions every catch needs, the one whose needle has the most
+    // byte pairs; nothing when no single condition is needed.
+    const PreparedCond* rarest_needed() const;
 
   private:
     void find_gate();
@@ -222,6 +232,14 @@ class RuleSet {
             return std::hash<std::string_view>{}(text);
         }
     };
+    // By position in by_rank_: the byte pairs of the rule's rarest needed
+    // condition, tried before the whole rule.
+    struct Precheck {
+        bool on = false;
+        RuleKind field = RuleKind::TitleKeyword;
+        BytePairs needle;
+    };
+    std::vector<Precheck> precheck_;
     std::vector<uint32_t> ungated_;
     std::vector<uint32_t> meeting_;
     std::unordered_map<std::string, std::vector<uint32_t>, TextHash, std::equal_to<>>

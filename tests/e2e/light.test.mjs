@@ -180,7 +180,18 @@ describe("the light program in the background", { skip }, () => {
       }
       return icon !== "";
     }, "the tray icon");
-    const openMenu = () => xdotool("mousemove", "--window", icon, "11", "11", "click", "1");
+    // Keys reach the menu only once it is on the screen and holds the keyboard.
+    const openMenu = async () => {
+      xdotool("mousemove", "--window", icon, "11", "11", "click", "1");
+      await until(() => {
+        try {
+          return xdotool("search", "--onlyvisible", "--classname", "^tidemark$").trim().split("\n").length >= 2;
+        } catch {
+          return false;
+        }
+      }, "the tray menu to show");
+      await sleep(200);
+    };
     const shownWindows = () => {
       try {
         return xdotool("search", "--onlyvisible", "--classname", "^tidemark-window$").trim();
@@ -189,7 +200,7 @@ describe("the light program in the background", { skip }, () => {
       }
     };
 
-    openMenu();
+    await openMenu();
     await until(() => windowProcesses(run.child.pid).length === 1, "the window's process to start with the menu open");
     xdotool("key", "Escape");
     await until(() => {
@@ -197,7 +208,7 @@ describe("the light program in the background", { skip }, () => {
       return windowProcesses(run.child.pid).length === 0;
     }, "the unchosen window's process to end");
 
-    openMenu();
+    await openMenu();
     await until(() => windowProcesses(run.child.pid).length === 1, "the window's process to start with the menu open");
     // Up from no choice is the last item, "Quit"; once more is "Open Tidemark".
     xdotool("key", "Up", "Up", "Return");

@@ -342,6 +342,12 @@ TEST(Matching, ProgramKeyedRulesGiveTheAnswerOfTheWholeList) {
         r.spec.extra = {{RuleKind::Program, MatchOp::Is, "ÉDIT"}};
     });
     add(RuleKind::Program, "Code", [](Rule& r) { r.spec.order = -1; });
+    // The rarest needed condition is tried on byte pairs first: a place that
+    // starts with it only after its scheme, and a title word beside a program.
+    add(RuleKind::Location, "example.org", [](Rule& r) { r.spec.op = MatchOp::StartsWith; });
+    add(RuleKind::Program, "slack", [](Rule& r) {
+        r.spec.extra = {{RuleKind::TitleKeyword, MatchOp::Is, "standup"}};
+    });
 
     std::vector<MatchStretch> stretches;
     for (const char* program : {"code", "CODE", "cod", "Calendar", "CALENDAR", "slack", "édit",
