@@ -209,6 +209,12 @@ void append_lower(std::string& out, char32_t cp) {
 
 std::string to_lower_full(std::string_view text) {
     std::string out;
+    to_lower_full_into(out, text);
+    return out;
+}
+
+void to_lower_full_into(std::string& out, std::string_view text) {
+    out.clear();
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
@@ -220,7 +226,6 @@ std::string to_lower_full(std::string_view text) {
         }
         append_lower(out, decode_one(text, i));
     }
-    return out;
 }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }

@@ -54,6 +54,8 @@ void append_lower(std::string& out, char32_t cp);
 // Full lower-case of `text`, code point by code point (see above).
 // Ill-formed input is repaired first.
 std::string to_lower_full(std::string_view text);
+// The same into `out`, replacing what it held (its room is kept for reuse).
+void to_lower_full_into(std::string& out, std::string_view text);
 
 // ASCII-only case folding and comparison (SQLite's NOCASE).
 char ascii_lower(char c);

@@ -25,8 +25,12 @@ template <typename S>
 std::vector<RuleMatch> suggestions_of(std::span<const S> samples, const RuleSet* rules) {
     std::vector<RuleMatch> out(samples.size());
     if (!rules) return out;
+    // One prepared stretch for all, so its texts are not allocated afresh each time.
+    PreparedStretch prepared{MatchStretch{}};
     for (size_t i = 0; i < samples.size(); ++i) {
-        if (!samples[i].client_id) out[i] = rules->best(match_stretch(samples[i]));
+        if (samples[i].client_id) continue;
+        prepared.assign(match_stretch(samples[i]));
+        out[i] = rules->best(prepared);
     }
     return out;
 }

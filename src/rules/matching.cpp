@@ -91,14 +91,19 @@ uint8_t field_strength(RuleKind kind) {
     return 0;
 }
 
-PreparedStretch::PreparedStretch(const MatchStretch& stretch)
-    : program_(to_lower_full(stretch.program)),
-      title_(to_lower_full(stretch.title)),
-      program_pairs_(program_),
-      title_pairs_(title_),
-      start_(stretch.start),
-      private_(stretch.is_private),
-      is_meeting_(stretch.program == "Calendar") {
+void PreparedStretch::assign(const MatchStretch& stretch) {
+    to_lower_full_into(program_, stretch.program);
+    to_lower_full_into(title_, stretch.title);
+    program_pairs_ = BytePairs(program_);
+    title_pairs_ = BytePairs(title_);
+    location_.clear();
+    location_pairs_ = BytePairs();
+    tail_at_ = 0;
+    hint_.reset();
+    start_ = stretch.start;
+    private_ = stretch.is_private;
+    has_location_ = false;
+    is_meeting_ = stretch.program == "Calendar";
     if (!stretch.place) return;
     std::string_view place = *stretch.place;
     // A client hint is never a place, whether or not its id reads.
@@ -107,7 +112,7 @@ PreparedStretch::PreparedStretch(const MatchStretch& stretch)
         return;
     }
     has_location_ = true;
-    location_ = to_lower_full(place);
+    to_lower_full_into(location_, place);
     location_pairs_ = BytePairs(location_);
     std::string_view lower = location_;
     size_t scheme_end = lower.rfind("://");

@@ -102,7 +102,9 @@ class BytePairs {
 // location condition tries, and its client hint.
 class PreparedStretch {
   public:
-    explicit PreparedStretch(const MatchStretch& stretch);
+    explicit PreparedStretch(const MatchStretch& stretch) { assign(stretch); }
+    // Prepares another stretch in place, reusing the room of the texts.
+    void assign(const MatchStretch& stretch);
 
     // The client id of a "hint:" place whose rest is a signed 64-bit decimal.
     std::optional<int64_t> hint() const { return hint_; }

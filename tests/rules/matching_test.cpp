@@ -46,6 +46,8 @@ int64_t at(int64_t day_start, int hour, int minute) {
 // best unless it is strictly stronger; answers how many stretches matched.
 int expect_set_agrees(const std::vector<Rule>& rules, const std::vector<MatchStretch>& stretches) {
     const RuleSet set(rules);
+    // One prepared stretch reused for all must keep nothing of the one before.
+    PreparedStretch reused{MatchStretch{"x", "y", "hint:5", 0, true}};
     int matched = 0;
     for (const MatchStretch& s : stretches) {
         const Rule* best = nullptr;
@@ -55,6 +57,8 @@ int expect_set_agrees(const std::vector<Rule>& rules, const std::vector<MatchStr
         }
         RuleMatch want = best ? RuleMatch::rule(best->client_id, best->id) : RuleMatch::none();
         EXPECT_EQ(set.best(s), want) << s.program << " / " << s.title;
+        reused.assign(s);
+        EXPECT_EQ(set.best(reused), want) << s.program << " / " << s.title;
         matched += best != nullptr;
     }
     return matched;
