@@ -3,7 +3,7 @@
 // endpoint open and finding its page there, and stopping it again.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -126,4 +126,19 @@ export async function stop(run) {
   run.browser.disconnect();
   run.child.kill("SIGTERM");
   return ended(run.child);
+}
+
+/**
+ * A suite's cleanup: ends the program when it still runs, then each helper
+ * process (display, fake server, test windows) in turn, then removes the
+ * suite's throw-away home.
+ */
+export async function tearDown(run, children, home) {
+  if (run && run.child.exitCode === null && run.child.signalCode === null) await stop(run);
+  for (const child of children) {
+    if (!child) continue;
+    child.kill("SIGTERM");
+    await ended(child);
+  }
+  if (home) rmSync(home, { recursive: true, force: true });
 }

@@ -8,11 +8,11 @@
 // installed.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, connect, ended, launch, missing, program, sleep, startXvfb, stop } from "./desktop.mjs";
+import { binDir, connect, ended, launch, missing, program, sleep, startXvfb, tearDown } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -90,15 +90,7 @@ describe("the light program in the background", { skip }, () => {
     run = await launch(home, xvfb.display, env);
   });
 
-  after(async () => {
-    if (run && run.child.exitCode === null && run.child.signalCode === null) await stop(run);
-    for (const child of [front, second, tray, xvfb?.process, server]) {
-      if (!child) continue;
-      child.kill("SIGTERM");
-      await ended(child);
-    }
-    if (home) rmSync(home, { recursive: true, force: true });
-  });
+  after(() => tearDown(run, [front, second, tray, xvfb?.process, server], home));
 
   const status = () => run.page.evaluate(() => window.tidemark.invoke("get_status", {}));
   const onDisplay = () => ({ ...process.env, DISPLAY: xvfb.display });

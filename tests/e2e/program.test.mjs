@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, ended, launch, missing, outputDir, startXvfb, stop } from "./desktop.mjs";
+import { binDir, launch, missing, outputDir, startXvfb, stop, tearDown } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -146,18 +146,7 @@ describe("the program over a prepared day", { skip: lacking() }, () => {
     run = await launch(home, xvfb.display, env);
   });
 
-  after(async () => {
-    if (run && run.child.exitCode === null && run.child.signalCode === null) await stop(run);
-    if (xvfb) {
-      xvfb.process.kill("SIGTERM");
-      await ended(xvfb.process);
-    }
-    if (server) {
-      server.kill("SIGTERM");
-      await ended(server);
-    }
-    if (home) rmSync(home, { recursive: true, force: true });
-  });
+  after(() => tearDown(run, [xvfb?.process, server], home));
 
   it("shows the morning as tiles in both colour schemes", async () => {
     const { page } = run;
