@@ -144,12 +144,19 @@ void take_first(std::optional<std::string>& slot, const std::optional<std::strin
     if (!slot && text && !text->empty()) slot = text;
 }
 
+// The room a day's blocks reuse for their program and title totals, which
+// are left empty after each block.
+struct BlockScratch {
+    NameTotals programs, titles;
+};
+
 // One block from a group whose suggestions are already known.
 template <typename S>
 Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matches,
-                       const RuleSet* rules) {
+                       const RuleSet* rules, BlockScratch& scratch) {
     Block block;
-    NameTotals programs, titles;
+    NameTotals& programs = scratch.programs;
+    NameTotals& titles = scratch.titles;
     std::vector<MatchSecs> match_totals;
     for (size_t i = 0; i < group.size(); ++i) {
         const S& s = group[i];
@@ -204,10 +211,11 @@ std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* ru
     const auto ranges = group_ranges(samples, std::span<const RuleMatch>(matches));
     std::vector<Block> blocks;
     blocks.reserve(ranges.size());
+    BlockScratch scratch;
     for (auto [begin, end] : ranges) {
         blocks.push_back(build_block_from(
             samples.subspan(begin, end - begin),
-            std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules));
+            std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules, scratch));
     }
     return blocks;
 }
@@ -224,7 +232,8 @@ std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSampl
 
 Block build_block(std::span<const ActivitySample> group, const RuleSet& rules) {
     const std::vector<RuleMatch> matches = suggestions_of(group, &rules);
-    return build_block_from(group, std::span<const RuleMatch>(matches), &rules);
+    BlockScratch scratch;
+    return build_block_from(group, std::span<const RuleMatch>(matches), &rules, scratch);
 }
 
 std::vector<ClientTotal> client_totals(std::span<const ActivitySample> samples) {
