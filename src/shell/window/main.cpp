@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QQuickWindow>
 
 #include "shell/app_config.hpp"
 #include "shell/termination.hpp"
@@ -24,6 +25,34 @@ void allow_web_engine_as_root() {
     flags += "--no-sandbox";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
+
+// The page is a form: drawn in software it needs no GL driver, and this
+// process then never loads one. A driver's start (a software one such as
+// llvmpipe where there is no GPU, a real one elsewhere) is a good part of
+// the time the window takes to open, and its libraries a good part of the
+// window's memory. A user who sets either variable keeps their choice.
+class SoftwareDrawing {
+public:
+    SoftwareDrawing() {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        }
+        // The web engine makes a GL context to share at the application's
+        // start even when it will not draw with it; with no GL on the display
+        // connection it makes none.
+        set_here_ = qEnvironmentVariableIsEmpty(kGlIntegration);
+        if (set_here_) qputenv(kGlIntegration, "none");
+    }
+    // Once the display is open: programs this one starts (the browser for a
+    // link) get the environment as it was.
+    void display_opened() {
+        if (set_here_) qunsetenv(kGlIntegration);
+    }
+
+private:
+    static constexpr const char* kGlIntegration = "QT_XCB_GL_INTEGRATION";
+    bool set_here_ = false;
+};
 
 const char* socket_argument(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
@@ -43,8 +72,10 @@ int main(int argc, char** argv) {
     }
     allow_web_engine_as_root();
     register_page_scheme();
+    SoftwareDrawing drawing;
 
     QApplication app(argc, argv);
+    drawing.display_opened();
     // The identifier as the application's name keeps the web engine's own
     // folders inside the data folder.
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
