@@ -1,13 +1,13 @@
 #include "base/heap.hpp"
 
-#if defined(__GLIBC__)
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
 namespace tidemark {
 
 void keep_heap_pad() {
-#if defined(__GLIBC__)
+#ifdef M_TOP_PAD
     mallopt(M_TOP_PAD, 2 * 1024 * 1024);
 #endif
 }
