@@ -170,6 +170,39 @@ struct TidyOutcome {
     std::optional<std::string> error;
 };
 
+// The write-ahead log is copied back into the file (a checkpoint, with two
+// syncs to disk) once it holds this many pages during a tidy step, instead of
+// SQLite's 1000: the tidy rewrites every day it reads, and with checkpoints
+// every 1000 pages their syncs were a fifth of its time.
+constexpr int64_t kTidyCheckpointPages = 8192;
+
+// Raises the connection's checkpoint interval for one step and puts back the
+// interval it had, so the rest of the program writes as before.
+class CheckpointsApart {
+  public:
+    explicit CheckpointsApart(Store& store) : store_(store) {
+        auto pages = store_.db().select_one("PRAGMA wal_autocheckpoint",
+                                            [](const Statement& row) { return row.integer(0); });
+        if (!pages) return;
+        before_ = *pages;
+        if (!set(kTidyCheckpointPages)) before_.reset();
+    }
+    ~CheckpointsApart() {
+        if (before_) set(*before_);
+    }
+    CheckpointsApart(const CheckpointsApart&) = delete;
+    CheckpointsApart& operator=(const CheckpointsApart&) = delete;
+
+  private:
+    bool set(int64_t pages) {
+        return store_.db()
+            .exec("PRAGMA wal_autocheckpoint=" + std::to_string(pages))
+            .has_value();
+    }
+    Store& store_;
+    std::optional<int64_t> before_;
+};
+
 }  // namespace
 
 std::vector<FragmentAssignment> fragment_assignments(std::span<const Block> blocks) {
@@ -195,7 +228,13 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     const int64_t resume = from_setting->value_or(INT64_MIN);
     auto next = next_unconfirmed_on_client(store, resume);
     if (!next) return std::unexpected(std::move(next.error()));
-    if (!*next) return TidyStep{.assigned = 0, .done = true};
+    if (!*next) {
+        // Copies back what the last steps left in the log, so that the next
+        // commit, perhaps the tick's, does not pay for it.
+        auto copied = store.db().exec("PRAGMA wal_checkpoint(PASSIVE)");
+        if (!copied) return std::unexpected(std::move(copied.error()));
+        return TidyStep{.assigned = 0, .done = true};
+    }
 
     // The UTC day that holds it, widened by whole days to cuts, never back
     // before where the last step ended (that was a cut).
@@ -230,6 +269,7 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     if (!binned) return std::unexpected(std::move(binned.error()));
     const RowEdges edges(*samples, std::move(*binned));
 
+    const CheckpointsApart apart(store);
     // One transaction for speed, with the step's mark. A failed assignment
     // still commits the ones before it, as a repair without transactions
     // would have left them, and the next step goes on after these days.

@@ -172,9 +172,13 @@ TEST_F(RepairsTest, TidyStepsWidenToQuietCutsAndResumeWhereTheyStopped) {
     add("editor", later + 2000, later + 3000);
     ok(store().assign_range(later, later + 600, client, std::nullopt));
 
+    exec("PRAGMA wal_autocheckpoint=123");
     const TidyStep first = ok(tidy_fragments_step(store()));
     EXPECT_EQ(first.assigned, 1);
     EXPECT_FALSE(first.done);
+    // A step writes with checkpoints further apart, then leaves the
+    // connection's interval as it found it.
+    EXPECT_EQ(scalar("PRAGMA wal_autocheckpoint"), 123);
     const int64_t reached = std::stoll(*ok(store().get_setting(kTidyFragmentsFrom)));
     EXPECT_GT(reached, midnight + 60);
     EXPECT_LE(reached, later);
