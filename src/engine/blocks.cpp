@@ -193,8 +193,8 @@ Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matc
     block.client_id = first.client_id;
     block.project_id = first.project_id;
     block.confirmed = first.confirmed;
-    block.programs = top_seconds(programs.take(), 5);
-    block.titles = top_seconds(titles.take(), 3);
+    block.programs = programs.top(5);
+    block.titles = titles.top(3);
     return block;
 }
 
@@ -225,13 +225,6 @@ std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSampl
 Block build_block(std::span<const ActivitySample> group, const RuleSet& rules) {
     const std::vector<RuleMatch> matches = suggestions_of(group, &rules);
     return build_block_from(group, std::span<const RuleMatch>(matches), &rules);
-}
-
-std::vector<std::string> top_seconds(std::vector<NamedSeconds> totals, size_t n) {
-    sort_named_seconds(totals);
-    std::vector<std::string> names;
-    for (size_t i = 0; i < totals.size() && i < n; ++i) names.push_back(std::move(totals[i].name));
-    return names;
 }
 
 std::vector<ClientTotal> client_totals(std::span<const ActivitySample> samples) {

@@ -67,10 +67,6 @@ std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSampl
 // then the lower rule id).
 Block build_block(std::span<const ActivitySample> group, const RuleSet& rules);
 
-// The names of the `n` entries with the most seconds, most first, ties by
-// name in byte order. Each name occurs once in `totals`.
-std::vector<std::string> top_seconds(std::vector<NamedSeconds> totals, size_t n);
-
 // Seconds per client over the stretches that have one (private ones
 // included), by client id ascending.
 std::vector<ClientTotal> client_totals(std::span<const ActivitySample> samples);

@@ -174,16 +174,28 @@ std::string Statement::type_error(int col, std::string_view wanted) const {
     return text;
 }
 
+// The readers look a column up once and read its storage class and value
+// from SQLite's value of it: each column routine looks the column up again.
+// The value routines are as safe as the column routines here, since a
+// statement is used by one thread at a time (see the header).
 DbResult<int64_t> Statement::integer(int col) const {
-    if (sqlite3_column_type(stmt_, col) != SQLITE_INTEGER) {
+    sqlite3_value* value = sqlite3_column_value(stmt_, col);
+    if (sqlite3_value_type(value) != SQLITE_INTEGER) {
         return std::unexpected(type_error(col, "an integer"));
     }
-    return sqlite3_column_int64(stmt_, col);
+    return sqlite3_value_int64(value);
 }
 
 DbResult<std::optional<int64_t>> Statement::opt_integer(int col) const {
-    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
-    return integer(col);
+    sqlite3_value* value = sqlite3_column_value(stmt_, col);
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            return sqlite3_value_int64(value);
+        default:
+            return std::unexpected(type_error(col, "an integer"));
+    }
 }
 
 DbResult<bool> Statement::boolean(int col) const {
@@ -192,23 +204,33 @@ DbResult<bool> Statement::boolean(int col) const {
     return *value != 0;
 }
 
-DbResult<std::string> Statement::text(int col) const {
-    if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) {
+DbResult<std::string_view> Statement::text_of(int col, sqlite3_value* value) const {
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
         return std::unexpected(type_error(col, "text"));
     }
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    std::string value(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
-    if (!is_valid_utf8(value)) {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const std::string_view text(data ? data : "",
+                                data ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0);
+    if (!is_valid_utf8(text)) {
         const char* name = sqlite3_column_name(stmt_, col);
         return std::unexpected("Column " + std::to_string(col) + " (" + (name ? name : "?") +
                                ") holds text that is not valid UTF-8");
     }
-    return value;
+    return text;
+}
+
+DbResult<std::string> Statement::text(int col) const {
+    auto text = text_of(col, sqlite3_column_value(stmt_, col));
+    if (!text) return std::unexpected(std::move(text.error()));
+    return std::string(*text);
 }
 
 DbResult<std::optional<std::string>> Statement::opt_text(int col) const {
-    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
-    return text(col);
+    sqlite3_value* value = sqlite3_column_value(stmt_, col);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+    auto text = text_of(col, value);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return std::string(*text);
 }
 
 DbResult<Blob> Statement::blob(int col) const {

@@ -37,6 +37,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace tidemark {
 
@@ -108,6 +109,9 @@ class Statement {
     Statement& bind_int64(int index, int64_t value);
     void note_bind(int rc);
     std::string type_error(int col, std::string_view wanted) const;
+    // The text of column `col` whose value is `value`, checked; valid until
+    // the statement steps or resets.
+    DbResult<std::string_view> text_of(int col, sqlite3_value* value) const;
     // Gives the statement back to its connection's cache, or finalises it.
     void release() noexcept;
 

@@ -43,6 +43,17 @@ TEST(SettingsInt, StrictDecimalOnly) {
 
 TEST(Text, Utf8ValidationAndRepair) {
     EXPECT_TRUE(is_valid_utf8("h\xC3\xA9llo \xEF\xBF\xBD \xF0\x9F\x98\x80"));
+    // Long texts, where plain ASCII is passed over a word at a time: a fault
+    // at every place within and after a word is still found.
+    const std::string ascii = "0123456789abcdefghijklmnopqrstuv";
+    EXPECT_TRUE(is_valid_utf8(ascii));
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+        std::string bad = ascii;
+        bad.insert(at, "\xC3");
+        EXPECT_FALSE(is_valid_utf8(bad)) << at;
+        bad.insert(at + 1, "\xA9");
+        EXPECT_TRUE(is_valid_utf8(bad)) << at;
+    }
     struct Case { std::string in, want; };
     for (const auto& c : std::vector<Case>{
              {"ok", "ok"},

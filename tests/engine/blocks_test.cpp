@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/name_totals.hpp"
 #include "stretches.hpp"
 
 using namespace tidemark;
@@ -195,12 +196,45 @@ TEST(Blocks, HintsSuggestWithoutRulesButTheRecycleBinNeverSuggests) {
     EXPECT_EQ(binned[0].suggested_because, std::nullopt);
 }
 
+TEST(Blocks, NameTotalsOfManyNamesKeepFirstSeenOrderAndStartAfreshWhenTaken) {
+    // Forty names, more than are looked up by a plain scan, added in three rounds.
+    NameTotals totals;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("n" + std::to_string(i * 7 % 40));
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& name : names) totals.add(name, std::stoll(name.substr(1)) + 1);
+    }
+    NameTotals copy = totals;
+    const std::vector<NamedSeconds> taken = totals.take();
+    ASSERT_EQ(taken.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(taken[i].name, names[i]);
+        EXPECT_EQ(taken[i].secs, 3 * (std::stoll(names[i].substr(1)) + 1));
+    }
+    EXPECT_THAT(copy.top(3), ElementsAre("n39", "n38", "n37"));
+
+    for (NameTotals* emptied : {&totals, &copy}) {
+        emptied->add(names[5], 2);
+        emptied->add("new", 1);
+        const std::vector<NamedSeconds> again = emptied->take();
+        ASSERT_EQ(again.size(), 2u);
+        EXPECT_EQ(again[0].name, names[5]);
+        EXPECT_EQ(again[0].secs, 2);
+        EXPECT_EQ(again[1].name, "new");
+    }
+}
+
 TEST(Blocks, TopSecondsKeepsTheLargestByNameOnTies) {
-    EXPECT_THAT(
-        top_seconds({{"c", 10}, {"b", 30}, {"a", 10}, {"d", 5}, {"Word", 10}, {"excel", 10}}, 5),
-        ElementsAre("b", "Word", "a", "c", "excel"));
-    EXPECT_THAT(top_seconds({{"x", 1}}, 3), ElementsAre("x"));
-    EXPECT_TRUE(top_seconds({}, 3).empty());
+    const auto top = [](const std::vector<std::pair<std::string, int64_t>>& adds, size_t n) {
+        NameTotals totals;
+        for (const auto& [name, secs] : adds) totals.add(name, secs);
+        return totals.top(n);
+    };
+    EXPECT_THAT(top({{"c", 10}, {"b", 30}, {"a", 10}, {"d", 5}, {"Word", 10}, {"excel", 10}}, 5),
+                ElementsAre("b", "Word", "a", "c", "excel"));
+    EXPECT_THAT(top({{"x", 1}}, 3), ElementsAre("x"));
+    EXPECT_TRUE(top({}, 3).empty());
+    EXPECT_THAT(top({{"b", 5}, {"a", 4}, {"b", -2}, {"a", 1}}, 5), ElementsAre("a", "b"));
 
     // Six programs in one block: the least is left out; titles keep three.
     std::vector<ActivitySample> group;
