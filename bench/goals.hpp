@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/heap.hpp"
+
 namespace tidemark::bench {
 
 inline constexpr std::string_view kRatioCounters[] = {"x_goal", "x_floor"};
@@ -64,6 +66,8 @@ class RatioConsoleReporter : public benchmark::ConsoleReporter {
 // default) goes through RatioConsoleReporter, any other format is left to
 // the library.
 inline int run_benchmarks(int argc, char** argv) {
+    // As the program does, so that its reads are measured as it makes them.
+    keep_heap_pad();
     // Read before Initialize, which takes the library's own flags out of argv.
     bool console = true;
     bool color = ::isatty(STDOUT_FILENO) != 0;

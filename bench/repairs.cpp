@@ -56,7 +56,11 @@ void BM_tidy_fragments(benchmark::State& state, History history, bool unconfirme
             break;
         }
         if (unconfirmed) {
-            if (auto opened = store->db().exec("UPDATE activity_sample SET confirmed=0"); !opened) {
+            // The change is written back to the file before the clock starts:
+            // otherwise the tidy's first commit pays for checkpointing it.
+            if (auto opened = store->db().exec(
+                    "UPDATE activity_sample SET confirmed=0; PRAGMA wal_checkpoint(TRUNCATE)");
+                !opened) {
                 state.SkipWithError(opened.error().c_str());
                 break;
             }

@@ -144,11 +144,22 @@ void take_first(std::optional<std::string>& slot, const std::optional<std::strin
     if (!slot && text && !text->empty()) slot = text;
 }
 
-// One block from a group whose suggestions are already known.
+// One block from a group whose suggestions are already known; with `edges`
+// only its times, client, job, confirmation and noted seconds.
 template <typename S>
 Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matches,
-                       const RuleSet* rules) {
+                       const RuleSet* rules, bool edges = false) {
     Block block;
+    const S& first = group.front();
+    block.start = first.start;
+    block.end = group.back().end;
+    block.client_id = first.client_id;
+    block.project_id = first.project_id;
+    block.confirmed = first.confirmed;
+    if (edges) {
+        for (const S& s : group) block.noted_secs = saturating_add(block.noted_secs, stretch_secs(s));
+        return block;
+    }
     NameTotals programs, titles;
     std::vector<MatchSecs> match_totals;
     for (size_t i = 0; i < group.size(); ++i) {
@@ -187,19 +198,14 @@ Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matc
             }
         }
     }
-    const S& first = group.front();
-    block.start = first.start;
-    block.end = group.back().end;
-    block.client_id = first.client_id;
-    block.project_id = first.project_id;
-    block.confirmed = first.confirmed;
     block.programs = programs.top(5);
     block.titles = titles.top(3);
     return block;
 }
 
 template <typename S>
-std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* rules) {
+std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* rules,
+                                   bool edges = false) {
     const std::vector<RuleMatch> matches = suggestions_of(samples, rules);
     const auto ranges = group_ranges(samples, std::span<const RuleMatch>(matches));
     std::vector<Block> blocks;
@@ -207,7 +213,7 @@ std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* ru
     for (auto [begin, end] : ranges) {
         blocks.push_back(build_block_from(
             samples.subspan(begin, end - begin),
-            std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules));
+            std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules, edges));
     }
     return blocks;
 }
@@ -216,6 +222,11 @@ std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* ru
 
 std::vector<Block> group_blocks(std::span<const ActivitySample> samples, const RuleSet& rules) {
     return group_and_build(samples, &rules);
+}
+
+std::vector<Block> group_block_edges(std::span<const ActivitySample> samples,
+                                     const RuleSet& rules) {
+    return group_and_build(samples, &rules, true);
 }
 
 std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSample> samples) {

@@ -106,18 +106,42 @@ DbResult<std::optional<int64_t>> next_unconfirmed_on_client(Store& store, int64_
         [](const Statement& row) { return row.integer(0); }, from);
 }
 
-// Whether `t` is a cut: no live stretch that starts before it ends within
-// 300 s of it, and none starts within 300 s after it. Only stretches that
+// A cut is a time `t` that no live stretch starting before it reaches within
+// 300 s of, and after which none starts within 300 s. Only stretches that
 // start within a day before `t` are looked at: tracking writes stretches of
 // minutes, and time added by hand stays within its day.
-DbResult<bool> is_cut(Store& store, int64_t t) {
+
+// Whether a live stretch starts in [t, t + 300].
+DbResult<bool> starts_soon_after(Store& store, int64_t t) {
     return store.db().select_one(
-        "SELECT NOT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?1 AND start<=?3 "
-        "AND deleted_at IS NULL) AND NOT EXISTS (SELECT 1 FROM activity_sample "
-        "WHERE start>=?4 AND start<?1 AND end>=?2 AND deleted_at IS NULL)",
+        "SELECT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?1 AND start<=?2 "
+        "AND deleted_at IS NULL)",
+        [](const Statement& row) { return row.boolean(0); }, t, saturating_add(t, kCutGapSecs));
+}
+
+// Whether `t` is a cut, read from the store.
+DbResult<bool> is_cut(Store& store, int64_t t) {
+    auto soon = starts_soon_after(store, t);
+    if (!soon) return std::unexpected(std::move(soon.error()));
+    if (*soon) return false;
+    return store.db().select_one(
+        "SELECT NOT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?3 AND start<?1 "
+        "AND end>=?2 AND deleted_at IS NULL)",
         [](const Statement& row) { return row.boolean(0); }, t,
-        saturating_add(t, -kCutGapSecs), saturating_add(t, kCutGapSecs),
-        saturating_add(t, -kStepSecs));
+        saturating_add(t, -kCutGapSecs), saturating_add(t, -kStepSecs));
+}
+
+// Whether `t` is a cut, where `before` holds every live stretch that starts
+// in the day before `t` (in order of start, as the store reads them).
+DbResult<bool> is_cut_after(Store& store, std::span<const ActivitySample> before, int64_t t) {
+    const int64_t reach_from = saturating_add(t, -kCutGapSecs);
+    const int64_t look_from = saturating_add(t, -kStepSecs);
+    for (auto s = before.rbegin(); s != before.rend() && s->start >= look_from; ++s) {
+        if (s->start < t && s->end >= reach_from) return false;
+    }
+    auto soon = starts_soon_after(store, t);
+    if (!soon) return std::unexpected(std::move(soon.error()));
+    return !*soon;
 }
 
 // Assigns a fragment's range, as `Store::assign_range` does: cut the rows
@@ -183,19 +207,24 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
         if (*cut) break;
         from = std::max(resume, saturating_add(from, -kStepSecs));
     }
-    for (;;) {
-        auto cut = is_cut(store, to);
-        if (!cut) return std::unexpected(std::move(cut.error()));
-        if (*cut) break;
-        to = saturating_add(to, kStepSecs);
-    }
-
     auto samples = store.samples_between(from, to);
     if (!samples) return std::unexpected(std::move(samples.error()));
+    for (;;) {
+        auto cut = is_cut_after(store, *samples, to);
+        if (!cut) return std::unexpected(std::move(cut.error()));
+        if (*cut) break;
+        const int64_t next_to = saturating_add(to, kStepSecs);
+        auto more = store.samples_between(to, next_to);
+        if (!more) return std::unexpected(std::move(more.error()));
+        samples->insert(samples->end(), std::make_move_iterator(more->begin()),
+                        std::make_move_iterator(more->end()));
+        to = next_to;
+    }
+
     auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
     const std::vector<FragmentAssignment> assignments =
-        fragment_assignments(group_blocks(*samples, **rules));
+        fragment_assignments(group_block_edges(*samples, **rules));
 
     auto binned = binned_spans(store, from, to);
     if (!binned) return std::unexpected(std::move(binned.error()));

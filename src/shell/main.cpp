@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "base/heap.hpp"
 #include "shell/app_config.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/single_instance.hpp"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv) {
     using namespace tidemark::shell;
+    tidemark::keep_heap_pad();
     const bool hidden = has_hidden_flag(argc, argv);
     auto claim = ShellApp::claim();
     if (!claim) {

@@ -32,6 +32,18 @@ std::vector<size_t> block_firsts(const std::vector<ActivitySample>& samples,
     return firsts;
 }
 
+// `b` with only what group_block_edges fills in.
+Block edges_of(const Block& b) {
+    Block e;
+    e.start = b.start;
+    e.end = b.end;
+    e.noted_secs = b.noted_secs;
+    e.client_id = b.client_id;
+    e.project_id = b.project_id;
+    e.confirmed = b.confirmed;
+    return e;
+}
+
 }  // namespace
 
 TEST(Blocks, GroupingSplitsWhereTheRulesSay) {
@@ -89,6 +101,10 @@ TEST(Blocks, GroupingSplitsWhereTheRulesSay) {
         int64_t want = 0;
         for (const ActivitySample& s : c.samples) want += s.end - s.start;
         EXPECT_EQ(noted, want);
+        // The tidy's lighter grouping cuts the same blocks.
+        std::vector<Block> edges;
+        for (const Block& b : blocks) edges.push_back(edges_of(b));
+        EXPECT_EQ(group_block_edges(c.samples, rules), edges);
     }
 }
 

@@ -68,6 +68,20 @@ TEST_F(ActivityTest, EveryRowThatCrossesAnEdgeIsCutAndBinnedPiecesStayBinned) {
     EXPECT_EQ(binned(), (Shapes{"100-200 c- no @999", "200-300 c- no @999", "300-400 c- no @999"}));
 }
 
+// A cut bounded by an earliest start cuts every row, live or binned, that
+// starts from the bound and crosses the time, and leaves those starting
+// before the bound whole.
+TEST_F(ActivityTest, ABoundedCutLooksOnlyAtRowsFromItsBound) {
+    add(100, 900);  // starts before the bound
+    add(300, 700);
+    add(400, 800);
+    exec("UPDATE activity_sample SET deleted_at=999 WHERE start=400");
+    add(550, 600);  // ends before the cut
+    ok(store().split_sample_at(500, 200));
+    EXPECT_EQ(live(), (Shapes{"100-900 c- no", "300-500 c- no", "500-700 c- no", "550-600 c- no"}));
+    EXPECT_EQ(binned(), (Shapes{"400-500 c- no @999", "500-800 c- no @999"}));
+}
+
 TEST_F(ActivityTest, RangeEditsWithoutCutTakeRowsWholeByTheirStart) {
     add(100, 200);
     add(200, 300);

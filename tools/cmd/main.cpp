@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/heap.hpp"
 #include "base/json.hpp"
 #include "base/settings_int.hpp"
 #include "commands/app_state.hpp"
@@ -179,6 +180,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tidemark::keep_heap_pad();
     AppOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
