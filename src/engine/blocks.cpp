@@ -144,11 +144,17 @@ void take_first(std::optional<std::string>& slot, const std::optional<std::strin
     if (!slot && text && !text->empty()) slot = text;
 }
 
+// The room a day's blocks reuse for their program and title totals, which
+// are left empty after each block.
+struct BlockScratch {
+    NameTotals programs, titles;
+};
+
 // One block from a group whose suggestions are already known; with `edges`
 // only its times, client, job, confirmation and noted seconds.
 template <typename S>
 Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matches,
-                       const RuleSet* rules, bool edges = false) {
+                       const RuleSet* rules, BlockScratch& scratch, bool edges = false) {
     Block block;
     const S& first = group.front();
     block.start = first.start;
@@ -160,7 +166,8 @@ Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matc
         for (const S& s : group) block.noted_secs = saturating_add(block.noted_secs, stretch_secs(s));
         return block;
     }
-    NameTotals programs, titles;
+    NameTotals& programs = scratch.programs;
+    NameTotals& titles = scratch.titles;
     std::vector<MatchSecs> match_totals;
     for (size_t i = 0; i < group.size(); ++i) {
         const S& s = group[i];
@@ -210,10 +217,12 @@ std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* ru
     const auto ranges = group_ranges(samples, std::span<const RuleMatch>(matches));
     std::vector<Block> blocks;
     blocks.reserve(ranges.size());
+    BlockScratch scratch;
     for (auto [begin, end] : ranges) {
         blocks.push_back(build_block_from(
             samples.subspan(begin, end - begin),
-            std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules, edges));
+            std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules, scratch,
+            edges));
     }
     return blocks;
 }
@@ -235,7 +244,8 @@ std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSampl
 
 Block build_block(std::span<const ActivitySample> group, const RuleSet& rules) {
     const std::vector<RuleMatch> matches = suggestions_of(group, &rules);
-    return build_block_from(group, std::span<const RuleMatch>(matches), &rules);
+    BlockScratch scratch;
+    return build_block_from(group, std::span<const RuleMatch>(matches), &rules, scratch);
 }
 
 std::vector<ClientTotal> client_totals(std::span<const ActivitySample> samples) {

@@ -31,13 +31,6 @@ void read_sample_into(const Statement& row, FirstError& take, ActivitySample& s)
     s.activity_type = take(row.opt_text(11));
 }
 
-DbResult<ActivitySample> read_sample(const Statement& row) {
-    FirstError take;
-    ActivitySample sample;
-    read_sample_into(row, take, sample);
-    return take.result(std::move(sample));
-}
-
 DbResult<DeletedSample> read_deleted_sample(const Statement& row) {
     FirstError take;
     DeletedSample sample;
@@ -67,7 +60,8 @@ DbResult<void> Store::insert_sample(const FinishedSession& session) {
 
 // A day holds a few thousand rows: counting them first through the index
 // (the deleted ones too, an upper bound) lets the list be made once at its
-// size instead of grown and moved a dozen times.
+// size instead of grown and moved a dozen times. Each row is read straight
+// into its place in the list.
 DbResult<std::vector<ActivitySample>> Store::samples_between(int64_t from, int64_t to) {
     auto count = db_.select_one(
         "SELECT count(*) FROM activity_sample WHERE start>=?1 AND start<?2", read_integer0,
@@ -78,7 +72,16 @@ DbResult<std::vector<ActivitySample>> Store::samples_between(int64_t from, int64
                               "deleted_at IS NULL ORDER BY start",
                           from, to);
     if (!stmt) return std::unexpected(std::move(stmt.error()));
-    return read_rows(*stmt, read_sample, static_cast<size_t>(*count));
+    std::vector<ActivitySample> rows;
+    rows.reserve(static_cast<size_t>(*count));
+    for (;;) {
+        auto more = stmt->step();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return rows;
+        FirstError take;
+        read_sample_into(*stmt, take, rows.emplace_back());
+        if (auto read = take.result(); !read) return std::unexpected(std::move(read.error()));
+    }
 }
 
 DbResult<std::vector<DeletedSample>> Store::deleted_samples() {

@@ -211,6 +211,11 @@ class FirstError {
         if (error_) return std::unexpected(std::move(*error_));
         return record;
     }
+    // The same for a record gathered in place.
+    DbResult<void> result() {
+        if (error_) return std::unexpected(std::move(*error_));
+        return {};
+    }
 
   private:
     std::optional<std::string> error_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/session.hpp"
@@ -36,7 +38,11 @@ class AccountCommands : public ::testing::Test {
         r.body = std::move(body);
         server.script("/api/v1/tidemark-app" + route, r);
     }
-    Store store() { return std::move(*open_store((h.data_dir() / "tidemark.db").string())); }
+    Store store() {
+        auto opened = open_store((h.data_dir() / "tidemark.db").string());
+        if (!opened) throw std::runtime_error(opened.error());
+        return std::move(*opened);
+    }
     // An hour of the day on the business's client "Acme", confirmed.
     void confirm_an_hour_on_acme() {
         Store s = store();
