@@ -4,7 +4,8 @@
 namespace tidemark {
 
 // Asks the C allocator to keep 2 MiB of freed memory at the top of each of
-// its heaps instead of handing everything back to the system at once. A
+// its heaps instead of handing everything back to the system at once, and to
+// take blocks under 32 MiB from its heaps rather than map each one apart. A
 // day's records take a few hundred kilobytes and are read again and again
 // (the views, the start-up tidy of each day); without the pad, freeing them
 // could shrink the heap each time and the next read would fault the same
