@@ -15,6 +15,13 @@ after(async () => {
 });
 
 const tileTexts = (page) => page.$$eval(".tile", (tiles) => tiles.map((t) => t.querySelector(".tile-status .chip").textContent));
+// Clicks a tile in the middle of the view: later in the day the demo shows
+// more chips above the tiles, and a tile low in the view lies under the
+// confirm bar that stays at the bottom.
+const clickTile = async (page, selector) => {
+  await page.$eval(selector, (el) => el.scrollIntoView({ block: "center" }));
+  await page.click(selector);
+};
 const clickClient = (page, name) =>
   page.evaluate((n) => [...document.querySelectorAll(".client-button")].find((b) => b.querySelector(".client-name").textContent === n).click(), name);
 
@@ -29,7 +36,7 @@ describe("today", () => {
       "Suggested: Meetings",
       "Unassigned",
     ]);
-    await page.click(".tile:nth-child(5)");
+    await clickTile(page, ".tile:nth-child(5)");
     await page.waitForSelector("[role=group][aria-label=Assign]");
     assert.ok(await hasText(page, "This session selected"));
     await clickClient(page, "Lumen Studio");
@@ -60,7 +67,7 @@ describe("today", () => {
   it("asks about the rule a choice overrode", async () => {
     const page = await env.open("?demo");
     await page.waitForSelector(".tile");
-    await page.click(".tile:nth-child(1)");
+    await clickTile(page, ".tile:nth-child(1)");
     await clickClient(page, "Lumen Studio");
     await page.waitForSelector("[aria-label='A rule you overrode']");
     assert.ok(await hasText(page, "Tidemark suggested Harbour & Finch because of your rule “Harbour mail in office hours”. Change that rule?"));
@@ -72,7 +79,7 @@ describe("today", () => {
   it("deletes with an undo row, then applies the rules and confirms the day", async () => {
     const page = await env.open("?demo");
     await page.waitForSelector(".tile");
-    await page.click(".tile:nth-child(3) button[aria-label^=Delete]");
+    await clickTile(page, ".tile:nth-child(3) button[aria-label^=Delete]");
     await waitForText(page, "Session moved to the Recycle bin.");
     await press(page, "Restore");
     await page.waitForFunction(() => !document.querySelector(".bin-toast"));
