@@ -163,7 +163,9 @@ Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matc
     block.project_id = first.project_id;
     block.confirmed = first.confirmed;
     if (edges) {
-        for (const S& s : group) block.noted_secs = saturating_add(block.noted_secs, stretch_secs(s));
+        for (const S& s : group) {
+            block.noted_secs = saturating_add(block.noted_secs, stretch_secs(s));
+        }
         return block;
     }
     NameTotals& programs = scratch.programs;

@@ -223,14 +223,12 @@ class FirstError {
 
 // Steps through every row of `stmt` and turns each into a record with
 // `read` (const Statement& -> DbResult<T>). The first row that cannot be read
-// ends the query with its error; no partial list is returned. Room for
-// `expected_rows` records is made at once (a hint; any number of rows is read).
+// ends the query with its error; no partial list is returned.
 template <typename Read>
-auto read_rows(Statement& stmt, Read read, size_t expected_rows = 0)
+auto read_rows(Statement& stmt, Read read)
     -> DbResult<std::vector<typename std::invoke_result_t<Read&, const Statement&>::value_type>> {
     using T = typename std::invoke_result_t<Read&, const Statement&>::value_type;
     std::vector<T> rows;
-    rows.reserve(expected_rows);
     for (;;) {
         auto more = stmt.step();
         if (!more) return std::unexpected(std::move(more.error()));

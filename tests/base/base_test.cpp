@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #include "base/encoding.hpp"
+#include "base/heap.hpp"
 #include "base/json.hpp"
 #include "base/settings_int.hpp"
 #include "base/text.hpp"
@@ -135,3 +142,18 @@ TEST(Json, ParseNeverThrows) {
     EXPECT_FALSE(parse_json("\xEF\xBB\xBF{}"));
     EXPECT_EQ(dump_json(nlohmann::json(std::string("a\xFF"))), "\"a\xEF\xBF\xBD\"");
 }
+
+#if defined(__GLIBC__)
+// With the pad set, a block of a day's size is taken from the heap, not
+// mapped apart (and unmapped, and faulted in afresh at the next read).
+TEST(Heap, LargeBlocksStayOnTheHeap) {
+    keep_heap_pad();
+    const size_t mapped_before = mallinfo2().hblks;
+    void* block = std::malloc(16 << 20);
+    ASSERT_NE(block, nullptr);
+    static_cast<volatile char*>(block)[0] = 1;
+    const size_t mapped_during = mallinfo2().hblks;
+    std::free(block);
+    EXPECT_EQ(mapped_during, mapped_before);
+}
+#endif
