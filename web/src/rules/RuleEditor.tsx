@@ -23,7 +23,9 @@ import {
   type EditorState,
 } from "./ruleLogic";
 
-const PREVIEW_DELAY_MS = 250;
+// Long enough to let a burst of keys pass, short enough that the preview
+// lands within 200 ms of the last one.
+const PREVIEW_DELAY_MS = 100;
 
 /** One condition or exception: what to look at, how, and the text. */
 function ConditionRow(props: { label: string; cond: Cond; onChange: (c: Cond) => void; onRemove?: () => void }) {
