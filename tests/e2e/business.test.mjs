@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
-import { SCHEMES, WIDTHS, assertLayout, picture, setScene } from "./layout.mjs";
+import { SCHEMES, WIDTHS, assertAllReadable, assertLayout, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -137,6 +137,7 @@ describe("business at every width", () => {
         await setScene(page, { width, scheme });
         await picture(page, `business-${scheme}-${width}`);
         await assertLayout(page, `${scheme} at ${width} px`);
+        await assertAllReadable(page, `${scheme} at ${width} px`);
       }
       await page.close();
     }

@@ -6,6 +6,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { buttonNames, hasText, outputDir, press, startBrowser, waitForText } from "./harness.mjs";
+import { WIDTHS, assertAllReadable } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -267,32 +268,45 @@ describe("company sign-in", () => {
   });
 });
 
-describe("screenshots", () => {
+describe("screenshots, and every text readable", () => {
   const views = [
     ["shell", "?demo"],
     ["signin", "?demo&signin"],
     ["consent", "?demo&consent"],
   ];
   for (const scheme of ["light", "dark"]) {
-    for (const width of [1280, 900, 820, 760]) {
+    for (const width of [...new Set([...WIDTHS, 820, 760])].sort((a, b) => b - a)) {
       it(`${scheme} at ${width} px`, async () => {
         mkdirSync(outputDir, { recursive: true });
         for (const [name, query] of views) {
           const page = await env.open(query, { width, height: 800, scheme });
           await page.waitForSelector(name === "shell" ? ".tile" : ".gate-card h1");
           await page.screenshot({ path: join(outputDir, `${name}-${scheme}-${width}.png`) });
+          const scene = `${name}, ${scheme} at ${width} px`;
+          await assertAllReadable(page, scene);
           if (name === "shell") {
             await page.$eval(".tile:nth-child(5) .tile-check", (c) => c.click());
             await press(page, "Feedback");
             await page.screenshot({ path: join(outputDir, `picked-feedback-${scheme}-${width}.png`) });
+            await assertAllReadable(page, `${scene}, a tile picked and the feedback panel open`);
             await press(page, "Close feedback");
             await page.$eval(".tile:nth-child(5) button[aria-label^=Details]", (b) => b.click());
             await page.waitForSelector(".drawer [aria-label=Timeline]");
             await page.screenshot({ path: join(outputDir, `drawer-${scheme}-${width}.png`) });
+            await assertAllReadable(page, `${scene}, in the session drawer`);
             await press(page, "Close details");
-            await press(page, "Add time");
-            await page.waitForSelector(".modal");
-            await page.screenshot({ path: join(outputDir, `add-time-${scheme}-${width}.png`) });
+            for (const [button, dialog] of [
+              ["Add time", "add-time"],
+              ["Search past days", "search"],
+              ["Confirm day", "confirm"],
+            ]) {
+              await page.evaluate((t) => [...document.querySelectorAll("button")].find((b) => b.textContent.trim().startsWith(t)).click(), button);
+              await page.waitForSelector(".modal");
+              await page.screenshot({ path: join(outputDir, `${dialog}-${scheme}-${width}.png`) });
+              await assertAllReadable(page, `${scene}, in ${button}`);
+              await page.keyboard.press("Escape");
+              await page.waitForFunction(() => !document.querySelector(".modal"));
+            }
           }
           await page.close();
         }
@@ -300,6 +314,7 @@ describe("screenshots", () => {
         await press(mini, "Small window");
         await mini.waitForSelector(".mini-view");
         await mini.screenshot({ path: join(outputDir, `mini-${scheme}.png`) });
+        await assertAllReadable(mini, `the small window, ${scheme}`);
         await mini.close();
       });
     }

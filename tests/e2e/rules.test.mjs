@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { buttonNames, hasText, press, startBrowser, waitForText } from "./harness.mjs";
-import { SCHEMES, WIDTHS, assertFits, assertLayout, assertReadable, picture, setScene } from "./layout.mjs";
+import { SCHEMES, WIDTHS, assertAllReadable, assertFits, assertLayout, assertReadable, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -209,6 +209,7 @@ describe("rules at every width", () => {
         await picture(page, `rules-${scheme}-${width}`);
         await assertLayout(page, scene);
         await assertReadable(page, ".client-chip", scene);
+        await assertAllReadable(page, scene);
 
         await press(page, "Change Ash & Co work");
         await page.waitForSelector(".modal [aria-label='Condition 2']");
@@ -220,6 +221,7 @@ describe("rules at every width", () => {
         });
         assert.equal(editor.width, Math.min(720, width - 40), `${scene}: the rule editor's width`);
         assert.ok(editor.rows.length === 2 && editor.rows.every((r) => r.slice(0, 3).join() === editor.rows[0].slice(0, 3).join()), `${scene}: the conditions are not in columns: ${JSON.stringify(editor.rows)}`);
+        await assertAllReadable(page, `${scene}, in the editor`);
         await page.$eval(".modal", (m) => m.scrollTo(0, m.scrollHeight));
         await assertFits(page, `${scene}, in the editor`);
         await press(page, "Cancel");

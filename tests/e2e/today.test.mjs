@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
-import { SCHEMES, WIDTHS, assertLayout, assertReadable, picture, setScene } from "./layout.mjs";
+import { SCHEMES, WIDTHS, assertAllReadable, assertLayout, assertReadable, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -381,6 +381,7 @@ describe("today at every width", () => {
         assert.ok(sight.tileBottom <= sight.barTop, `${scene}: the first tile goes under the bottom bar`);
         assert.ok(sight.oneLine, `${scene}: a proposal's "Yes, always" and "No" are not on one line`);
         await assertReadable(page, ".client-chip, .suggested-chip", scene);
+        await assertAllReadable(page, scene);
       }
       // The questions wait under the tiles; the bar points to them.
       await setScene(page, { width: 1040, scheme });

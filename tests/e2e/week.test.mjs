@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
-import { SCHEMES, WIDTHS, assertLayout, picture, setScene } from "./layout.mjs";
+import { SCHEMES, WIDTHS, assertAllReadable, assertLayout, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -109,6 +109,7 @@ describe("week at every width", () => {
         await setScene(page, { width, scheme });
         await picture(page, `week-${scheme}-${width}`);
         await assertLayout(page, scene);
+        await assertAllReadable(page, scene);
         const columns = await page.$eval(".figures", (f) => getComputedStyle(f).gridTemplateColumns.split(" ").length);
         assert.equal(columns, width <= 900 ? 2 : 4, scene);
       }
