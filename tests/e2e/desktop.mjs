@@ -2,7 +2,7 @@
 // virtual display, free ports, starting the program with its DevTools
 // endpoint open and finding its page there, and stopping it again.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { existsSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { createRequire } from "node:module";
@@ -12,6 +12,8 @@ import { fileURLToPath } from "node:url";
 export const root = fileURLToPath(new URL("../../", import.meta.url));
 export const binDir = join(root, "build", "bin");
 export const program = join(binDir, "tidemark");
+export const harness = join(binDir, "tidemark-cmd");
+export const fakeServer = join(binDir, "tidemark-fake-server");
 export const outputDir = join(root, "web", "test-output");
 
 function load(name) {
@@ -69,11 +71,11 @@ export function ended(child) {
 }
 
 /**
- * Starts the program with its folders under `home` and `env` added to its
- * environment, and connects to its page; returns the page, the browser, the
+ * Starts the program (or another build of it, `program`) with its folders
+ * under `home` and `env` added to its environment, and connects to its page; returns the page, the browser, the
  * DevTools port, the start time and the environment it was given.
  */
-export async function launch(home, display, env = {}) {
+export async function launch(home, display, env = {}, { program: binary = program } = {}) {
   const port = await freePort();
   const started = Date.now();
   const spawnEnv = {
@@ -90,7 +92,7 @@ export async function launch(home, display, env = {}) {
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     ...env,
   };
-  const child = spawn(program, [], { stdio: ["ignore", "ignore", "ignore"], env: spawnEnv });
+  const child = spawn(binary, [], { stdio: ["ignore", "ignore", "ignore"], env: spawnEnv });
   try {
     return { child, started, port, spawnEnv, ...(await connect(port)) };
   } catch (e) {
@@ -141,4 +143,52 @@ export async function tearDown(run, children, home) {
     await ended(child);
   }
   if (home) rmSync(home, { recursive: true, force: true });
+}
+
+/** Runs `lines` through the command harness on `dataDir`; returns its answer lines. */
+export function runHarness(dataDir, env, lines) {
+  const out = execFileSync(harness, ["--data-dir", dataDir], {
+    input: lines.join("\n") + "\n",
+    env: { ...process.env, ...env },
+    encoding: "utf8",
+  });
+  return out.trimEnd().split("\n");
+}
+
+/** Starts the stand-in business server; resolves with the process and its address. */
+export function startFakeServer() {
+  const server = spawn(fakeServer, [], { stdio: ["ignore", "pipe", "ignore"] });
+  return new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve({ process: server, base: text.split("\n")[0].trim() });
+    });
+    server.once("exit", () => reject(new Error("the fake server ended before it gave its address")));
+  });
+}
+
+/**
+ * A fixed-offset zone in which it is early afternoon now, so that a scripted
+ * morning lies inside today whatever the hour of the run.
+ */
+export function afternoonZone() {
+  const hours = Math.max(-12, Math.min(14, 14 - new Date().getUTCHours()));
+  // The Etc zones count the other way round: Etc/GMT-3 is three hours east.
+  const name = hours === 0 ? "Etc/GMT" : hours > 0 ? `Etc/GMT-${hours}` : `Etc/GMT+${-hours}`;
+  const now = Math.floor(Date.now() / 1000);
+  const offset = hours * 3600;
+  return { name, dayStart: Math.floor((now + offset) / 86400) * 86400 - offset };
+}
+
+/**
+ * Harness lines for samples every ten seconds on one window from `from`, the
+ * last one five seconds before `to`: a stretch ended by a gap is credited one
+ * sampling period after its last sample, so it ends at `to` exactly.
+ */
+export function samples(program, title, location, from, to) {
+  const times = [];
+  for (let t = from; t < to - 5; t += 10) times.push(t);
+  times.push(to - 5);
+  return times.flatMap((t) => [`@now ${t}`, `@observe ${JSON.stringify({ program, title, location, idle: 0 })}`]);
 }

@@ -6,15 +6,12 @@
 // through the harness. Screenshots of the busy day in both colour schemes land
 // in web/test-output/.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, outputDir, startXvfb, stop, tearDown } from "./desktop.mjs";
-
-const harness = join(binDir, "tidemark-cmd");
-const fakeServer = join(binDir, "tidemark-fake-server");
+import { afternoonZone, fakeServer, harness, launch, missing, outputDir, runHarness, samples, startXvfb, stop, tearDown } from "./desktop.mjs";
 
 // What the test needs of the back end besides the program itself.
 const NEEDED = [
@@ -29,16 +26,6 @@ const NEEDED = [
   "send_day",
   "send_state",
 ];
-
-/** Runs `lines` through the harness on `dataDir`; returns its answer lines. */
-function runHarness(dataDir, env, lines) {
-  const out = execFileSync(harness, ["--data-dir", dataDir], {
-    input: lines.join("\n") + "\n",
-    env: { ...process.env, ...env },
-    encoding: "utf8",
-  });
-  return out.trimEnd().split("\n");
-}
 
 /** The commands and harness lines this build lacks, asked of a scratch folder. */
 function lacking() {
@@ -59,31 +46,6 @@ function lacking() {
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }
-}
-
-/**
- * A fixed-offset zone in which it is early afternoon now, so that the
- * scripted morning lies inside today whatever the hour of the run.
- */
-function afternoonZone() {
-  const hours = Math.max(-12, Math.min(14, 14 - new Date().getUTCHours()));
-  // The Etc zones count the other way round: Etc/GMT-3 is three hours east.
-  const name = hours === 0 ? "Etc/GMT" : hours > 0 ? `Etc/GMT-${hours}` : `Etc/GMT+${-hours}`;
-  const now = Math.floor(Date.now() / 1000);
-  const offset = hours * 3600;
-  return { name, dayStart: Math.floor((now + offset) / 86400) * 86400 - offset };
-}
-
-/**
- * Harness lines for samples every ten seconds on one window from `from`, the
- * last one five seconds before `to`: a stretch ended by a gap is credited one
- * sampling period after its last sample, so it ends at `to` exactly.
- */
-function samples(program, title, location, from, to) {
-  const times = [];
-  for (let t = from; t < to - 5; t += 10) times.push(t);
-  times.push(to - 5);
-  return times.flatMap((t) => [`@now ${t}`, `@observe ${JSON.stringify({ program, title, location, idle: 0 })}`]);
 }
 
 const CLIENT = "Tern Valley Works";

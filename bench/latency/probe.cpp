@@ -1,0 +1,278 @@
+// latency_probe: sends real input to an X display through the XTest
+// extension and watches a region of the screen through shared-memory image
+// reads, to time how soon a program answers an input on screen.
+//
+// It reads one command a line on standard input and answers each with one
+// line on standard output, so that a driver can place the pointer, wait for
+// the screen to rest and then time one input:
+//
+//   region X Y W H        watch this rectangle of the root window  -> ok
+//   move X Y              move the pointer there (not timed)       -> ok
+//   down | up             press or release the first button       -> ok
+//   key NAME              press and release a key (not timed)      -> ok
+//   still QUIET LIMIT     wait until the region has not changed for
+//                         QUIET ms, at most LIMIT ms  -> still WAITED_MS
+//   time click            press and release the first button here
+//   time key NAME         a key: a key-sym name, with modifiers joined by
+//                         "+" before it (ctrl+k, shift+Tab)
+//   time move X Y         move the pointer (a drag's first movement)
+//   time down | time up   press or release the first button
+//       -> timed FIRST_MS SETTLED_MS, or timed - - when nothing changed
+//          within LIMIT ms (the last `still` LIMIT, else 3000)
+//
+// FIRST is the time from just before the input is sent to the first read
+// that shows a changed picture; SETTLED the time to the last change before
+// the picture then held still for the last QUIET ms (else 300). The region
+// is read every POLL ms (1.5 by default, argument 1); each read of a
+// 1280x800 picture takes about a millisecond more.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// One shared-memory image of the watched region, read again on each call.
+class Screen {
+public:
+    explicit Screen(Display* display) : display_(display) {}
+    ~Screen() { release(); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    bool watch(int x, int y, int width, int height) {
+        release();
+        const int screen = DefaultScreen(display_);
+        image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen),
+                                 ZPixmap, nullptr, &shm_, width, height);
+        if (image_ == nullptr) return false;
+        bytes_ = static_cast<std::size_t>(image_->bytes_per_line) * height;
+        shm_.shmid = shmget(IPC_PRIVATE, bytes_, IPC_CREAT | 0600);
+        if (shm_.shmid < 0) return false;
+        shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+        // Marked for removal at once: it goes away with the last detach, even
+        // when this program is killed.
+        shmctl(shm_.shmid, IPC_RMID, nullptr);
+        shm_.readOnly = False;
+        if (!XShmAttach(display_, &shm_)) return false;
+        XSync(display_, False);
+        x_ = x;
+        y_ = y;
+        attached_ = true;
+        return true;
+    }
+
+    // Reads the region; the picture is then at data(), size() bytes long.
+    void read() { XShmGetImage(display_, DefaultRootWindow(display_), image_, x_, y_, AllPlanes); }
+    const char* data() const { return image_->data; }
+    std::size_t size() const { return bytes_; }
+    bool ready() const { return attached_; }
+
+private:
+    void release() {
+        if (attached_) XShmDetach(display_, &shm_);
+        if (image_ != nullptr) {
+            image_->data = nullptr;
+            XDestroyImage(image_);
+        }
+        if (shm_.shmaddr != nullptr && shm_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm_.shmaddr);
+        image_ = nullptr;
+        shm_ = {};
+        attached_ = false;
+    }
+
+    Display* display_;
+    XShmSegmentInfo shm_{};
+    XImage* image_ = nullptr;
+    std::size_t bytes_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+    bool attached_ = false;
+};
+
+struct Timing {
+    std::optional<double> first;
+    double settled = 0;
+};
+
+class Probe {
+public:
+    Probe(Display* display, double poll_ms) : display_(display), screen_(display), poll_ms_(poll_ms) {}
+
+    bool watch(int x, int y, int w, int h) {
+        if (!screen_.watch(x, y, w, h)) return false;
+        last_.assign(screen_.size(), 0);
+        return true;
+    }
+
+    // Waits until the picture has held still for `quiet` ms, or `limit` ms.
+    double still(double quiet, double limit) {
+        quiet_ = quiet;
+        limit_ = limit;
+        const auto t0 = Clock::now();
+        snapshot();
+        auto calm_since = Clock::now();
+        while (ms_since(t0) < limit) {
+            pause_until(Clock::now());
+            if (changed()) calm_since = Clock::now();
+            else if (ms_since(calm_since) >= quiet) break;
+        }
+        return ms_since(t0);
+    }
+
+    // Sends `input` and times the picture's first and settled change.
+    template <typename Input>
+    Timing time(Input input) {
+        snapshot();
+        const auto t0 = Clock::now();
+        input();
+        XFlush(display_);
+        Timing t;
+        auto calm_since = Clock::now();
+        while (ms_since(t0) < limit_) {
+            pause_until(Clock::now());
+            if (changed()) {
+                const double at = ms_since(t0);
+                if (!t.first) t.first = at;
+                t.settled = at;
+                calm_since = Clock::now();
+            } else if (t.first && ms_since(calm_since) >= quiet_) {
+                break;
+            }
+        }
+        return t;
+    }
+
+private:
+    void snapshot() {
+        screen_.read();
+        std::memcpy(last_.data(), screen_.data(), screen_.size());
+    }
+
+    bool changed() {
+        screen_.read();
+        if (std::memcmp(last_.data(), screen_.data(), screen_.size()) == 0) return false;
+        std::memcpy(last_.data(), screen_.data(), screen_.size());
+        return true;
+    }
+
+    void pause_until(Clock::time_point from) const {
+        std::this_thread::sleep_until(from + std::chrono::microseconds(static_cast<long>(poll_ms_ * 1000)));
+    }
+
+    Display* display_;
+    Screen screen_;
+    double poll_ms_;
+    double quiet_ = 300;
+    double limit_ = 3000;
+    std::vector<char> last_;
+};
+
+// Presses "ctrl+shift+k"-style keys: the modifiers down in order, the key, all up.
+bool send_key(Display* display, const std::string& spec) {
+    std::vector<KeyCode> codes;
+    std::stringstream parts(spec);
+    std::string part;
+    while (std::getline(parts, part, '+')) {
+        std::string name = part;
+        if (name == "ctrl") name = "Control_L";
+        else if (name == "shift") name = "Shift_L";
+        else if (name == "alt") name = "Alt_L";
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+        if (code == 0) return false;
+        codes.push_back(code);
+    }
+    if (codes.empty()) return false;
+    for (KeyCode c : codes) XTestFakeKeyEvent(display, c, True, CurrentTime);
+    for (auto c = codes.rbegin(); c != codes.rend(); ++c) XTestFakeKeyEvent(display, *c, False, CurrentTime);
+    return true;
+}
+
+void print_timing(const Timing& t) {
+    if (t.first) std::printf("timed %.1f %.1f\n", *t.first, t.settled);
+    else std::printf("timed - -\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double poll_ms = argc > 1 ? std::atof(argv[1]) : 1.5;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "latency_probe: cannot open the display\n");
+        return 1;
+    }
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor) || !XShmQueryExtension(display)) {
+        std::fprintf(stderr, "latency_probe: the display has no XTest or MIT-SHM extension\n");
+        return 1;
+    }
+    Probe probe(display, poll_ms);
+    const int screen = DefaultScreen(display);
+    probe.watch(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::stringstream in(line);
+        std::string word;
+        in >> word;
+        const bool timed = word == "time";
+        if (timed) in >> word;
+        bool ok = true;
+        if (word == "region" && !timed) {
+            int x = 0, y = 0, w = 0, h = 0;
+            in >> x >> y >> w >> h;
+            ok = w > 0 && h > 0 && probe.watch(x, y, w, h);
+            std::printf(ok ? "ok\n" : "error cannot watch that region\n");
+        } else if (word == "still" && !timed) {
+            double quiet = 300, limit = 3000;
+            in >> quiet >> limit;
+            std::printf("still %.1f\n", probe.still(quiet, limit));
+        } else if (word == "move" || word == "click" || word == "down" || word == "up" || word == "key") {
+            int x = 0, y = 0;
+            std::string key;
+            if (word == "move") in >> x >> y;
+            if (word == "key") in >> key;
+            auto input = [&] {
+                if (word == "move") XTestFakeMotionEvent(display, screen, x, y, CurrentTime);
+                if (word == "click" || word == "down") XTestFakeButtonEvent(display, 1, True, CurrentTime);
+                if (word == "click" || word == "up") XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                if (word == "key") ok = send_key(display, key);
+            };
+            if (timed) {
+                const Timing t = probe.time(input);
+                if (ok) print_timing(t);
+            } else {
+                input();
+                XSync(display, False);
+                if (ok) std::printf("ok\n");
+            }
+            if (!ok) std::printf("error no such key: %s\n", key.c_str());
+        } else {
+            std::printf("error unknown command: %s\n", line.c_str());
+        }
+        std::fflush(stdout);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
