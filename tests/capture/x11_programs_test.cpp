@@ -172,14 +172,21 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
         std::vector<std::string> argv;
         std::string window_class, program, label;
         bool says_ready = false;  // prints "ready" once its window is complete
+        std::string title;        // the title the sample must carry, when not empty
     };
     const std::string profile = "--user-data-dir=" + (dir.path / "chromium").string();
     const Case cases[] = {
-        {{"xterm"}, "XTerm", "xterm", "XTerm", false},
-        {{"python3", script.string()}, "Tk", "tk_app.py", "Tk App", true},
+        // In a UTF-8 locale xterm sets its title as compound text.
+        {{"xterm", "-T", "Bluebird \u2014 vim invoice.py"},
+         "XTerm",
+         "xterm",
+         "XTerm",
+         false,
+         "Bluebird \u2014 vim invoice.py"},
+        {{"python3", script.string()}, "Tk", "tk_app.py", "Tk App", true, ""},
         // Debian's desktop entry names it so.
         {{"chromium", "--no-sandbox", "--no-first-run", "--disable-gpu", profile, "about:blank"},
-         "Chromium", "chromium", "Chromium Web Browser", false},
+         "Chromium", "chromium", "Chromium Web Browser", false, ""},
     };
 
     X11Desktop desktop(xvfb->display());
@@ -192,7 +199,8 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
     IconWork work;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        std::optional<testing::ChildProcess> child = xvfb->run(c.argv);
+        std::optional<testing::ChildProcess> child =
+            testing::ChildProcess::start(c.argv, {"DISPLAY=" + xvfb->display(), "LC_ALL=C.UTF-8"});
         ASSERT_TRUE(child);
         if (c.says_ready) {
             ASSERT_EQ(child->read_line(90s), "ready");
@@ -207,6 +215,9 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
                 sample_foreground(desktop, locations, queue, 1000);
             ASSERT_TRUE(sample);
             EXPECT_EQ(sample->program, c.program);
+            if (!c.title.empty()) {
+                EXPECT_EQ(sample->title, c.title);
+            }
             work.process_icon_requests(store, *catalog, desktop, queue.take_icon_requests());
         }
         EXPECT_EQ(store.labels[c.program], c.label);
