@@ -152,8 +152,9 @@ class WindowManagerStandIn {
 };
 
 TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
+    // scripts/setup.sh installs them all.
     for (const char* needed : {"xterm", "python3", "chromium"}) {
-        if (!installed(needed)) GTEST_SKIP() << needed << " is not installed";
+        ASSERT_TRUE(installed(needed)) << needed << " is not installed";
     }
     std::optional<testing::Xvfb> xvfb = testing::Xvfb::start();
     ASSERT_TRUE(xvfb) << "Xvfb did not start";
@@ -199,13 +200,15 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
     IconWork work;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        std::optional<testing::ChildProcess> child =
-            testing::ChildProcess::start(c.argv, {"DISPLAY=" + xvfb->display(), "LC_ALL=C.UTF-8"});
+        const std::string log = (dir.path / (c.program + ".log")).string();
+        std::optional<testing::ChildProcess> child = testing::ChildProcess::start(
+            c.argv, {"DISPLAY=" + xvfb->display(), "LC_ALL=C.UTF-8"}, -1, log);
         ASSERT_TRUE(child);
         if (c.says_ready) {
-            ASSERT_EQ(child->read_line(90s), "ready");
+            ASSERT_EQ(child->read_line(90s), "ready") << testing::ending_of(*child, log);
         }
-        ASSERT_TRUE(wm.activate(c.window_class, 90s)) << "no window of class " << c.window_class;
+        ASSERT_TRUE(wm.activate(c.window_class, 90s))
+            << "no window of class " << c.window_class << ": " << testing::ending_of(*child, log);
         // A program may set its icon a moment after its window appears; a
         // failed attempt stores nothing, so it is simply made again.
         for (int attempt = 0; attempt < 100 && !store.icons.contains(c.program); ++attempt) {
