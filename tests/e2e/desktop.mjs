@@ -36,6 +36,15 @@ export const missing = !existsSync(program)
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** Waits until `check` answers true, failing with `what` after `ms`. */
+export async function until(check, what, ms = 30000) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    assert.ok(Date.now() < end, `waited in vain: ${what}`);
+    await sleep(100);
+  }
+}
+
 export function startXvfb() {
   const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],

@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, connect, ended, launch, missing, program, sleep, startXvfb, tearDown } from "./desktop.mjs";
+import { binDir, connect, ended, launch, missing, program, sleep, startXvfb, tearDown, until } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -29,14 +29,6 @@ function windowProcesses(parent) {
     return execFileSync("pgrep", ["-P", String(parent), "-x", "tidemark-window"], { encoding: "utf8" }).trim().split("\n");
   } catch {
     return [];
-  }
-}
-
-async function until(check, what, ms = 30000) {
-  const end = Date.now() + ms;
-  while (!(await check())) {
-    assert.ok(Date.now() < end, `waited in vain: ${what}`);
-    await sleep(100);
   }
 }
 
