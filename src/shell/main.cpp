@@ -7,6 +7,7 @@
 
 #include "base/heap.hpp"
 #include "shell/app_config.hpp"
+#include "shell/program_icon.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/termination.hpp"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);
 
