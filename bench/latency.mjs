@@ -24,6 +24,7 @@ import { createInterface } from "node:readline";
 import {
   afternoonZone,
   binDir,
+  fakeServer,
   launch,
   runHarness,
   samples,
@@ -263,8 +264,8 @@ async function main() {
   const children = [];
   let run = null;
   try {
-    const server = await startFakeServer();
-    children.push(server.process);
+    const server = await startFakeServer(fakeServer);
+    children.push(server.server);
     const zone = afternoonZone();
     const env = {
       HOME: home,

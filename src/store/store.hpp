@@ -154,6 +154,7 @@ class Store {
     DbResult<void> put_program_icon(std::string_view program, const Blob& png);
     DbResult<std::vector<ProgramIcon>> list_program_icons();
     DbResult<void> delete_icons_of_size(int64_t length);
+    DbResult<void> delete_program_icon(std::string_view program);
     DbResult<void> put_program_name(std::string_view program, std::string_view label);
     DbResult<std::vector<ProgramName>> list_program_names();
     DbResult<void> clear_program_names();
@@ -191,6 +192,9 @@ class Store {
     DbResult<bool> check_schema(const std::string& path);
     static DbResult<void> read_current_shape(SchemaShape& shape);
     DbResult<void> migrate_schema();
+    // Takes into the word index the rows other programs wrote; false when
+    // they wait still (the index then cannot narrow a search).
+    bool search_index_current();
     DbResult<void> rebuild_rule_table();
     DbResult<void> seed_non_billable_clients();
     DbResult<void> split_range_edges(int64_t from, int64_t to);

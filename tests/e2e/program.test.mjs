@@ -6,12 +6,11 @@
 // through the harness. Screenshots of the busy day in both colour schemes land
 // in web/test-output/.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { afternoonZone, fakeServer, harness, launch, missing, outputDir, runHarness, samples, startXvfb, stop, tearDown } from "./desktop.mjs";
+import { afternoonZone, fakeServer, harness, launch, missing, outputDir, runHarness, samples, startFakeServer, startXvfb, stop, tearDown } from "./desktop.mjs";
 
 // What the test needs of the back end besides the program itself.
 const NEEDED = [
@@ -67,15 +66,9 @@ describe("the program over a prepared day", { skip: lacking() }, () => {
     home = mkdtempSync(join(tmpdir(), "tidemark-program-e2e-"));
     mkdirSync(join(home, "runtime"), { mode: 0o700 });
     mkdirSync(join(home, "bin"));
-    server = spawn(fakeServer, [], { stdio: ["ignore", "pipe", "ignore"] });
-    const base = await new Promise((resolve, reject) => {
-      let text = "";
-      server.stdout.on("data", (d) => {
-        text += d;
-        if (text.includes("\n")) resolve(text.split("\n")[0].trim());
-      });
-      server.once("exit", () => reject(new Error("the fake server ended before it gave its address")));
-    });
+    const fake = await startFakeServer(fakeServer);
+    server = fake.server;
+    const base = fake.base;
     zone = afternoonZone();
     env = {
       HOME: home,

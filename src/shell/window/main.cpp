@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 
 #include "shell/app_config.hpp"
+#include "shell/program_icon.hpp"
 #include "shell/termination.hpp"
 #include "shell/window/page_scheme.hpp"
 #include "shell/window/window_app.hpp"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);
 
