@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "base/heap.hpp"
+#include "base/version.hpp"
 #include "shell/app_config.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/single_instance.hpp"
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setApplicationVersion(QString::fromUtf8(
+        tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);
 

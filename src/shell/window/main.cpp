@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QQuickWindow>
 
+#include "base/version.hpp"
 #include "shell/app_config.hpp"
 #include "shell/termination.hpp"
 #include "shell/window/page_scheme.hpp"
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     // folders inside the data folder.
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setApplicationVersion(QString::fromUtf8(
+        tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);
 
