@@ -34,7 +34,7 @@
 
 namespace tidemark::bench {
 
-inline constexpr int kHistoryDbVersion = 2;
+inline constexpr int kHistoryDbVersion = 3;
 
 // How many working days a generated history holds.
 enum class History : int { month = 22, year = 250, three_years = 750 };

@@ -236,7 +236,14 @@ void to_lower_full_into(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        append_lower(out, decode_one(text, i));
+        const char32_t cp = decode_one(text, i);
+        // Most letters outside ASCII in a window title are lower-case
+        // already or have no case: they need no trip through ICU's mapping.
+        if (!u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CHANGES_WHEN_LOWERCASED)) {
+            append_utf8(out, cp);
+            continue;
+        }
+        append_lower(out, cp);
     }
 }
 

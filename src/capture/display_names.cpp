@@ -37,6 +37,9 @@ std::optional<std::string> accepted(std::string_view program, std::string_view c
         if (!cleaned.empty()) cleaned.push_back(' ');
         cleaned += word;
     }
+    // Cut before it is judged, so a long name is shortened, not refused.
+    cleaned.resize(truncate_code_points(cleaned, kMaxDisplayNameChars).size());
+    if (cleaned.ends_with(' ')) cleaned.pop_back();
     if (cleaned.empty() || !usable_label(cleaned)) return std::nullopt;
     const std::string lower = to_lower_full(cleaned);
     const bool same_name = case_counts ? cleaned == program : lower == to_lower_full(program);
@@ -61,6 +64,7 @@ std::string name_or_fallback(std::string_view program, const std::optional<std::
         if (!name.empty()) name.push_back(' ');
         name += word;
     }
+    name.resize(truncate_code_points(name, kMaxDisplayNameChars).size());
     return name;
 }
 
@@ -72,7 +76,9 @@ bool is_shell_host(std::string_view program) {
 }
 
 bool usable_label(std::string_view label) {
-    return !label.empty() && std::ranges::none_of(utf8_to_code_points(label), unusable_point);
+    if (label.empty()) return false;
+    const std::u32string points = utf8_to_code_points(label);
+    return points.size() <= kMaxDisplayNameChars && std::ranges::none_of(points, unusable_point);
 }
 
 std::string display_name_for(std::string_view program, const std::optional<std::string>& description,

@@ -26,8 +26,14 @@ inline constexpr std::array<std::string_view, 10> shell_host_process_names = {
 // True when `program`, lower-cased, is one of shell_host_process_names.
 bool is_shell_host(std::string_view program);
 
-// A stored display name fit to show: not empty, and no control character
-// (C0 or C1) and no U+FFFD, which would mean it was read badly.
+// The longest display name, in code points. Names come from other programs'
+// files; a longer one is cut (on a code point) rather than stored and sent.
+inline constexpr size_t kMaxDisplayNameChars = 200;
+
+// A stored display name fit to show: not empty, no longer than
+// kMaxDisplayNameChars, and no control character (C0 or C1) and no U+FFFD,
+// which would mean it was read badly. A name stored before names were cut
+// is thus made again.
 bool usable_label(std::string_view label);
 
 // The display name of `program` from the two texts the desktop offers for it
@@ -38,7 +44,7 @@ bool usable_label(std::string_view label);
 // "application". Shell hosts are "Windows". Failing all that, the words of
 // the process name before its first "." with capital first letters
 // ("my_tool-v2" is "My Tool V2"); empty only when that part is all
-// separators.
+// separators. Whichever it is, it is cut to kMaxDisplayNameChars.
 std::string display_name_for(std::string_view program, const std::optional<std::string>& description,
                              const std::optional<std::string>& product);
 

@@ -33,15 +33,20 @@ void IconWork::process_icon_requests(ProgramIconStore& store, ProgramCatalog& ca
 
         std::optional<bool> has_icon = store.has_program_icon(request.program);
         if (!has_icon || *has_icon) continue;
-        std::optional<PngBytes> png = catalog.package_logo_png(request.path);
-        if (!png && request.window) {
-            if (std::optional<IconBitmap> icon = desktop.window_icon(*request.window)) {
-                if (auto made = bgra_to_png(icon->width, icon->height, icon->bgra)) {
-                    png = std::move(*made);
-                }
+        std::optional<PngBytes> png;
+        if (auto logo = catalog.package_logo(request.path)) {
+            png = stored_icon_png(*logo, pictures_.get());
+        }
+        if (!png) {
+            if (auto picture = catalog.program_picture(ref)) {
+                png = stored_icon_png(*picture, pictures_.get());
             }
         }
-        if (!png) png = catalog.program_picture_png(ref);
+        if (!png && request.window) {
+            if (std::optional<IconBitmap> icon = desktop.window_icon(*request.window)) {
+                png = stored_icon_png(*icon);
+            }
+        }
         if (png) (void)store.put_program_icon(request.program, *png);
     }
 }

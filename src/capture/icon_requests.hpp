@@ -7,10 +7,14 @@
 // For each request: a display name when the program has no usable one yet
 // (from what the desktop says of the program, else made from its name),
 // then, when it has no icon yet, a PNG: the packaged app's logo, else the
-// window's own icon, else the picture the desktop shows for it.
+// picture the desktop shows for it, else the window's own icon. The
+// desktop's picture (the one its menus and docks show, which the program
+// declared for itself) comes before the window's because a window manager
+// puts a placeholder of its own on windows that have none.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +25,7 @@
 
 #include "capture/icon_png.hpp"
 #include "capture/icon_queue.hpp"
+#include "capture/stored_icons.hpp"
 #include "platform/desktop.hpp"
 #include "platform/program_catalog.hpp"
 
@@ -45,6 +50,11 @@ class ProgramIconStore {
 // user.
 class IconWork {
   public:
+    // SVG and XPM pictures are drawn by `pictures`; without one they are
+    // passed over.
+    explicit IconWork(std::shared_ptr<PictureDecoder> pictures = nullptr)
+        : pictures_(std::move(pictures)) {}
+
     // Makes and stores what each request's program still lacks. The stored
     // labels are read once for the whole list.
     void process_icon_requests(ProgramIconStore& store, ProgramCatalog& catalog, Desktop& desktop,
@@ -56,6 +66,7 @@ class IconWork {
     void queue_missing_icons(ProgramIconStore& store, ProgramCatalog& catalog, IconQueue& queue);
 
   private:
+    std::shared_ptr<PictureDecoder> pictures_;
     std::mutex tried_mutex_;
     std::unordered_set<std::string> tried_;
 };

@@ -9,6 +9,7 @@
 namespace tidemark::commands {
 
 std::string clients(const Call& call);
+std::string clients_left_out(const Call& call);
 std::string add_client(const Call& call);
 std::string create_client(const Call& call);
 std::string account_info(const Call& call);

@@ -47,6 +47,18 @@ std::string clients(const Call& call) {
     return w.take();
 }
 
+// The refresh first, so that a clash the user has since mended is gone.
+std::string clients_left_out(const Call& call) {
+    Engine& engine = call.engine();
+    EngineSignIn online(engine);
+    (void)refresh_clients(online, call.api());
+    JsonWriter w;
+    w.begin_array();
+    for (const std::string& name : take(engine.clients_left_out())) w.value(name);
+    w.end_array();
+    return w.take();
+}
+
 std::string add_client(const Call& call) {
     Engine& engine = call.engine();
     return client_json(take(engine.add_client(call.text("name"))));

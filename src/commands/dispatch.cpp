@@ -69,6 +69,7 @@ constexpr std::array kCommands = {
     CommandEntry{"propose_rules", kCaller, commands::propose_rules},
     CommandEntry{"accept_rule", kCaller, commands::accept_rule},
     CommandEntry{"clients", kNet, commands::clients},
+    CommandEntry{"clients_left_out", kNet, commands::clients_left_out},
     CommandEntry{"add_client", kCaller, commands::add_client},
     CommandEntry{"create_client", kNet, commands::create_client},
     CommandEntry{"account_info", kCaller, commands::account_info},
@@ -101,7 +102,7 @@ constexpr std::array kCommands = {
     CommandEntry{"enter_mini", kCaller, commands::enter_mini},
     CommandEntry{"exit_mini", kCaller, commands::exit_mini},
 };
-static_assert(kCommands.size() == 73);
+static_assert(kCommands.size() == 74);
 
 // Every command name is 5 to 26 bytes long, so other lengths are unknown
 // without comparing.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "capture/icon_queue.hpp"
+#include "capture/stored_icons.hpp"
 #include "engine/tray_menu.hpp"
 #include "platform/desktop.hpp"
 #include "platform/program_catalog.hpp"
@@ -52,10 +53,12 @@ struct EngineIconSteps {
 using DesktopFactory = std::function<std::unique_ptr<Desktop>()>;
 
 // The desktop the capture steps work on: this system's unless a test hands
-// in its own.
+// in its own, and what draws the SVG and XPM icons it finds (the shell's;
+// null: such icons are passed over).
 struct CaptureParts {
     DesktopFactory make_desktop = [] { return tidemark::make_desktop(); };
     std::shared_ptr<ProgramCatalog> catalog;  // null: this system's
+    std::shared_ptr<PictureDecoder> pictures;
 };
 
 // A sleep that can be cut short: `sleep` answers false once `stop` was called.

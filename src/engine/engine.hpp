@@ -231,11 +231,15 @@ class Engine {
     // and the chosen business's clients.
     EngineResult<std::vector<Client>> clients();
     // Stores the business's clients; one whose name another client holds
-    // is left out, and the rest are stored.
+    // is left out, and the rest are stored. The names left out are kept
+    // until a refresh leaves none out.
     EngineResult<void> save_server_clients(std::string_view org_id,
                                            const std::vector<ServerClient>& clients);
     // As above for one client, refusing with a sentence when it was left out.
     EngineResult<void> save_server_client(std::string_view org_id, const ServerClient& client);
+    // The names of the chosen business's clients its last full refresh left
+    // out (each held by another client); none while signed out.
+    EngineResult<std::vector<std::string>> clients_left_out();
 
     // --- Calendar sign-ins (refresh tokens already protected, hex text) --
     EngineResult<void> save_calendar_sign_in(std::string_view refresh, std::string_view email);

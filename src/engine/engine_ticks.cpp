@@ -69,9 +69,10 @@ std::optional<std::vector<std::string>> EngineIconStore::programs_without_icon()
 }
 
 EngineIconSteps engine_icon_steps(std::shared_ptr<Engine> engine,
-                                  std::shared_ptr<ProgramCatalog> catalog) {
+                                  std::shared_ptr<ProgramCatalog> catalog,
+                                  std::shared_ptr<PictureDecoder> pictures) {
     auto store = std::make_shared<EngineIconStore>(std::move(engine));
-    auto work = std::make_shared<IconWork>();
+    auto work = std::make_shared<IconWork>(std::move(pictures));
     return EngineIconSteps{
         .queue_missing_icons =
             [store, catalog, work](IconQueue& queue) {
@@ -102,7 +103,8 @@ std::unique_ptr<BackgroundLoops> start_background_loops(std::shared_ptr<Engine> 
                                                         OnlineSteps online, CaptureParts capture) {
     std::shared_ptr<ProgramCatalog> catalog =
         capture.catalog ? std::move(capture.catalog) : make_program_catalog();
-    EngineIconSteps icons = engine_icon_steps(engine, std::move(catalog));
+    EngineIconSteps icons =
+        engine_icon_steps(engine, std::move(catalog), std::move(capture.pictures));
     return std::make_unique<BackgroundLoops>(std::make_shared<EngineTicks>(std::move(engine)),
                                              std::move(icons), tray, notifier, std::move(online),
                                              std::move(capture.make_desktop));

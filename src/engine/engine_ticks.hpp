@@ -50,9 +50,11 @@ class EngineIconStore final : public ProgramIconStore {
 };
 
 // The real icon and name steps over `engine`, finding what the desktop
-// knows in `catalog`. Both steps belong to the tick thread.
+// knows in `catalog` and drawing SVG and XPM icons with `pictures` (may be
+// null). Both steps belong to the tick thread.
 EngineIconSteps engine_icon_steps(std::shared_ptr<Engine> engine,
-                                  std::shared_ptr<ProgramCatalog> catalog);
+                                  std::shared_ptr<ProgramCatalog> catalog,
+                                  std::shared_ptr<PictureDecoder> pictures = nullptr);
 
 // The tray's live line, read through the engine's own operations; a failed
 // read counts as nothing shared.

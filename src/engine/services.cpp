@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/json.hpp"
 #include "engine/engine.hpp"
 #include "engine/state.hpp"
 
@@ -128,9 +129,38 @@ EngineResult<std::vector<Client>> Engine::clients() {
 EngineResult<void> Engine::save_server_clients(std::string_view org_id,
                                                const std::vector<ServerClient>& clients) {
     std::lock_guard lock(mutex_);
-    auto stored = state_.store.upsert_server_clients(org_id, clients);
+    Store& store = state_.store;
+    return store.transaction([&]() -> DbResult<void> {
+        auto left_out = store.upsert_server_clients(org_id, clients);
+        if (!left_out) return std::unexpected(std::move(left_out.error()));
+        // Kept until a refresh stores every client, so that the user hears
+        // of them whenever the Business tab is open.
+        if (left_out->empty()) return store.delete_setting(kClientsLeftOut);
+        return store.set_setting(
+            kClientsLeftOut,
+            dump_json(nlohmann::json{{"orgId", std::string(org_id)}, {"names", *left_out}}));
+    });
+}
+
+EngineResult<std::vector<std::string>> Engine::clients_left_out() {
+    std::lock_guard lock(mutex_);
+    auto session = load_session(state_);
+    if (!session) return std::unexpected(std::move(session.error()));
+    auto stored = state_.store.get_setting(kClientsLeftOut);
     if (!stored) return std::unexpected(std::move(stored.error()));
-    return {};
+    std::vector<std::string> names;
+    if (!*session || !*stored) return names;
+    // Another business's list, or a value that cannot be read, names nobody.
+    const auto kept = parse_json(**stored);
+    if (!kept || !kept->is_object() || !kept->contains("names") ||
+        kept->value("orgId", nlohmann::json()) != (*session)->org_id)
+        return names;
+    const nlohmann::json& list = (*kept)["names"];
+    if (!list.is_array()) return names;
+    for (const nlohmann::json& name : list) {
+        if (name.is_string()) names.push_back(name.get<std::string>());
+    }
+    return names;
 }
 
 EngineResult<void> Engine::save_server_client(std::string_view org_id, const ServerClient& client) {

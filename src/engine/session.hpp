@@ -46,6 +46,9 @@ inline constexpr std::string_view kSessionToken = "session_token";
 inline constexpr std::string_view kSessionEmail = "session_email";
 inline constexpr std::string_view kSessionOrgs = "session_orgs";
 inline constexpr std::string_view kSessionOrgId = "session_org_id";
+// The business's clients the last refresh of its list could not store (their
+// names were held by other clients): {"orgId": id, "names": [name, ...]}.
+inline constexpr std::string_view kClientsLeftOut = "clients_left_out";
 
 // Reads one setting: its text, nothing when unset, or the database's error.
 using SettingReader =
@@ -62,7 +65,8 @@ std::expected<std::optional<Session>, std::string> load_session(const SettingRea
 // pairs in the given order, and the chosen business; all four or none.
 DbResult<void> save_session(Store& store, std::string_view token_hex, std::string_view email,
                             const std::vector<Org>& orgs, std::string_view org_id);
-// Forgets the whole sign-in (all four keys, or none on a failure).
+// Forgets the whole sign-in (all four keys and the clients left out, or
+// nothing on a failure).
 DbResult<void> clear_session(Store& store);
 
 // The businesses stored in `session_orgs`: a JSON list of [id, name] pairs of

@@ -37,6 +37,14 @@ struct ProgramTexts {
     bool for_display = false;
 };
 
+// A picture file as the desktop keeps it, its format told from its bytes
+// (not its name). The catalog reads it and does not decode it.
+struct PictureFile {
+    enum class Format { Png, Svg, Xpm };
+    Format format = Format::Png;
+    std::vector<uint8_t> bytes;
+};
+
 class ProgramCatalog {
   public:
     virtual ~ProgramCatalog() = default;
@@ -45,14 +53,14 @@ class ProgramCatalog {
     // desktop knows none.
     virtual std::optional<ProgramTexts> program_texts(const ProgramRef& program) = 0;
 
-    // The logo of the packaged app whose executable is at `path`, the bytes
-    // of a PNG file under 200,000 bytes; nothing for a program outside a
-    // package or a package without a usable logo.
-    virtual std::optional<std::vector<uint8_t>> package_logo_png(std::string_view path) = 0;
+    // The logo of the packaged app whose executable is at `path`, a picture
+    // file (PNG, SVG or XPM) under 200,000 bytes; nothing for a program
+    // outside a package or a package without a usable logo.
+    virtual std::optional<PictureFile> package_logo(std::string_view path) = 0;
 
-    // The bytes of the PNG picture the desktop shows for the program (under
-    // 200,000 bytes); nothing when it names none that can be read.
-    virtual std::optional<std::vector<uint8_t>> program_picture_png(const ProgramRef& program) = 0;
+    // The picture file (PNG, SVG or XPM, under 200,000 bytes) the desktop
+    // shows for the program; nothing when it names none that can be read.
+    virtual std::optional<PictureFile> program_picture(const ProgramRef& program) = 0;
 
     // The path of an existing executable (or script) that runs under the
     // process name `program`; nothing when none is known. Names holding

@@ -8,6 +8,7 @@
 #include "base/heap.hpp"
 #include "base/version.hpp"
 #include "shell/app_config.hpp"
+#include "shell/program_icon.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/termination.hpp"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(
         tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
+    use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);
 

@@ -24,8 +24,9 @@ void Notifications::notify(const std::string& title, const std::string& body) {
                 QStringLiteral("org.freedesktop.Notifications"),
                 QStringLiteral("/org/freedesktop/Notifications"),
                 QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-            call << QString::fromUtf8(kProductName) << 0u << QString() << t << b << QStringList()
-                 << QVariantMap() << -1;
+            const QString entry = QString::fromUtf8(kIdentifier);
+            call << QString::fromUtf8(kProductName) << 0u << entry << t << b << QStringList()
+                 << QVariantMap{{QStringLiteral("desktop-entry"), entry}} << -1;
             // Fire and forget: no bus or no service simply shows nothing.
             QDBusConnection::sessionBus().asyncCall(call);
 #else

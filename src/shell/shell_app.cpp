@@ -13,6 +13,7 @@
 #include "shell/data_folder.hpp"
 #include "shell/app_config.hpp"
 #include "shell/notifications.hpp"
+#include "shell/picture_decoder.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/tray.hpp"
 #include "shell/updater_hooks.hpp"
@@ -77,8 +78,10 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
     connect(self->tray_.get(), &Tray::menu_opening, self->window_.get(), &WindowHost::prepare);
     self->notifications_ = std::make_unique<Notifications>(self->tray_.get());
     if (engine && api) {
+        CaptureParts capture;
+        capture.pictures = std::make_shared<QtPictureDecoder>();
         self->loops_ = start_background_loops(engine, *self->tray_, *self->notifications_,
-                                              online_steps(engine, api));
+                                              online_steps(engine, api), std::move(capture));
     }
 
     // However the event loop ends (Quit, a termination signal, the desktop

@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include "shell/app_config.hpp"
+#include "shell/program_icon.hpp"
 
 namespace tidemark::shell {
 
@@ -75,7 +76,7 @@ void Tray::apply_now(const TrayUpdate& update) {
 }
 
 void Tray::show_message(const QString& title, const QString& body) {
-    icon_->showMessage(title, body);
+    icon_->showMessage(title, body, program_icon());
 }
 
 }  // namespace tidemark::shell

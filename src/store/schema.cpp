@@ -193,6 +193,9 @@ DbResult<bool> Store::check_schema(const std::string& path) {
         }
     }
     if (upgrade || !std::ranges::includes(have->indexes, want.indexes)) return true;
+    auto index = SearchIndex::needs_building(db_);
+    if (!index) return std::unexpected(std::move(index.error()));
+    if (*index) return true;
     auto flags =
         db_.select_one("SELECT COUNT(*) FROM settings WHERE key='rule_table_v2'", read_count);
     if (!flags) return std::unexpected(std::move(flags.error()));
@@ -223,14 +226,18 @@ DbResult<Store> open_store(const std::string& path) {
         !journal) {
         return std::unexpected(std::move(journal.error()));
     }
-    if (auto attached = store.search_index_->attach(store.db_); !attached) {
-        return std::unexpected(std::move(attached.error()));
-    }
     if (*upgrade) {
         if (auto migrated = store.migrate_schema(); !migrated) {
             return std::unexpected(std::move(migrated.error()));
         }
     }
+    if (auto attached = store.search_index_->attach(store.db_); !attached) {
+        return std::unexpected(std::move(attached.error()));
+    }
+    // Rows other programs wrote since the file was last open go into the
+    // word index now; should that fail, the search reads rows until it
+    // succeeds, so the open goes on.
+    (void)store.search_index_current();
     if (auto watched = store.watch_rule_table(); !watched) {
         return std::unexpected(std::move(watched.error()));
     }

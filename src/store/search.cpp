@@ -1,9 +1,9 @@
 // Search over stored activity by words.
 //
 // A row matches when every word occurs in its program, title, place and note
-// joined by single spaces, ASCII letters compared without case (the typed
-// words are already lower-cased by the full Unicode mapping; stored text is
-// folded in ASCII only). Rows come newest first; neighbouring rows of one
+// joined by single spaces, letters compared without case: the typed words
+// and the stored text are both lower-cased by the full Unicode mapping, so
+// any letter case of a stored word finds it. Rows come newest first; neighbouring rows of one
 // window merge into one hit.
 //
 // The word index (search_index.hpp) names the hours whose rows may hold every
@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "base/text.hpp"
@@ -47,8 +48,8 @@ bool ascii_equal_folded(char stored, char wanted) {
     return stored == wanted || (wanted >= 'a' && wanted <= 'z' && stored == wanted - 'a' + 'A');
 }
 
-// Whether `word` (lower-case in ASCII) occurs in `text`, ASCII letters of the
-// text compared without case and every other byte exactly. Most rows hold no
+// Whether `word` (lower-cased) occurs in `text`, ASCII letters of the text
+// compared without case and every other byte exactly. Most rows hold no
 // word at all, so the scan for the first byte is kept to one test per byte:
 // setting bit 0x20 maps exactly 'A'-'Z' onto 'a'-'z' among the bytes that
 // can equal a lower-case letter after it.
@@ -68,21 +69,35 @@ bool contains_folded(std::string_view text, std::string_view word) {
     return false;
 }
 
+// `text` as the search compares it: lower-cased by the full mapping. Text
+// all in ASCII comes back as it is (contains_folded folds its letters as it
+// goes, which is the same); other text is lower-cased into `buffer`.
+std::string_view folded(std::string_view text, std::string& buffer) {
+    const bool ascii = std::ranges::all_of(
+        text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return text;
+    to_lower_full_into(buffer, text);
+    return buffer;
+}
+
 // activity_text_has_all(program, title, place, note, word1, ..., wordN):
 // 1 when every word occurs in the four texts joined by single spaces (a NULL
-// place or note counts as empty), ASCII letters compared without case: the
-// same answer as N clauses `lower(program||' '||title||...) LIKE '%word%'`
-// with the word's "%", "_" and "\" taken literally, for a fraction of the
-// work. A word holds no space, so it occurs in the joined text exactly when
-// it occurs in one of the four; the words come lower-cased from search_words.
+// place or note counts as empty), the texts lower-cased by the full mapping
+// as the words are: the answer of N clauses `LIKE '%word%'` over the joined,
+// lower-cased text with the word's "%", "_" and "\" taken literally, for a
+// fraction of the work. A word holds no space, so it occurs in the joined
+// text exactly when it occurs in one of the four; the words come lower-cased
+// from search_words.
 void activity_text_has_all(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (argc < 4 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
         sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_int(context, 0);
         return;
     }
-    const std::string_view fields[4] = {value_text(argv[0]), value_text(argv[1]),
-                                        value_text(argv[2]), value_text(argv[3])};
+    // Each row's texts are folded once, whatever the number of words.
+    thread_local std::string buffers[4];
+    std::string_view fields[4];
+    for (int i = 0; i < 4; ++i) fields[i] = folded(value_text(argv[i]), buffers[i]);
     for (int i = 4; i < argc; ++i) {
         const std::string_view word = value_text(argv[i]);
         bool found = false;
@@ -107,7 +122,9 @@ void search_word_has(sqlite3_context* context, int argc, sqlite3_value** argv) {
         sqlite3_result_int(context, 0);
         return;
     }
-    sqlite3_result_int(context, contains_folded(value_text(argv[0]), value_text(argv[1])) ? 1 : 0);
+    thread_local std::string buffer;
+    const std::string_view token = folded(value_text(argv[0]), buffer);
+    sqlite3_result_int(context, contains_folded(token, value_text(argv[1])) ? 1 : 0);
 }
 
 // The match clause for `count` words bound from ?`first` on.
@@ -190,6 +207,13 @@ void write_search_hit(JsonWriter& out, const SearchHit& hit) {
         .end_object();
 }
 
+bool Store::search_index_current() {
+    auto queued = SearchIndex::has_queued(db_);
+    if (!queued) return false;
+    if (!*queued) return true;
+    return transaction([&] { return search_index_->catch_up(db_); }).has_value();
+}
+
 DbResult<std::vector<SearchHit>> Store::search_samples(std::string_view text, int64_t limit) {
     const std::vector<std::string> words = search_words(text);
     if (words.empty()) return std::vector<SearchHit>{};
@@ -205,7 +229,9 @@ DbResult<std::vector<SearchHit>> Store::search_samples(std::string_view text, in
 
     HitMerger hits(wanted);
     int64_t rows_read = 0;
-    auto hours = search_index_->candidate_hours(db_, words);
+    auto hours = search_index_current()
+                     ? search_index_->candidate_hours(db_, words)
+                     : DbResult<std::optional<std::vector<int64_t>>>(std::nullopt);
     if (!hours) return std::unexpected(std::move(hours.error()));
     if (*hours) {
         auto in_hour = db_.prepare(

@@ -13,6 +13,10 @@ namespace tidemark {
 
 namespace {
 
+// The index's tables, and the queue of rows it has yet to take in. The
+// queue's triggers are plain SQL, so any program that opens the file can
+// still write activity rows: what it writes waits in the queue until this
+// program takes it in (`catch_up`).
 constexpr const char* kTablesScript = R"sql(
 CREATE TABLE search_word (id INTEGER PRIMARY KEY, word TEXT NOT NULL UNIQUE);
 CREATE TABLE search_hour (
@@ -20,15 +24,52 @@ CREATE TABLE search_hour (
   hour INTEGER NOT NULL,
   PRIMARY KEY (word_id, hour)
 ) WITHOUT ROWID;
-CREATE TRIGGER search_row_added AFTER INSERT ON activity_sample BEGIN
-  SELECT search_index_row(new.start, new.program, new.title, new.path_or_url, new.note);
+CREATE TABLE search_queue (id INTEGER PRIMARY KEY);
+CREATE TRIGGER search_queue_added AFTER INSERT ON activity_sample BEGIN
+  INSERT OR IGNORE INTO search_queue (id) VALUES (new.id);
 END;
-CREATE TRIGGER search_row_changed AFTER UPDATE OF start, program, title, path_or_url, note
+CREATE TRIGGER search_queue_changed AFTER UPDATE OF start, program, title, path_or_url, note
 ON activity_sample
 WHEN new.start IS NOT old.start OR new.program IS NOT old.program OR new.title IS NOT old.title
   OR new.path_or_url IS NOT old.path_or_url OR new.note IS NOT old.note
 BEGIN
+  INSERT OR IGNORE INTO search_queue (id) VALUES (new.id);
+END;
+)sql";
+
+// How many objects of the file the index has (its three tables and two
+// triggers): with one missing it is built again.
+constexpr int64_t kIndexObjects = 5;
+
+// Triggers of older files that called this program's function, so that no
+// other program could write a row; they go, and the index is built again.
+constexpr const char* kDropScript = R"sql(
+DROP TRIGGER IF EXISTS search_row_added;
+DROP TRIGGER IF EXISTS search_row_changed;
+DROP TRIGGER IF EXISTS search_queue_added;
+DROP TRIGGER IF EXISTS search_queue_changed;
+DROP TABLE IF EXISTS search_queue;
+DROP TABLE IF EXISTS search_hour;
+DROP TABLE IF EXISTS search_word;
+)sql";
+
+// This connection's own triggers: they belong to it alone and never reach
+// the file. Its writes go into the index at once, inside the writing
+// statement's transaction, and so never wait in the queue (the queue's
+// insert is dropped before it is made).
+constexpr const char* kOwnTriggersScript = R"sql(
+CREATE TEMP TRIGGER search_index_added AFTER INSERT ON main.activity_sample BEGIN
   SELECT search_index_row(new.start, new.program, new.title, new.path_or_url, new.note);
+END;
+CREATE TEMP TRIGGER search_index_changed
+AFTER UPDATE OF start, program, title, path_or_url, note ON main.activity_sample
+WHEN new.start IS NOT old.start OR new.program IS NOT old.program OR new.title IS NOT old.title
+  OR new.path_or_url IS NOT old.path_or_url OR new.note IS NOT old.note
+BEGIN
+  SELECT search_index_row(new.start, new.program, new.title, new.path_or_url, new.note);
+END;
+CREATE TEMP TRIGGER search_queue_own BEFORE INSERT ON main.search_queue BEGIN
+  SELECT RAISE(IGNORE);
 END;
 )sql";
 
@@ -46,15 +87,12 @@ std::string_view column_text(sqlite3_value* value) {
     return {text, static_cast<size_t>(sqlite3_value_bytes(value))};
 }
 
-// Calls `fn` with each token of `text`, ASCII letters lower-cased.
+// Calls `fn` with each token of `text`, lower-cased by the full mapping.
 template <typename Fn>
 void for_each_token(std::string_view text, Fn&& fn) {
     std::string token;
     for (const std::string_view piece : split_white(text)) {
-        token.assign(piece);
-        for (char& c : token) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
+        to_lower_full_into(token, piece);
         fn(token);
     }
 }
@@ -79,6 +117,23 @@ DbResult<std::vector<std::string>> read_row_tokens(const Statement& row) {
         fields[col - 1] = text->value_or("");
     }
     return row_tokens({fields[0], fields[1], fields[2], fields[3]});
+}
+
+// Calls `fn(hour, tokens)` (answering DbResult<void>) for each row of
+// `rows` (start, program, title, place, note), the row's tokens each once;
+// stops at the first error, the read's or `fn`'s.
+template <typename Fn>
+DbResult<void> for_each_row(Statement& rows, Fn&& fn) {
+    for (;;) {
+        auto more = rows.step();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        auto start = rows.integer(0);
+        if (!start) return std::unexpected(std::move(start.error()));
+        auto tokens = read_row_tokens(rows);
+        if (!tokens) return std::unexpected(std::move(tokens.error()));
+        if (auto done = fn(hour_of(*start), *tokens); !done) return done;
+    }
 }
 
 }  // namespace
@@ -184,15 +239,32 @@ DbResult<void> SearchIndex::attach(Db& db) {
                                               writer_.get(), search_index_row, nullptr, nullptr,
                                               nullptr);
     if (rc != SQLITE_OK) return std::unexpected(db.error_text());
-    return {};
+    return db.exec(kOwnTriggersScript);
+}
+
+DbResult<bool> SearchIndex::needs_building(Db& db) {
+    auto counts = db.select_one(
+        "SELECT COUNT(*) FILTER (WHERE name IN ('search_word','search_hour','search_queue',"
+        "'search_queue_added','search_queue_changed')), "
+        "COUNT(*) FILTER (WHERE name IN ('search_row_added','search_row_changed')) "
+        "FROM sqlite_schema",
+        [](const Statement& row) -> DbResult<bool> {
+            auto ours = row.integer(0);
+            auto old = row.integer(1);
+            if (!ours) return std::unexpected(std::move(ours.error()));
+            if (!old) return std::unexpected(std::move(old.error()));
+            return *ours != kIndexObjects || *old != 0;
+        });
+    return counts;
 }
 
 DbResult<void> SearchIndex::create_and_fill(Db& db) {
-    auto present = db.select_one(
-        "SELECT COUNT(*) FROM sqlite_schema WHERE type='table' AND name='search_hour'",
-        [](const Statement& row) { return row.integer(0); });
-    if (!present) return std::unexpected(std::move(present.error()));
-    if (*present != 0) return {};
+    // Without its queue's triggers the index may have missed rows, so it is
+    // built again from the rows, as when it is missing altogether.
+    auto needed = needs_building(db);
+    if (!needed) return std::unexpected(std::move(needed.error()));
+    if (!*needed) return {};
+    if (auto dropped = db.exec(kDropScript); !dropped) return dropped;
     if (auto made = db.exec(kTablesScript); !made) return made;
 
     // One pass over the stored rows, tokens numbered in memory, then both
@@ -201,20 +273,14 @@ DbResult<void> SearchIndex::create_and_fill(Db& db) {
     std::vector<std::pair<int64_t, int64_t>> postings;
     auto rows = db.prepare("SELECT start,program,title,path_or_url,note FROM activity_sample");
     if (!rows) return std::unexpected(std::move(rows.error()));
-    for (;;) {
-        auto more = rows->step();
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        auto start = rows->integer(0);
-        if (!start) return std::unexpected(std::move(start.error()));
-        auto tokens = read_row_tokens(*rows);
-        if (!tokens) return std::unexpected(std::move(tokens.error()));
-        const int64_t hour = hour_of(*start);
-        for (std::string& token : *tokens) {
+    auto read = for_each_row(*rows, [&](int64_t hour, std::vector<std::string>& tokens) {
+        for (std::string& token : tokens) {
             const auto [at, added] = ids.try_emplace(std::move(token), ids.size() + 1);
             postings.emplace_back(at->second, hour);
         }
-    }
+        return DbResult<void>{};
+    });
+    if (!read) return read;
     std::sort(postings.begin(), postings.end());
     postings.erase(std::unique(postings.begin(), postings.end()), postings.end());
 
@@ -241,21 +307,16 @@ DbResult<void> SearchIndex::create_and_fill(Db& db) {
 DbResult<SearchIndex::Forgetting> SearchIndex::tokens_of_rows(Db& db, Statement& rows) {
     Forgetting out;
     if (int rc = writer_->prepare(); rc != SQLITE_OK) return std::unexpected(db.error_text());
-    for (;;) {
-        auto more = rows.step();
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        auto start = rows.integer(0);
-        if (!start) return std::unexpected(std::move(start.error()));
-        auto tokens = read_row_tokens(rows);
-        if (!tokens) return std::unexpected(std::move(tokens.error()));
-        for (const std::string& token : *tokens) {
+    auto read = for_each_row(rows, [&](int64_t hour, std::vector<std::string>& tokens) {
+        for (const std::string& token : tokens) {
             int64_t id = 0;
             if (writer_->word_id(token, false, id) != SQLITE_OK)
-                return std::unexpected(db.error_text());
-            if (id != 0) out.postings.emplace_back(id, hour_of(*start));
+                return DbResult<void>(std::unexpect, db.error_text());
+            if (id != 0) out.postings.emplace_back(id, hour);
         }
-    }
+        return DbResult<void>{};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
     std::sort(out.postings.begin(), out.postings.end(),
               [](const auto& a, const auto& b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
     out.postings.erase(std::unique(out.postings.begin(), out.postings.end()), out.postings.end());
@@ -283,19 +344,16 @@ DbResult<void> SearchIndex::forget(Db& db, const Forgetting& forgetting) {
         kept.clear();
         remaining->reset();
         remaining->bind(1, hour * kSearchBucketSecs).bind(2, (hour + 1) * kSearchBucketSecs);
-        for (;;) {
-            auto more = remaining->step();
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-            auto tokens = read_row_tokens(*remaining);
-            if (!tokens) return std::unexpected(std::move(tokens.error()));
-            for (const std::string& token : *tokens) {
+        auto read = for_each_row(*remaining, [&](int64_t, std::vector<std::string>& tokens) {
+            for (const std::string& token : tokens) {
                 int64_t id = 0;
                 if (writer_->word_id(token, false, id) != SQLITE_OK)
-                    return std::unexpected(db.error_text());
+                    return DbResult<void>(std::unexpect, db.error_text());
                 kept.insert(id);
             }
-        }
+            return DbResult<void>{};
+        });
+        if (!read) return read;
         for (; i < forgetting.postings.size() && forgetting.postings[i].second == hour; ++i) {
             const int64_t word = forgetting.postings[i].first;
             if (kept.contains(word)) continue;
@@ -325,7 +383,32 @@ DbResult<void> SearchIndex::forget_before(Db& db, int64_t t) {
 }
 
 DbResult<void> SearchIndex::clear(Db& db) {
-    return db.exec("DELETE FROM search_hour; DELETE FROM search_word;");
+    return db.exec("DELETE FROM search_hour; DELETE FROM search_word; DELETE FROM search_queue;");
+}
+
+DbResult<bool> SearchIndex::has_queued(Db& db) {
+    return db.select_one("SELECT EXISTS (SELECT 1 FROM search_queue)",
+                         [](const Statement& row) -> DbResult<bool> {
+                             auto any = row.integer(0);
+                             if (!any) return std::unexpected(std::move(any.error()));
+                             return *any != 0;
+                         });
+}
+
+DbResult<void> SearchIndex::catch_up(Db& db) {
+    if (int rc = writer_->prepare(); rc != SQLITE_OK) return std::unexpected(db.error_text());
+    // A queued row deleted since has nothing to add.
+    auto rows = db.prepare(
+        "SELECT s.start,s.program,s.title,s.path_or_url,s.note FROM search_queue q "
+        "JOIN activity_sample s ON s.id=q.id");
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    auto read = for_each_row(*rows, [&](int64_t hour, std::vector<std::string>& tokens) {
+        if (writer_->index_row(hour, tokens) != SQLITE_OK)
+            return DbResult<void>(std::unexpect, db.error_text());
+        return DbResult<void>{};
+    });
+    if (!read) return read;
+    return db.exec("DELETE FROM search_queue;");
 }
 
 DbResult<std::optional<std::vector<int64_t>>> SearchIndex::candidate_hours(

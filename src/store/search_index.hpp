@@ -4,23 +4,27 @@
 // The search looks for words inside a row's program, title, place and note.
 // A typed word holds no white space, so it occurs in a text exactly when it
 // occurs in one of the text's white-space-separated tokens. The index keeps
-// each distinct token once (`search_word`, ASCII letters folded to lower
-// case, as the search compares them) and, for each token, the hours in which
+// each distinct token once (`search_word`, lower-cased by the full mapping,
+// as the search compares them) and, for each token, the hours in which
 // a row holding it starts (`search_hour`). A search first finds the tokens
 // that contain each word, then the hours that hold all its words, and reads
 // only the rows of those hours. Tokens repeat from row to row, so the index
 // is a small part of the file.
 //
 // Keeping it in step:
-// - every row added, and every change of a row's texts or start, adds its
-//   tokens through triggers that call `search_index_row` (registered on each
-//   connection by `SearchIndex::attach`), inside the writing statement's own
-//   transaction;
+// - the file holds only plain SQL: every row added, and every change of a
+//   row's texts or start, puts the row's id in `search_queue` through
+//   triggers any program that opens the file can run;
+// - on this program's connection temporary triggers (`SearchIndex::attach`)
+//   add the row's tokens at once through `search_index_row`, inside the
+//   writing statement's own transaction, and drop the queue's insert;
+// - rows queued by other programs are taken in by `catch_up`, when the file
+//   is opened and before a search;
 // - rows deleted for good leave their tokens behind until the store calls
 //   `forget_rows` (exact: tokens still held by other rows of the same hour
 //   stay) or `forget_before` / `clear`, in the same transaction as the
 //   delete. A token left behind can only make a search read rows it did not
-//   need, never miss one.
+//   need, never miss one; so do the tokens of rows other programs delete.
 //
 // Thread safety: none; the store's owner serialises every use.
 #pragma once
@@ -43,7 +47,7 @@ namespace tidemark {
 inline constexpr int64_t kSearchBucketSecs = 3600;
 
 // The tokens of `text` as the index keeps them: split at Unicode white space,
-// ASCII letters lower-cased, duplicates kept.
+// lower-cased by the full mapping, duplicates kept.
 std::vector<std::string> search_tokens(std::string_view text);
 
 class SearchIndex {
@@ -53,14 +57,25 @@ class SearchIndex {
     SearchIndex(const SearchIndex&) = delete;
     SearchIndex& operator=(const SearchIndex&) = delete;
 
-    // Registers the SQL function the triggers call on `db`. The index must
+    // Registers on `db` the SQL function and the temporary triggers that
+    // index this connection's writes; the tables must exist. The index must
     // outlive every statement run on `db` and be destroyed before `db` is
     // closed (it finalises its own statements).
     DbResult<void> attach(Db& db);
 
-    // Creates the tables and triggers when they are missing and fills the
-    // tables from the stored rows. Runs inside the caller's transaction.
+    // Whether the index must be built (again): any of its tables or triggers
+    // missing, or the triggers of older files still there. Only reads.
+    static DbResult<bool> needs_building(Db& db);
+    // When `needs_building`: drops what there is of the index (older files'
+    // triggers included), creates its tables and triggers and fills them
+    // from the stored rows. Runs inside the caller's transaction.
     DbResult<void> create_and_fill(Db& db);
+
+    // Whether rows written by other programs wait to be taken in.
+    static DbResult<bool> has_queued(Db& db);
+    // Takes in the rows waiting in the queue and empties it; after `attach`,
+    // inside the caller's transaction.
+    DbResult<void> catch_up(Db& db);
 
     // Deleting rows for good: `tokens_of_rows` reads the rows a query of
     // (start, program, title, path_or_url, note) gives, before they are

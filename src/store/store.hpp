@@ -191,6 +191,9 @@ class Store {
     DbResult<bool> check_schema(const std::string& path);
     static DbResult<void> read_current_shape(SchemaShape& shape);
     DbResult<void> migrate_schema();
+    // Takes into the word index the rows other programs wrote; false when
+    // they wait still (the index then cannot narrow a search).
+    bool search_index_current();
     DbResult<void> rebuild_rule_table();
     DbResult<void> seed_non_billable_clients();
     DbResult<void> split_range_edges(int64_t from, int64_t to);

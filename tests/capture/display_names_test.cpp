@@ -56,5 +56,24 @@ TEST(DisplayNames, UsableLabels) {
     }
 }
 
+TEST(DisplayNames, LongNamesAreCutOnACharacterBoundary) {
+    // A desktop entry's Name of 100,000 characters, each "é" two bytes.
+    std::string huge;
+    for (int i = 0; i < 100000; ++i) huge += "\xC3\xA9";
+    std::string want;
+    for (size_t i = 0; i < kMaxDisplayNameChars; ++i) want += "\xC3\xA9";
+    EXPECT_EQ(display_name_for_shown("tool", huge, std::nullopt), want);
+    EXPECT_EQ(display_name_for("tool", std::nullopt, huge), want);
+    EXPECT_TRUE(usable_label(want));
+    // A name stored whole before is made again rather than shown.
+    EXPECT_FALSE(usable_label(want + "e"));
+
+    // Words cut at a space lose it; a long process name is cut too.
+    const std::string words = std::string(kMaxDisplayNameChars - 1, 'a') + " tail";
+    EXPECT_EQ(display_name_for("tool", words, std::nullopt), std::string(kMaxDisplayNameChars - 1, 'a'));
+    EXPECT_EQ(display_name_for(std::string(300, 'x'), std::nullopt, std::nullopt).size(),
+              kMaxDisplayNameChars);
+}
+
 }  // namespace
 }  // namespace tidemark

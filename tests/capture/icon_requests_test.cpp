@@ -45,8 +45,8 @@ struct FakeIconStore : ProgramIconStore {
 
 struct FakeCatalog : ProgramCatalog {
     std::map<std::string, ProgramTexts> texts;      // by program
-    std::map<std::string, PngBytes> logos;          // by path
-    std::map<std::string, PngBytes> pictures;       // by program
+    std::map<std::string, PictureFile> logos;       // by path
+    std::map<std::string, PictureFile> pictures;    // by program
     std::map<std::string, std::string> installed;  // program -> path
     std::vector<std::string> looked_up;
     std::vector<std::string> classes_seen;
@@ -57,12 +57,12 @@ struct FakeCatalog : ProgramCatalog {
         if (it == texts.end()) return std::nullopt;
         return it->second;
     }
-    std::optional<std::vector<uint8_t>> package_logo_png(std::string_view path) override {
+    std::optional<PictureFile> package_logo(std::string_view path) override {
         auto it = logos.find(std::string(path));
         if (it == logos.end()) return std::nullopt;
         return it->second;
     }
-    std::optional<std::vector<uint8_t>> program_picture_png(const ProgramRef& p) override {
+    std::optional<PictureFile> program_picture(const ProgramRef& p) override {
         auto it = pictures.find(std::string(p.program));
         if (it == pictures.end()) return std::nullopt;
         return it->second;
@@ -75,8 +75,24 @@ struct FakeCatalog : ProgramCatalog {
     }
 };
 
-const PngBytes kLogo = {0x89, 'P', 'N', 'G', 'L'};
-const PngBytes kPicture = {0x89, 'P', 'N', 'G', 'P'};
+// A one-pixel PNG of one colour, told apart by it.
+PngBytes png_of(uint8_t blue) {
+    auto png = bgra_to_png(1, 1, std::vector<uint8_t>{blue, 0, 0, 255});
+    return png ? *png : PngBytes{};
+}
+const PngBytes kLogo = png_of(1);
+const PngBytes kPicture = png_of(2);
+PictureFile file_of(const PngBytes& png) { return {PictureFile::Format::Png, png}; }
+
+// Draws every SVG as a 2 x 2 square of one colour and counts its calls.
+struct FakePictures : PictureDecoder {
+    std::vector<uint32_t> sizes;
+    std::optional<IconBitmap> decode(const PictureFile& file, uint32_t size) override {
+        sizes.push_back(size);
+        if (file.format != PictureFile::Format::Svg) return std::nullopt;
+        return IconBitmap{2, 2, std::vector<uint8_t>(16, 200)};
+    }
+};
 
 class IconWorkTest : public ::testing::Test {
   protected:
@@ -95,21 +111,50 @@ class IconWorkTest : public ::testing::Test {
     IconWork work_;
 };
 
-TEST_F(IconWorkTest, PictureComesFromTheLogoElseTheWindowElseTheDesktop) {
-    catalog_.logos["/snap/box/1/box"] = kLogo;
-    catalog_.pictures = {{"box", kPicture}, {"editor", kPicture}, {"mail", kPicture}};
+TEST_F(IconWorkTest, PictureComesFromTheLogoElseTheDesktopElseTheWindow) {
+    catalog_.logos["/snap/box/1/box"] = file_of(kLogo);
+    // The desktop's picture wins over the window's own, which may be only
+    // the window manager's placeholder.
+    catalog_.pictures = {{"box", file_of(kPicture)}, {"editor", file_of(kPicture)},
+                         {"mail", file_of(kPicture)},
+                         {"broken", {PictureFile::Format::Png, {0x89, 'P', 'N', 'G'}}}};
     process({{"box", "/snap/box/1/box", 1},
              {"editor", "/usr/bin/editor", 1},
              {"mail", "/usr/bin/mail", 2},
+             {"plain", "/usr/bin/plain", 1},
+             {"broken", "/usr/bin/broken", 1},
              {"none", "/usr/bin/none", std::nullopt}});
     EXPECT_EQ(store_.icons.at("box"), kLogo);
+    EXPECT_EQ(store_.icons.at("editor"), kPicture);
+    EXPECT_EQ(store_.icons.at("mail"), kPicture);
     auto made = bgra_to_png(2, 1, desktop_.icons[1].bgra);
     ASSERT_TRUE(made);
-    EXPECT_EQ(store_.icons.at("editor"), *made);
-    EXPECT_EQ(store_.icons.at("mail"), kPicture);  // window 2 has no icon of its own
+    EXPECT_EQ(store_.icons.at("plain"), *made);   // no picture on the desktop: the window's
+    EXPECT_EQ(store_.icons.at("broken"), *made);  // one that does not decode: the same
     EXPECT_FALSE(store_.icons.contains("none"));
     EXPECT_EQ(store_.label_reads, 1);
-    EXPECT_EQ(catalog_.classes_seen, (std::vector<std::string>{"Editor", "Editor", "Mail", ""}));
+    EXPECT_EQ(catalog_.classes_seen,
+              (std::vector<std::string>{"Editor", "Editor", "Mail", "Editor", "Editor", ""}));
+}
+
+TEST(IconWorkPictures, SvgAndXpmAreDrawnAtTheIconSizeWhenThereIsADecoder) {
+    FakeIconStore store;
+    FakeCatalog catalog;
+    FakeDesktop desktop;
+    catalog.pictures = {{"drawn", {PictureFile::Format::Svg, {'<', 's'}}},
+                        {"old", {PictureFile::Format::Xpm, {'/', '*'}}}};
+    auto pictures = std::make_shared<FakePictures>();
+    IconWork without;
+    without.process_icon_requests(store, catalog, desktop, {{"drawn", "/d", std::nullopt}, {"old", "/o", std::nullopt}});
+    EXPECT_TRUE(store.icons.empty());
+
+    IconWork with(pictures);
+    with.process_icon_requests(store, catalog, desktop, {{"drawn", "/d", std::nullopt}, {"old", "/o", std::nullopt}});
+    EXPECT_EQ(pictures->sizes, (std::vector<uint32_t>{kIconSize, kIconSize}));
+    auto made = bgra_to_png(2, 2, std::vector<uint8_t>(16, 200));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(store.icons.at("drawn"), *made);
+    EXPECT_FALSE(store.icons.contains("old"));  // the decoder could not read it
 }
 
 TEST_F(IconWorkTest, NamesAreMadeOnlyWhereNoUsableOneIsStored) {
@@ -137,7 +182,7 @@ TEST_F(IconWorkTest, NamesAreMadeOnlyWhereNoUsableOneIsStored) {
 }
 
 TEST_F(IconWorkTest, FailuresStoreNothingAndStopNothing) {
-    catalog_.pictures = {{"a", kPicture}, {"b", kPicture}};
+    catalog_.pictures = {{"a", file_of(kPicture)}, {"b", file_of(kPicture)}};
     store_.labels = {{"a", "Stored"}};
     store_.label_read_fails = true;  // every program counts as unnamed
     store_.icon_check_fails = true;

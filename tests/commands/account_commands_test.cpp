@@ -93,6 +93,20 @@ TEST_F(AccountCommands, SignInByCodeStoresTheSignInAndFetchesTheClients) {
     EXPECT_EQ(lines.back(), "refused\tToo many tries. Wait a minute, then ask for a new code.");
 }
 
+// A business client whose name is taken is named to the user after each
+// refresh, until a refresh finds the clash gone.
+TEST_F(AccountCommands, ClientsLeftOutOfTheListAreNamedUntilTheClashIsGone) {
+    run(kSignIn);
+    script("/clients", 200,
+           R"({"clients":[{"id":"cl-1","name":"Acme","projects":[],"fallbackIsGeneral":false},)"
+           R"({"id":"cl-3","name":"ACME","projects":[],"fallbackIsGeneral":false}]})");
+    auto lines = run("clients_left_out\nclients_left_out\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], R"(ok	["ACME"])");
+    EXPECT_EQ(lines[3], "ok\t[]") << "the next list holds no clash";
+    EXPECT_EQ(run("sign_out\nclients_left_out\n").back(), "ok\t[]");
+}
+
 TEST_F(AccountCommands, AConfirmedDayKeepsItsKeyThroughFailuresUntilSent) {
     run(kSignIn);
     confirm_an_hour_on_acme();

@@ -37,6 +37,7 @@ describe("business", () => {
     const page = await openBusiness({
       account_info: [{ ok: session("a") }],
       choose_business: [{ ok: session("b") }],
+      clients_left_out: [{ ok: ["Acme & Co", "Kestrel"] }, { ok: [] }],
       live_shared: [{ ok: live(true) }],
       set_live_sharing: [{ err: "The business server could not be reached." }, { ok: live(false) }],
       calendar_status: [{ ok: calendar(false) }],
@@ -46,9 +47,13 @@ describe("business", () => {
     assert.deepEqual(await page.$$eval("select[aria-label=Business] option", (os) => os.map((o) => o.textContent)), ["Harbour <b>Group</b>", "Lumen Studio"]);
     await waitForText(page, "You are shown as working on Acme & Co.");
     assert.ok(await hasText(page, "What Harbour <b>Group</b> can see right now"));
+    // The clients this business's list could not hold, named with what to do.
+    await waitForText(page, '"Acme & Co" and "Kestrel" are not in your client list because other clients of yours already have those names; rename one of each pair in Marrowfen and they will appear.');
 
     await page.select("select[aria-label=Business]", "b");
     await waitForText(page, "Connected to Lumen Studio as");
+    await page.waitForFunction(() => !document.body.innerText.includes("not in your client list"));
+    assert.equal((await calls(page, "clients_left_out")).length, 2);
     assert.deepEqual(await calls(page, "choose_business"), ['{"orgId":"b"}']);
     await page.waitForFunction(() => window.__calls.filter((c) => c.name === "get_status").length >= 2);
 
@@ -126,6 +131,7 @@ describe("business at every width", () => {
       const page = await openBusiness(
         {
           account_info: [{ ok: session("a") }],
+          clients_left_out: [{ ok: ["Acme & Co"] }],
           live_shared: [{ ok: live(true) }],
           calendar_status: [{ ok: calendar(true, true) }],
           google_status: [{ ok: calendar(true, true, true) }],
@@ -133,6 +139,7 @@ describe("business at every width", () => {
         { scheme },
       );
       await waitForText(page, "Google calendar needs connecting again");
+      await waitForText(page, '"Acme & Co" is not in your client list because another of your clients already has that name;');
       for (const width of WIDTHS) {
         await setScene(page, { width, scheme });
         await picture(page, `business-${scheme}-${width}`);

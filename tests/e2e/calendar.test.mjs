@@ -5,12 +5,12 @@
 // of the day added from Today onto the client the rule suggests. Screenshots
 // land in web/test-output/.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, outputDir, startXvfb, stop, tearDown } from "./desktop.mjs";
+import { binDir, launch, missing, outputDir, startFakeServer, startXvfb, stop, tearDown } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -47,15 +47,9 @@ describe("calendars in the program", { skip: lacking }, () => {
     home = mkdtempSync(join(tmpdir(), "tidemark-calendar-e2e-"));
     mkdirSync(join(home, "runtime"), { mode: 0o700 });
     mkdirSync(join(home, "bin"));
-    server = spawn(fakeServer, [], { stdio: ["ignore", "pipe", "ignore"] });
-    const base = await new Promise((resolve, reject) => {
-      let text = "";
-      server.stdout.on("data", (d) => {
-        text += d;
-        if (text.includes("\n")) resolve(text.split("\n")[0].trim());
-      });
-      server.once("exit", () => reject(new Error("the fake server ended before it gave its address")));
-    });
+    const fake = await startFakeServer(fakeServer);
+    server = fake.server;
+    const base = fake.base;
     zone = afternoonZone();
     env = {
       HOME: home,

@@ -36,6 +36,31 @@ export const missing = !existsSync(program)
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** Polls `check` every 100 ms until it gives a true value, which it resolves with; fails after `ms`. */
+export async function until(check, what, ms = 30000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    assert.ok(Date.now() < end, `waited in vain: ${what}`);
+    await sleep(100);
+  }
+}
+
+/** Starts the stand-in business server `binary`; resolves with the process and its base address. */
+export async function startFakeServer(binary) {
+  const server = spawn(binary, [], { stdio: ["ignore", "pipe", "ignore"] });
+  const base = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve(text.split("\n")[0].trim());
+    });
+    server.once("exit", () => reject(new Error("the fake server ended before it gave its address")));
+  });
+  return { server, base };
+}
+
 export function startXvfb() {
   const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],

@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, connect, ended, launch, missing, program, sleep, startXvfb, tearDown } from "./desktop.mjs";
+import { binDir, connect, ended, launch, missing, program, sleep, startFakeServer, startXvfb, tearDown, until } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -32,14 +32,6 @@ function windowProcesses(parent) {
   }
 }
 
-async function until(check, what, ms = 30000) {
-  const end = Date.now() + ms;
-  while (!(await check())) {
-    assert.ok(Date.now() < end, `waited in vain: ${what}`);
-    await sleep(100);
-  }
-}
-
 describe("the light program in the background", { skip }, () => {
   let home;
   let xvfb;
@@ -53,15 +45,9 @@ describe("the light program in the background", { skip }, () => {
   before(async () => {
     home = mkdtempSync(join(tmpdir(), "tidemark-light-e2e-"));
     mkdirSync(join(home, "runtime"), { mode: 0o700 });
-    server = spawn(fakeServer, [], { stdio: ["ignore", "pipe", "ignore"] });
-    const base = await new Promise((resolve, reject) => {
-      let text = "";
-      server.stdout.on("data", (d) => {
-        text += d;
-        if (text.includes("\n")) resolve(text.split("\n")[0].trim());
-      });
-      server.once("exit", () => reject(new Error("the fake server ended before it gave its address")));
-    });
+    const fake = await startFakeServer(fakeServer);
+    server = fake.server;
+    const base = fake.base;
     env = {
       HOME: home,
       XDG_CONFIG_HOME: join(home, "config"),

@@ -6,12 +6,12 @@
 // through the harness. Screenshots of the busy day in both colour schemes land
 // in web/test-output/.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, outputDir, startXvfb, stop, tearDown } from "./desktop.mjs";
+import { binDir, launch, missing, outputDir, startFakeServer, startXvfb, stop, tearDown } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -105,15 +105,9 @@ describe("the program over a prepared day", { skip: lacking() }, () => {
     home = mkdtempSync(join(tmpdir(), "tidemark-program-e2e-"));
     mkdirSync(join(home, "runtime"), { mode: 0o700 });
     mkdirSync(join(home, "bin"));
-    server = spawn(fakeServer, [], { stdio: ["ignore", "pipe", "ignore"] });
-    const base = await new Promise((resolve, reject) => {
-      let text = "";
-      server.stdout.on("data", (d) => {
-        text += d;
-        if (text.includes("\n")) resolve(text.split("\n")[0].trim());
-      });
-      server.once("exit", () => reject(new Error("the fake server ended before it gave its address")));
-    });
+    const fake = await startFakeServer(fakeServer);
+    server = fake.server;
+    const base = fake.base;
     zone = afternoonZone();
     env = {
       HOME: home,

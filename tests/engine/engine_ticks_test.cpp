@@ -141,6 +141,32 @@ TEST_F(EngineTicksTest, RepairsRunOnceEachBehindTheirFlags) {
     EXPECT_EQ(ok(side().list_program_names()).size(), 1u);
 }
 
+// A business client whose name another client holds cannot be stored; its
+// name is kept for the user until a refresh stores it, and only for the
+// business it belongs to.
+TEST_F(EngineTicksTest, ClientsLeftOutAreKeptUntilTheClashIsGone) {
+    const std::string protected_token = protect_secret(protection_, "tok").value();
+    ok(engine().save_session(protected_token, "ann@example.com", {{"o1", "North"}, {"o2", "South"}},
+                             "o1"));
+    ok(engine().save_server_clients("o2", {{"s2", "Acme", {}, false}}));
+    ok(engine().save_server_clients(
+        "o1", {{"s1", "ACME", {}, false}, {"s3", "nb:admin", {}, false}, {"s4", "Zeta", {}, false}}));
+    EXPECT_EQ(ok(engine().clients_left_out()), (std::vector<std::string>{"ACME", "nb:admin"}));
+    ok(engine().set_session_org("o2"));
+    EXPECT_EQ(ok(engine().clients_left_out()), std::vector<std::string>{}) << "o1's, not o2's";
+    ok(engine().set_session_org("o1"));
+    EXPECT_EQ(ok(engine().clients_left_out()).size(), 2u) << "kept while nothing changed";
+
+    // The other business renames its client, and the next refresh stores Acme.
+    ok(engine().save_server_clients("o2", {{"s2", "Acme Ltd", {}, false}}));
+    ok(engine().save_server_clients("o1", {{"s1", "ACME", {}, false}, {"s4", "Zeta", {}, false}}));
+    EXPECT_EQ(ok(engine().clients_left_out()), std::vector<std::string>{});
+
+    ok(engine().save_server_clients("o1", {{"s3", "nb:admin", {}, false}}));
+    ok(engine().clear_session());
+    EXPECT_EQ(ok(side().get_setting(kClientsLeftOut)), std::nullopt) << "signing out forgets it";
+}
+
 TEST_F(EngineTicksTest, SignedInUsersSeeTheirBusinesssClientsAndTheLiveLineFollows) {
     ok(engine().save_server_clients("o1", {{"s1", "Acme", {}, false}}));
     ok(engine().save_server_clients("o2", {{"s2", "Other", {}, false}}));

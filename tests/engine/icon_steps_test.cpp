@@ -28,6 +28,13 @@ struct NoNotifier : Notifier {
     void notify(const std::string&, const std::string&) override {}
 };
 
+// Draws every picture as one grey pixel.
+struct GreyPictures : PictureDecoder {
+    std::optional<IconBitmap> decode(const PictureFile&, uint32_t) override {
+        return IconBitmap{.width = 1, .height = 1, .bgra = {90, 90, 90, 255}};
+    }
+};
+
 void write(const fs::path& file, std::string_view text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
@@ -37,13 +44,13 @@ TEST(IconSteps, SampledAndStoredProgramsGetTheirNamesAndIconsStored) {
     testing::TempDir dir;
     const fs::path root = dir.path();
     // A sampled program with a window icon and a desktop entry, and a program
-    // known only from stored activity, installed on PATH with a theme icon.
+    // known only from stored activity, installed on PATH with a theme icon
+    // that is an SVG, drawn by the decoder handed in.
     write(root / "data/applications/ledger.desktop",
           "[Desktop Entry]\nType=Application\nName=Ledger Books\nExec=/opt/ledger/ledger\n");
     write(root / "data/applications/notes.desktop",
           "[Desktop Entry]\nType=Application\nName=Field Notes\nExec=notes\nIcon=notes\n");
-    const std::string notes_png = std::string("\x89PNG\r\n\x1a\n", 8) + "notes";
-    write(root / "data/icons/hicolor/32x32/apps/notes.png", notes_png);
+    write(root / "data/icons/hicolor/scalable/apps/notes.svg", "<svg/>");
     write(root / "bin/notes", "#!/bin/sh\n");
     ::chmod((root / "bin/notes").c_str(), 0755);
     CatalogFolders folders;
@@ -71,6 +78,7 @@ TEST(IconSteps, SampledAndStoredProgramsGetTheirNamesAndIconsStored) {
                 return desktop;
             },
         .catalog = std::make_shared<XdgProgramCatalog>(folders),
+        .pictures = std::make_shared<GreyPictures>(),
     };
     NoTray tray;
     NoNotifier notifier;
@@ -87,7 +95,7 @@ TEST(IconSteps, SampledAndStoredProgramsGetTheirNamesAndIconsStored) {
     ASSERT_EQ(icons.size(), 2u);
     EXPECT_EQ(icons[0].program, "ledger");
     EXPECT_EQ(icons[1].program, "notes");
-    EXPECT_EQ(std::string(icons[1].png.begin(), icons[1].png.end()), notes_png);
+    EXPECT_EQ(icons[1].png, bgra_to_png(1, 1, std::vector<uint8_t>{90, 90, 90, 255}).value());
     auto labels = ok(engine->program_labels());
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0].label, "Ledger Books");

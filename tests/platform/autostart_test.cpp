@@ -38,6 +38,7 @@ TEST(Autostart, EnableWritesTheEntry) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("[Desktop Entry]\nType=Application\n"), std::string::npos);
     EXPECT_NE(text.str().find("\nExec=\"/opt/My Apps/tidemark\" --hidden\n"), std::string::npos);
+    EXPECT_NE(text.str().find("\nIcon=com.marrowfen.tidemark\n"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "config/autostart"), {}), 1);
 
     // A configuration folder that is a file cannot take the entry.

@@ -36,9 +36,16 @@ class Fixture : public ::testing::Test {
     fs::path png(const fs::path& rel, std::string_view tag) {
         return write(rel, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(tag));
     }
-    static std::string tag_of(const std::optional<std::vector<uint8_t>>& bytes) {
-        if (!bytes) return "nothing";
-        return std::string(bytes->begin() + 8, bytes->end());
+    // A PNG by its tag, an SVG or XPM by its format and whole text.
+    static std::string tag_of(const std::optional<PictureFile>& file) {
+        if (!file) return "nothing";
+        const std::string text(file->bytes.begin(), file->bytes.end());
+        switch (file->format) {
+            case PictureFile::Format::Png: return text.substr(8);
+            case PictureFile::Format::Svg: return "svg " + text;
+            case PictureFile::Format::Xpm: return "xpm " + text;
+        }
+        return "?";
     }
 
     CatalogFolders folders(std::string locale = "en_GB.UTF-8", std::string theme = "") {
@@ -98,6 +105,24 @@ class Fixture : public ::testing::Test {
         png("usr/icons/hicolor/16x16@2/apps/notes.png", "notes16@2");
         png("usr/icons/hicolor/64x64/apps/notes.png", "notes64");
         write("usr/icons/hicolor/scalable/apps/tool.svg", "<svg/>");
+        // At one size a PNG comes first; a drawing is nearer 32 than 48.
+        write("usr/icons/hicolor/scalable/apps/notes.svg", "<svg/>");
+        png("usr/icons/hicolor/48x48/apps/gauge.png", "gauge48");
+        write("usr/icons/hicolor/scalable/apps/gauge.svg",
+              "<?xml version=\"1.0\"?>\n<!-- gauge -->\n<svg width=\"9\"/>");
+        write("usr/applications/gauge.desktop",
+              "[Desktop Entry]\nType=Application\nName=Gauge\nExec=gauge\nIcon=gauge\n");
+        // Older programs: an XPM among the plain pictures; a file's bytes,
+        // not its name, tell what it is.
+        write("usr/pixmaps/oldterm.xpm", "/* XPM */\nstatic char *x[] = {};");
+        write("usr/applications/oldterm.desktop",
+              "[Desktop Entry]\nType=Application\nName=Old Term\nExec=oldterm\nIcon=oldterm\n");
+        write("usr/icons/hicolor/32x32/apps/odd.png", "<svg/>");
+        write("usr/icons/hicolor/32x32/apps/junk.svg", "not a picture");
+        write("usr/applications/odd.desktop",
+              "[Desktop Entry]\nType=Application\nName=Odd\nExec=odd\nIcon=odd\n");
+        write("usr/applications/junk.desktop",
+              "[Desktop Entry]\nType=Application\nName=Junk\nExec=junk\nIcon=junk\n");
         write("home/icons/Fancy/index.theme", "[Icon Theme]\nName=Fancy\nInherits=hicolor\n");
         png("home/icons/Fancy/40x40/apps/ledger.png", "fancy-ledger40");
 
@@ -184,7 +209,11 @@ TEST_F(Fixture, PicturesFromThemesNearest32AndOnlyInsideTheExpectedFolders) {
         {&plain, "ledger", "", "ledger24"},           // 24 is nearer 32 than 48
         {&fancy, "ledger", "", "fancy-ledger40"},     // the user's theme first
         {&plain, "notes.py", "", "notes16@2"},        // a scaled folder at its drawn size
-        {&plain, "tool", "", "nothing"},              // SVG only
+        {&plain, "tool", "", "svg <svg/>"},           // SVG only
+        {&plain, "gauge", "", "svg <?xml version=\"1.0\"?>\n<!-- gauge -->\n<svg width=\"9\"/>"},
+        {&plain, "oldterm", "", "xpm /* XPM */\nstatic char *x[] = {};"},
+        {&plain, "odd", "", "svg <svg/>"},
+        {&plain, "junk", "", "nothing"},
         {&plain, "viewer", "/opt/my viewer/view", "viewer"},  // a path inside pixmaps
         {&plain, "evil", "", "nothing"},              // "../../../etc/passwd"
         {&plain, "evil2", "", "nothing"},             // an absolute path with ".."
@@ -193,7 +222,7 @@ TEST_F(Fixture, PicturesFromThemesNearest32AndOnlyInsideTheExpectedFolders) {
         {&plain, "unknown", "", "nothing"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tag_of(c.catalog->program_picture_png({c.program, c.path, "", ""})), c.want)
+        EXPECT_EQ(tag_of(c.catalog->program_picture({c.program, c.path, "", ""})), c.want)
             << c.program;
     }
 }
@@ -213,7 +242,7 @@ TEST_F(Fixture, PackagedAppLogos) {
         {"opt/ledger", "nothing"},  // not a package
     };
     for (const auto& [rel, want] : cases) {
-        EXPECT_EQ(tag_of(catalog.package_logo_png((root_ / rel).string())), want) << rel;
+        EXPECT_EQ(tag_of(catalog.package_logo((root_ / rel).string())), want) << rel;
     }
 }
 

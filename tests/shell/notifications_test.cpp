@@ -27,14 +27,15 @@ class FakeNotificationService : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     struct Shown {
-        QString app, title, body;
+        QString app, icon, title, body;
+        QVariantMap hints;
     };
     std::vector<Shown> shown;
 
 public slots:
-    uint Notify(const QString& app, uint, const QString&, const QString& title, const QString& body,
-                const QStringList&, const QVariantMap&, int) {
-        shown.push_back({app, title, body});
+    uint Notify(const QString& app, uint, const QString& icon, const QString& title,
+                const QString& body, const QStringList&, const QVariantMap& hints, int) {
+        shown.push_back({app, icon, title, body, hints});
         return static_cast<uint>(shown.size());
     }
 };
@@ -100,6 +101,9 @@ TEST(Notifications, GoToTheSessionBusAndAMissingServiceIsIgnored) {
     ASSERT_TRUE(pump_until([&] { return !fake.shown.empty(); }));
     ASSERT_EQ(fake.shown.size(), 1u);
     EXPECT_EQ(fake.shown[0].app, "Marrowfen Tidemark");
+    // The program's icon and desktop entry, as the notification server finds them.
+    EXPECT_EQ(fake.shown[0].icon, "com.marrowfen.tidemark");
+    EXPECT_EQ(fake.shown[0].hints.value("desktop-entry").toString(), "com.marrowfen.tidemark");
     EXPECT_EQ(fake.shown[0].title, "Marrowfen Tidemark");
     EXPECT_EQ(fake.shown[0].body, "Time to look over your day.");
 }

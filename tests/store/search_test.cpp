@@ -1,5 +1,7 @@
 #include "store/search.hpp"
 
+#include <sqlite3.h>
+
 #include "store_fixture.hpp"
 
 namespace tidemark::testing {
@@ -10,6 +12,13 @@ class SearchTest : public StoreTest {
     void add(int64_t start, int64_t end, const std::string& title,
              std::optional<std::string> place = std::nullopt, bool is_private = false) {
         ok(store().insert_sample({"firefox", title, std::move(place), start, end, is_private}));
+    }
+    // Runs `sql` on the file as another program would: through a connection
+    // of its own that knows none of this program's functions, with the
+    // store closed or open.
+    void by_another_program(const std::string& sql) {
+        Db other = ok(Db::open(db_path(), SQLITE_OPEN_READWRITE));
+        ok(other.exec(sql));
     }
     std::vector<std::string> found(const std::string& text, int64_t limit = 50) {
         std::vector<std::string> out;
@@ -45,12 +54,25 @@ TEST_F(SearchTest, OnlyTheFirstSixWordsCount) {
     EXPECT_EQ(search_words("A B C D E F G").size(), 6u);
 }
 
-TEST_F(SearchTest, OnlyAsciiLettersAreFoldedInStoredText) {
-    add(100, 200, "\xC3\x89T\xC3\x89 PLANS");  // "ÉTÉ PLANS"
-    add(300, 400, "\xC3\xA9t\xC3\xA9 notes");  // "été notes"
-    EXPECT_EQ(found("plans"), (Hits{"100-200 \xC3\x89T\xC3\x89 PLANS"}));
-    // The typed word is lower-cased fully, the stored text only in ASCII.
-    EXPECT_EQ(found("\xC3\x89T\xC3\x89"), (Hits{"300-400 \xC3\xA9t\xC3\xA9 notes"}));
+// Both sides are lower-cased by the full mapping, in the rows and in the
+// word index alike: any letter case of a stored word finds it.
+TEST_F(SearchTest, AnyLetterCaseOfAStoredWordFindsIt) {
+    add(100, 200, "Über 50% Café");
+    add(300, 400, "été notes");
+    add(500, 600, "ΣΗΜΕΡΑ");
+    const Hits uber{"100-200 Über 50% Café"};
+    const struct {
+        const char* typed;
+        Hits hits;
+    } cases[] = {
+        {"Über", uber},        {"über", uber},
+        {"ÜBER", uber},        {"CAFÉ 50%", uber},
+        {"50_", {}},  // "_" stands for itself
+        {"ÉTÉ", {"300-400 été notes"}},
+        {"σημ", {"500-600 ΣΗΜΕΡΑ"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.typed), c.hits) << c.typed;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_word WHERE word IN ('über','café','été')"), 3);
 }
 
 TEST_F(SearchTest, NeighbouringRowsOfOneWindowMergeWithinAMinute) {
@@ -89,13 +111,14 @@ TEST_F(SearchTest, LargeTablesGiveTheSameNewestFirstHits) {
 // (The rows are written as into a file from before the index, which then
 // gets it in one go when it is opened.)
 TEST_F(SearchTest, AWordInEveryHourIsStillFoundNewestFirst) {
-    exec(
-        "DROP TRIGGER search_row_added; DROP TRIGGER search_row_changed; "
-        "DROP TABLE search_hour; DROP TABLE search_word;"
+    store();
+    close();
+    by_another_program(
+        "DROP TRIGGER search_queue_added; DROP TRIGGER search_queue_changed; "
+        "DROP TABLE search_queue; DROP TABLE search_hour; DROP TABLE search_word;"
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<50100) "
         "INSERT INTO activity_sample (start,end,program,title,private) "
         "SELECT i*3600, i*3600+10, 'code', 'everywhere', 0 FROM n");
-    close();
     EXPECT_EQ(found("everywhere", 2),
               (Hits{"180360000-180360010 everywhere", "180356400-180356410 everywhere"}));
 }
@@ -143,14 +166,66 @@ TEST_F(SearchTest, TheWordIndexFollowsEveryWriteAndDelete) {
 TEST_F(SearchTest, AnOlderFileGetsItsWordIndexWhenOpened) {
     add(100, 200, "Quarterly report");
     add(7200, 7300, "Budget review");
-    exec(
-        "DROP TRIGGER search_row_added; DROP TRIGGER search_row_changed; "
-        "DROP TABLE search_hour; DROP TABLE search_word;");
     close();
+    by_another_program(
+        "DROP TRIGGER search_queue_added; DROP TRIGGER search_queue_changed; "
+        "DROP TABLE search_queue; DROP TABLE search_hour; DROP TABLE search_word;");
     EXPECT_EQ(found("review"), (Hits{"7200-7300 Budget review"}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_word"), 5);  // and "firefox"
     add(7400, 7500, "Later review");
     EXPECT_EQ(found("review").size(), 2u);
+}
+
+// The file stays an ordinary database: another program can add and change
+// rows, with the store closed or open, and a search finds what it wrote.
+TEST_F(SearchTest, RowsWrittenByAnotherProgramAreFound) {
+    add(100, 200, "Quarterly report");
+    close();
+    by_another_program(
+        "INSERT INTO activity_sample (start,end,program,title,private) "
+        "VALUES (7200,7300,'code','Budget review',0);"
+        "UPDATE activity_sample SET title='Yearly summary' WHERE start=100;");
+    EXPECT_EQ(found("review"), (Hits{"7200-7300 Budget review"}));
+    EXPECT_EQ(found("summary"), (Hits{"100-200 Yearly summary"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_queue"), 0) << "taken in at the open";
+    // While the store is open: taken in before the next search.
+    by_another_program(
+        "INSERT INTO activity_sample (start,end,program,title,private) "
+        "VALUES (90000,90100,'code','Offsite agenda',0);"
+        "UPDATE activity_sample SET note='agenda draft', start=180000, end=180100 "
+        "WHERE start=7200;");
+    EXPECT_EQ(found("agenda"),
+              (Hits{"180000-180100 Budget review", "90000-90100 Offsite agenda"}));
+    // The program's own writes go into the index at once and never wait.
+    add(200000, 200100, "Own row");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_queue"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_word WHERE word='own'"), 1);
+}
+
+// A file whose index triggers called this program's own function (which no
+// other program has) loses them when opened, and its index is built again.
+TEST_F(SearchTest, TriggersOnlyThisProgramCouldRunAreDroppedFromOlderFiles) {
+    add(100, 200, "Über plans");
+    close();
+    by_another_program(
+        "DROP TRIGGER search_queue_added; DROP TRIGGER search_queue_changed; "
+        "DROP TABLE search_queue; "
+        "UPDATE search_word SET word='Über' WHERE word='über';"
+        "CREATE TRIGGER search_row_added AFTER INSERT ON activity_sample BEGIN "
+        "SELECT search_index_row(new.start, new.program, new.title, new.path_or_url, new.note); "
+        "END;"
+        "CREATE TRIGGER search_row_changed AFTER UPDATE OF title ON activity_sample BEGIN "
+        "SELECT search_index_row(new.start, new.program, new.title, new.path_or_url, new.note); "
+        "END;");
+    store();
+    close();
+    by_another_program(
+        "INSERT INTO activity_sample (start,end,program,title,private) "
+        "VALUES (7200,7300,'code','Budget review',0);"
+        "UPDATE activity_sample SET title='Budget plans' WHERE start=7200;");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'search_row_%'"), 0);
+    EXPECT_EQ(found("plans"), (Hits{"7200-7300 Budget plans", "100-200 Über plans"}));
+    EXPECT_EQ(found("über"), (Hits{"100-200 Über plans"}));
 }
 
 TEST(SearchParts, HitJson) {

@@ -245,6 +245,10 @@ export class BackendApi {
   accountInfo() {
     return invokeCommand<SessionInfo | null>("account_info");
   }
+  /** Refreshes the business's clients, then names those left out. */
+  clientsLeftOut() {
+    return invokeCommand<string[] | null>("clients_left_out");
+  }
   signOut() {
     return invokeCommand<unknown>("sign_out");
   }

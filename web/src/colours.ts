@@ -16,7 +16,7 @@ const NON_BILLABLE_LIGHTNESS = 50;
 /** The tint behind a client's name, and how many layers of it can stack (the assigned tile's and the chip's). */
 export const TINT_ALPHA = 0.16;
 const TINT_LAYERS = 3;
-/** A little above the 4.5:1 that small text needs, for the blur and glow behind glass. */
+/** A little above the 4.5:1 that small text needs, for the glow behind the tinted surfaces. */
 const TARGET = 5;
 
 type Rgb = [number, number, number];

@@ -546,6 +546,9 @@ export class DemoApi implements Api {
   accountInfo() {
     return answer(this.signedIn ? this.session() : null);
   }
+  clientsLeftOut() {
+    return answer<string[]>([]);
+  }
   signOut() {
     this.signedIn = false;
     return answer(null);

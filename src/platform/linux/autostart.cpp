@@ -8,6 +8,8 @@ namespace tidemark {
 namespace {
 
 constexpr const char* kEntryName = "com.marrowfen.tidemark.desktop";
+// The icon the program installs in the icon theme, as its menu entry names it.
+constexpr const char* kIconName = "com.marrowfen.tidemark";
 
 // One argument in double quotes; inside them `"`, "`", "$" and "\" take a
 // backslash. Quoting every time is simpler than deciding when it is needed.
@@ -87,6 +89,7 @@ std::expected<void, std::string> XdgAutostart::enable() {
         out << "[Desktop Entry]\n"
             << "Type=Application\n"
             << "Name=Tidemark\n"
+            << "Icon=" << kIconName << "\n"
             << "Exec=" << desktop_exec_value(program_.string(), kHiddenArgument) << "\n"
             << "Terminal=false\n"
             << "X-GNOME-Autostart-enabled=true\n";

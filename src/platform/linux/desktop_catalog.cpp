@@ -142,22 +142,22 @@ std::optional<ProgramTexts> XdgProgramCatalog::program_texts(const ProgramRef& p
     return ProgramTexts{entry->name, std::nullopt, true};
 }
 
-std::optional<std::vector<uint8_t>> XdgProgramCatalog::picture(std::string_view icon,
+std::optional<PictureFile> XdgProgramCatalog::picture(std::string_view icon,
                                                                const IconFolders& themes,
                                                                std::vector<fs::path> own) {
     if (icon.empty()) return std::nullopt;
     if (icon.find('/') == std::string_view::npos) {
         auto file = find_theme_icon(themes, icon);
-        return file ? read_png_file(*file) : std::nullopt;
+        return file ? read_picture_file(*file) : std::nullopt;
     }
     std::vector<fs::path> allowed = std::move(own);
     allowed.insert(allowed.end(), themes.theme_bases.begin(), themes.theme_bases.end());
     allowed.insert(allowed.end(), themes.pixmaps.begin(), themes.pixmaps.end());
     auto file = path_inside(icon, allowed);
-    return file ? read_png_file(*file) : std::nullopt;
+    return file ? read_picture_file(*file) : std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> XdgProgramCatalog::package_logo_png(std::string_view path) {
+std::optional<PictureFile> XdgProgramCatalog::package_logo(std::string_view path) {
     std::optional<Package> package = package_of(path, folders_.snap_root);
     if (!package) return std::nullopt;
     if (package->kind == Package::Kind::Flatpak) {
@@ -174,13 +174,12 @@ std::optional<std::vector<uint8_t>> XdgProgramCatalog::package_logo_png(std::str
     }
     for (const char* name : {"icon.png", ""}) {
         fs::path file = package->folder / "meta/gui" / (*name ? name : package->id + ".png");
-        if (auto png = read_png_file(file)) return png;
+        if (auto png = read_picture_file(file)) return png;
     }
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> XdgProgramCatalog::program_picture_png(
-    const ProgramRef& program) {
+std::optional<PictureFile> XdgProgramCatalog::program_picture(const ProgramRef& program) {
     const DesktopEntry* entry = entry_for(program);
     if (!entry) return std::nullopt;
     IconFolders themes = folders_.icons;

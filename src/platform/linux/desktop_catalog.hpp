@@ -46,8 +46,8 @@ class XdgProgramCatalog final : public ProgramCatalog {
     explicit XdgProgramCatalog(CatalogFolders folders);
 
     std::optional<ProgramTexts> program_texts(const ProgramRef& program) override;
-    std::optional<std::vector<uint8_t>> package_logo_png(std::string_view path) override;
-    std::optional<std::vector<uint8_t>> program_picture_png(const ProgramRef& program) override;
+    std::optional<PictureFile> package_logo(std::string_view path) override;
+    std::optional<PictureFile> program_picture(const ProgramRef& program) override;
     std::optional<std::string> find_program(std::string_view program) override;
 
     DesktopEntryIndex& index() { return index_; }
@@ -55,8 +55,8 @@ class XdgProgramCatalog final : public ProgramCatalog {
   private:
     const DesktopEntry* entry_for(const ProgramRef& program);
     // A picture named by `icon` (a theme name, or a path inside `own`).
-    std::optional<std::vector<uint8_t>> picture(std::string_view icon, const IconFolders& themes,
-                                                std::vector<std::filesystem::path> own);
+    std::optional<PictureFile> picture(std::string_view icon, const IconFolders& themes,
+                                       std::vector<std::filesystem::path> own);
 
     CatalogFolders folders_;
     DesktopEntryIndex index_;

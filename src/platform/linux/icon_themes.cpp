@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kWanted = 32;
 constexpr size_t kMaxThemeIndexBytes = 512 * 1024;
+// The picture files an icon name may have, in order of preference.
+constexpr std::string_view kExtensions[] = {".png", ".svg", ".xpm"};
 
 // The drawn size of a size folder ("48x48", "24x24@2"); nothing for others.
 std::optional<int> folder_size(std::string_view name) {
@@ -79,32 +81,47 @@ std::vector<std::string> theme_chain(const IconFolders& folders) {
 
 std::optional<fs::path> find_theme_icon(const IconFolders& folders, std::string_view name) {
     if (!plain_name(name)) return std::nullopt;
-    const std::string file = std::string(name) + ".png";
+    const std::string stem(name);
+    // The first file of the name in `folder`, in the order of kExtensions,
+    // with that order's place.
+    auto file_in = [&](const fs::path& folder) -> std::optional<std::pair<size_t, fs::path>> {
+        for (size_t i = 0; i < std::size(kExtensions); ++i) {
+            fs::path candidate = folder / (stem + std::string(kExtensions[i]));
+            std::error_code ec;
+            if (fs::is_regular_file(candidate, ec)) return std::pair{i, candidate};
+        }
+        return std::nullopt;
+    };
     for (const std::string& theme : theme_chain(folders)) {
-        std::optional<std::pair<int, fs::path>> best;
+        struct Best {
+            int size;
+            size_t format;
+            fs::path file;
+        };
+        std::optional<Best> best;
         for (const fs::path& base : folders.theme_bases) {
             std::error_code ec;
             for (fs::directory_iterator sizes(base / theme, ec), end; !ec && sizes != end;
                  sizes.increment(ec)) {
-                std::optional<int> size = folder_size(sizes->path().filename().string());
-                if (!size || (best && !better(*size, best->first))) continue;
+                const std::string folder = sizes->path().filename().string();
+                std::optional<int> size = folder == "scalable" ? kWanted : folder_size(folder);
+                if (!size || (best && !better(*size, best->size) && *size != best->size)) continue;
                 std::error_code ec2;
                 for (fs::directory_iterator contexts(sizes->path(), ec2); !ec2 && contexts != end;
                      contexts.increment(ec2)) {
-                    fs::path candidate = contexts->path() / file;
-                    std::error_code ec3;
-                    if (fs::is_regular_file(candidate, ec3)) {
-                        best = {*size, candidate};
-                        break;
+                    auto found = file_in(contexts->path());
+                    if (!found) continue;
+                    if (!best || better(*size, best->size) || found->first < best->format) {
+                        best = Best{*size, found->first, std::move(found->second)};
                     }
+                    break;
                 }
             }
         }
-        if (best) return best->second;
+        if (best) return best->file;
     }
     for (const fs::path& folder : folders.pixmaps) {
-        std::error_code ec;
-        if (fs::is_regular_file(folder / file, ec)) return folder / file;
+        if (auto found = file_in(folder)) return found->second;
     }
     return std::nullopt;
 }
@@ -123,10 +140,27 @@ std::optional<fs::path> path_inside(std::string_view value, const std::vector<fs
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> read_png_file(const fs::path& file) {
+std::optional<PictureFile::Format> picture_format(std::string_view bytes) {
+    if (bytes.starts_with("\x89PNG")) return PictureFile::Format::Png;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    const size_t start = bytes.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return std::nullopt;
+    bytes.remove_prefix(start);
+    if (bytes.starts_with("/* XPM */")) return PictureFile::Format::Xpm;
+    // An SVG file is XML whose root element is "svg"; what comes before it
+    // (a declaration, comments, a document type) is short in practice.
+    if (bytes.starts_with("<") && bytes.substr(0, 4096).find("<svg") != std::string_view::npos) {
+        return PictureFile::Format::Svg;
+    }
+    return std::nullopt;
+}
+
+std::optional<PictureFile> read_picture_file(const fs::path& file) {
     std::optional<std::string> bytes = read_small_file(file, kMaxPictureBytes);
-    if (!bytes || bytes->size() < 4 || bytes->compare(0, 4, "\x89PNG") != 0) return std::nullopt;
-    return std::vector<uint8_t>(bytes->begin(), bytes->end());
+    if (!bytes) return std::nullopt;
+    std::optional<PictureFile::Format> format = picture_format(*bytes);
+    if (!format) return std::nullopt;
+    return PictureFile{*format, std::vector<uint8_t>(bytes->begin(), bytes->end())};
 }
 
 }  // namespace tidemark

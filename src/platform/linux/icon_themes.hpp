@@ -1,9 +1,10 @@
-// Finds the PNG picture of an icon name in the desktop's icon themes: the
+// Finds the picture of an icon name in the desktop's icon themes: the
 // user's theme, the themes it inherits from, then "hicolor" (which every
 // theme falls back to), then the plain picture folders ("pixmaps"). Among
 // the sizes a theme has, the one nearest 32 pixels wins (the larger of two
-// as near; a scaled "@2" folder counts at its drawn size). Pictures only in
-// SVG are passed over: the program has no SVG renderer.
+// as near; a scaled "@2" folder counts at its drawn size, and the
+// "scalable" folder can be drawn at any size, so it counts as 32). Of the
+// files at one size a PNG comes before an SVG, an SVG before an XPM.
 //
 // An icon value may also be a path. It is trusted only inside the folders
 // the caller names for it (the icon folders and, for packaged apps, the
@@ -20,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/program_catalog.hpp"
 
 namespace tidemark {
 
@@ -41,7 +44,11 @@ std::optional<std::filesystem::path> find_theme_icon(const IconFolders& folders,
 std::optional<std::filesystem::path> path_inside(std::string_view value,
                                                  const std::vector<std::filesystem::path>& allowed);
 
-// The bytes of `file` when it is a PNG under kMaxPictureBytes.
-std::optional<std::vector<uint8_t>> read_png_file(const std::filesystem::path& file);
+// The format of a picture file's bytes (PNG, SVG or XPM, told by how they
+// start, whatever the file is called); nothing for anything else.
+std::optional<PictureFile::Format> picture_format(std::string_view bytes);
+
+// The picture in `file` when it is a PNG, SVG or XPM under kMaxPictureBytes.
+std::optional<PictureFile> read_picture_file(const std::filesystem::path& file);
 
 }  // namespace tidemark

@@ -11,6 +11,7 @@
 
 #include "base/version.hpp"
 #include "shell/app_config.hpp"
+#include "shell/program_icon.hpp"
 #include "shell/termination.hpp"
 #include "shell/window/page_scheme.hpp"
 #include "shell/window/window_app.hpp"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(
         tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
+    use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);
 

@@ -13,6 +13,7 @@
 #include "shell/app_config.hpp"
 #include "shell/window/page_scheme.hpp"
 #include "shell/window/web_page.hpp"
+#include "shell/window/window_front.hpp"
 
 namespace tidemark::shell {
 namespace {
@@ -67,12 +68,7 @@ MainWindow::MainWindow(QWebEngineProfile* profile, QObject* bridge) {
     page->load(QUrl(QString::fromUtf8(kPageEntry)));
 }
 
-void MainWindow::show_main_window() {
-    show();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
-}
+void MainWindow::show_main_window() { bring_to_front(*this); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();

@@ -20,7 +20,8 @@ public:
     // offers it to the page as "tidemark".
     MainWindow(QWebEngineProfile* profile, QObject* bridge);
 
-    // Shows the window, brings it out of the minimised state and focuses it.
+    // Shows the window, brings it out of the minimised state, raises and
+    // focuses it, and sees that it really comes back (bring_to_front).
     void show_main_window();
 
 signals:

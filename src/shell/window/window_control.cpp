@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include "shell/window/window_front.hpp"
+
 namespace tidemark::shell {
 namespace {
 
@@ -70,10 +72,13 @@ public:
         return {};
     }
     Step focus() override {
-        w_.raise();
-        w_.activateWindow();
+        bring_to_front(w_);
         return {};
     }
+
+    // Whether a flag change took a shown window off the screen; it is shown
+    // again once, after the whole switch.
+    bool hid_window() const { return hid_; }
 
 private:
     double scale() const { return w_.devicePixelRatioF(); }
@@ -88,17 +93,18 @@ private:
     static QSize logical(LogicalSize s) {
         return {static_cast<int>(std::lround(s.width)), static_cast<int>(std::lround(s.height))};
     }
-    // Changing a window's flags hides it (Qt makes it anew), so a shown
-    // window is shown again.
+    // Changing a window's flags hides it (Qt makes it anew). It is shown
+    // again after the switch, not after each flag: a window manager can lose
+    // a window that is unmapped and mapped anew twice in quick succession.
     Step set_flag(Qt::WindowType flag, bool on) {
         if (w_.windowFlags().testFlag(flag) == on) return {};
-        const bool shown = w_.isVisible();
+        hid_ = hid_ || w_.isVisible();
         w_.setWindowFlag(flag, on);
-        if (shown) w_.show();
         return {};
     }
 
     QWidget& w_;
+    bool hid_ = false;
 };
 
 }  // namespace
@@ -112,6 +118,7 @@ std::expected<void, std::string> ShellWindowControl::switch_form(Switch form) {
         }
         WidgetOps ops(*window_);
         result = form(&ops, saved_);
+        if (ops.hid_window() && !window_->isVisible()) window_->show();
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return result;

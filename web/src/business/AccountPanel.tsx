@@ -5,6 +5,7 @@ import { ErrorLine } from "../ui/ErrorLine";
 import { SignInSteps } from "../ui/SignIn";
 import { Switch } from "../ui/Switch";
 import { useCommand } from "../ui/useCommand";
+import { leftOutLine } from "./leftOutLine";
 import { liveLine } from "./liveLine";
 
 const LIVE_EVERY_MS = 5_000;
@@ -13,6 +14,7 @@ const LIVE_EVERY_MS = 5_000;
 export function AccountPanel({ api, onAccountChange }: { api: Api; onAccountChange: () => void }) {
   const [account, setAccount] = useState<SessionInfo | null | undefined>(undefined);
   const [live, setLive] = useState<LiveStatus | null>(null);
+  const [leftOut, setLeftOut] = useState<string[]>([]);
   const { busy, error, setError, run } = useCommand();
   // Bumped by every switch of sharing: a poll that left before the switch
   // carries the old state and must not undo what the user just chose.
@@ -32,6 +34,22 @@ export function AccountPanel({ api, onAccountChange }: { api: Api; onAccountChan
       current = false;
     };
   }, [api, setError]);
+
+  // Asked again for each business: the answer follows a fresh refresh of
+  // its client list, so a clash mended since is gone.
+  const orgId = account?.orgId;
+  useEffect(() => {
+    setLeftOut([]);
+    if (!orgId) return;
+    let current = true;
+    api.clientsLeftOut().then(
+      (names) => current && setLeftOut(names ?? []),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [api, orgId]);
 
   useEffect(() => {
     if (!account) return;
@@ -74,12 +92,18 @@ export function AccountPanel({ api, onAccountChange }: { api: Api; onAccountChan
     );
 
   const business = account.orgName ?? "your business";
+  const leftOutText = leftOutLine(leftOut);
   return (
     <section className="card account-panel" aria-label="Business">
       <h2>Your business</h2>
       <p>
         Connected to <b>{business}</b> as {account.email}.
       </p>
+      {leftOutText && (
+        <p className="warn" role="status">
+          {leftOutText}
+        </p>
+      )}
       {account.orgs.length > 1 && (
         <label className="field">
           Business

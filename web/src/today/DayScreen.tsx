@@ -20,6 +20,7 @@ import { SessionDrawer } from "./SessionDrawer";
 import { QuickPickByApp } from "./QuickPick";
 import { TimeToAddStrip, type CalendarSummary } from "./TimeToAdd";
 import { DayHead } from "./DayHead";
+import { useDayKeys } from "./dayKeys";
 
 const REFRESH_MS = 15_000;
 const SEND_STATE_MS = 5000;
@@ -35,9 +36,6 @@ function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
     expired: connected.some((c) => c.expired),
   };
 }
-
-const isTextField = (el: Element | null) =>
-  !!el && ((el instanceof HTMLInputElement && el.type !== "checkbox") || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement);
 
 /** The Today tab: one local day of noted time, put on the business's clients. */
 export function DayScreen({ api, startDay }: { api: Api; startDay: number | null }) {
@@ -381,52 +379,19 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     }
   };
 
-  // The screen's keys, on the whole window while it is shown.
-  const keyState = useRef({ enterAction, setSelection, blocks });
-  keyState.current = { enterAction, setSelection, blocks };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "k") {
-        e.preventDefault();
-        setSearchOpen(true);
-        return;
-      }
-      if (e.ctrlKey || e.altKey || e.metaKey) return;
-      const target = e.target instanceof Element ? e.target : null;
-      const inField = isTextField(target);
-      if (e.key === "Escape") {
-        if (target?.closest("[data-drawer]")) {
-          if (inField) (target as HTMLElement).blur();
-          else setDrawerBlock(null);
-          return;
-        }
-        setDrawerBlock(null);
-        setSelection([]);
-        setClientFind("");
-        setJobClient(null);
-        if (inField) (target as HTMLElement).blur();
-        return;
-      }
-      if (e.key === "/" && target === findBox.current) {
-        e.preventDefault();
-        findBox.current?.blur();
-        return;
-      }
-      if (inField) return;
-      if (e.key === "Enter") {
-        if (target?.closest("button, a")) return;
-        if (keyState.current.enterAction()) e.preventDefault();
-      } else if (e.key === "/") {
-        e.preventDefault();
-        findBox.current?.focus();
-        findBox.current?.select();
-      } else if (e.key === "a" || e.key === "A") {
-        keyState.current.setSelection(keyState.current.blocks.filter(isOpen).map((b) => b.start));
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  useDayKeys({
+    findBox,
+    openSearch: () => setSearchOpen(true),
+    closeDrawer: () => setDrawerBlock(null),
+    reset: () => {
+      setDrawerBlock(null);
+      setSelection([]);
+      setClientFind("");
+      setJobClient(null);
+    },
+    enterAction,
+    selectOpen: () => setSelection(blocks.filter(isOpen).map((b) => b.start)),
+  });
 
   const toggle = (start: number) => setSelection((s) => (s.includes(start) ? s.filter((x) => x !== start) : [...s, start]));
 
