@@ -5,12 +5,18 @@
 // Chromium does: its frame bears the window's title, a search in one
 // question is answered with the wrong element, so the bar is found by
 // walking the toolbar, past the web page, which is never entered.
+// A second stand-in is hostile: every element it serves claims 200,000
+// children, and one of them claims few but sends them all; each sample of
+// its window must still end within the lookup's budget, with resident
+// memory staying small.
 // The desktop is scripted; only the bus is real.
 #include <benchmark/benchmark.h>
 #include <dbus/dbus.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -86,11 +92,15 @@ std::vector<Element> chromium_window() {
     return e;
 }
 
-// A program serving Chromium's window on the bus, from a thread of its own.
+// How many children each element of the hostile stand-in claims.
+constexpr dbus_int32_t kHostileChildren = 200'000;
+
+// A program serving Chromium's window on the bus, from a thread of its own;
+// a hostile one serves a window of endless elements instead.
 class BrowserOnBus {
   public:
-    explicit BrowserOnBus(std::string address)
-        : address_(std::move(address)), elements_(chromium_window()) {
+    explicit BrowserOnBus(std::string address, bool hostile = false)
+        : address_(std::move(address)), elements_(chromium_window()), hostile_(hostile) {
         DBusError error;
         dbus_error_init(&error);
         c_ = dbus_connection_open_private(address_.c_str(), &error);
@@ -174,13 +184,78 @@ class BrowserOnBus {
         return paths;
     }
 
+    // The property a Get question asks for.
+    static std::string_view asked_property(DBusMessage* m) {
+        const char* iface = nullptr;
+        const char* property = nullptr;
+        if (!dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING,
+                                   &property, DBUS_TYPE_INVALID)) {
+            return {};
+        }
+        return property;
+    }
+
+    // The hostile window: "/h<i>" below the program's root, each claiming
+    // kHostileChildren children "/h<i>/<j>"; "/h0" bears the window's title.
+    // "/h0/h1" claims three children and sends them all.
+    bool answer_hostile(DBusMessage* m, DBusMessage* reply) {
+        std::string_view method = dbus_message_get_member(m);
+        std::string_view path = dbus_message_get_path(m);
+        bool root = path == kRootPath;
+        if (root && method == "GetChildren") {
+            append_nodes(reply, {"/app"});
+        } else if (root && method == "Get") {
+            dbus_int32_t one = 1;
+            append_variant(reply, DBUS_TYPE_INT32, "i", &one);
+        } else if (method == "Get" && asked_property(m) == "ChildCount") {
+            dbus_int32_t count = path == "/h0/h1" ? 3 : kHostileChildren;
+            append_variant(reply, DBUS_TYPE_INT32, "i", &count);
+        } else if (method == "Get") {
+            const char* name = path == "/h0" ? kTitle : "Row";
+            append_variant(reply, DBUS_TYPE_STRING, "s", &name);
+        } else if (method == "GetChildAtIndex") {
+            dbus_int32_t i = 0;
+            dbus_message_get_args(m, nullptr, DBUS_TYPE_INT32, &i, DBUS_TYPE_INVALID);
+            std::string child = (path == "/app" ? std::string() : std::string(path)) + "/h" +
+                                std::to_string(i);
+            const char* self = dbus_bus_get_unique_name(c_);
+            const char* p = child.c_str();
+            DBusMessageIter it, pair;
+            dbus_message_iter_init_append(reply, &it);
+            dbus_message_iter_open_container(&it, DBUS_TYPE_STRUCT, nullptr, &pair);
+            dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &self);
+            dbus_message_iter_append_basic(&pair, DBUS_TYPE_OBJECT_PATH, &p);
+            dbus_message_iter_close_container(&it, &pair);
+        } else if (method == "GetChildren") {
+            std::vector<std::string> paths;
+            paths.reserve(kHostileChildren);
+            for (int i = 0; i < kHostileChildren; ++i) paths.push_back("/x" + std::to_string(i));
+            append_nodes(reply, paths);
+        } else if (method == "GetMatches") {
+            append_nodes(reply, {});
+        } else if (method == "GetRole") {
+            dbus_uint32_t role = path == "/h0" ? kFrame : kPanel;
+            dbus_message_append_args(reply, DBUS_TYPE_UINT32, &role, DBUS_TYPE_INVALID);
+        } else if (method == "GetAttributes") {
+            DBusMessageIter it, dict;
+            dbus_message_iter_init_append(reply, &it);
+            dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{ss}", &dict);
+            dbus_message_iter_close_container(&it, &dict);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     void answer(DBusMessage* m) {
         std::string_view method = dbus_message_get_member(m);
         const char* path = dbus_message_get_path(m);
         DBusMessage* reply = dbus_message_new_method_return(m);
         std::optional<int> at = element(path);
         bool ok = true;
-        if (method == "GetAddress") {
+        if (hostile_ && method != "GetAddress" && std::string_view(path) != "/org/a11y/bus") {
+            ok = answer_hostile(m, reply);
+        } else if (method == "GetAddress") {
             const char* a = address_.c_str();
             dbus_message_append_args(reply, DBUS_TYPE_STRING, &a, DBUS_TYPE_INVALID);
         } else if (std::string_view(path) == "/org/a11y/bus" && method == "Get") {
@@ -190,6 +265,9 @@ class BrowserOnBus {
             ok = false;
         } else if (method == "GetChildren") {
             append_nodes(reply, child_paths(*at));
+        } else if (method == "Get" && asked_property(m) == "ChildCount") {
+            auto count = static_cast<dbus_int32_t>(child_paths(*at).size());
+            append_variant(reply, DBUS_TYPE_INT32, "i", &count);
         } else if (method == "GetMatches") {
             // Chromium's answer to an attribute search: not what was asked.
             append_nodes(reply, {"/e1"});
@@ -231,6 +309,7 @@ class BrowserOnBus {
 
     std::string address_;
     std::vector<Element> elements_;
+    bool hostile_ = false;
     DBusConnection* c_ = nullptr;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -246,13 +325,13 @@ struct BusSession {
     std::unique_ptr<ShellWindows> shell = make_shell_windows();
     IconQueue icons;
 
-    BusSession() {
+    explicit BusSession(bool hostile = false) {
         daemon = testing::ChildProcess::start(
             {"dbus-daemon", "--session", "--nofork", "--print-address=1"});
         if (!daemon) return;
         std::optional<std::string> address = daemon->read_line(10s);
         if (!address || address->empty()) return;
-        browser = std::make_unique<BrowserOnBus>(*address);
+        browser = std::make_unique<BrowserOnBus>(*address, hostile);
         if (!browser->ready()) return;
         auto pid = static_cast<uint32_t>(::getpid());
         desktop.foreground = kWindow;
@@ -273,9 +352,11 @@ BusSession& bus_session() {
     return session;
 }
 
-// Goals: a few milliseconds when the window or its title is new, far less
-// for every later sample of it.
-constexpr double kUncachedGoal = 3e-3;
+// Goals: a few milliseconds when the window or its title is new (the
+// window's own names are read to tell a private window, and every element's
+// children are counted before they are read), far less for every later
+// sample of it.
+constexpr double kUncachedGoal = 5e-3;
 constexpr double kCachedGoal = 100e-6;
 
 bool sample_has_address(BusSession& bus, LocationLookup& lookup, benchmark::State& state) {
@@ -325,6 +406,57 @@ BENCHMARK(BM_SampleBrowserAddressCached)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// This process's resident memory at its peak since the last reset, in MiB.
+double peak_resident_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Goals for the hostile program: no sample past the lookup's budget, and
+// the whole process (the stand-in's own answers included) under 100 MiB.
+constexpr double kHostileGoal = 400e-3;
+constexpr double kHostileMemoryMib = 100;
+
+void BM_SampleHostileProgram(benchmark::State& state) {
+    static BusSession bus(/*hostile=*/true);
+    if (!bus.ready()) {
+        state.SkipWithError("no dbus-daemon");
+        return;
+    }
+    reset_peak_resident();
+    double slowest = 0;
+    for (auto _ : state) {
+        // A lookup of its own, and a sample of each of the two lookups a
+        // browser window needs: whether it is private, and its address.
+        LocationLookup lookup(*bus.automation, *bus.shell);
+        auto start = std::chrono::steady_clock::now();
+        std::optional<ForegroundSample> s = sample_foreground(bus.desktop, lookup, bus.icons, 0);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+        if (!s || s->location) {
+            state.SkipWithError("the hostile program's sample went wrong");
+            break;
+        }
+    }
+    state.counters["slowest_ms"] = slowest * 1e3;
+    state.counters["peak_rss_mib"] = peak_resident_mib();
+    // Two lookups of one budget each at most.
+    tidemark::bench::report_goal(state, 2 * kHostileGoal);
+    if (peak_resident_mib() > kHostileMemoryMib) {
+        state.SkipWithError("resident memory went past 100 MiB");
+    }
+}
+BENCHMARK(BM_SampleHostileProgram)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 # Dependencies of the libraries that reach outside this process (X11, HTTP,
 # Qt). Each is linked where found, so that the core still builds without them.
-pkg_check_modules(XCB IMPORTED_TARGET xcb xcb-ewmh xcb-screensaver xcb-res)
+pkg_check_modules(XCB IMPORTED_TARGET xcb xcb-ewmh xcb-screensaver xcb-res x11 x11-xcb)
 if(XCB_FOUND AND TARGET platform)
   get_target_property(_ptype platform TYPE)
   if(NOT _ptype STREQUAL "INTERFACE_LIBRARY")

@@ -39,6 +39,9 @@ std::optional<ForegroundSample> sample_foreground(Desktop& desktop, LocationLook
     std::optional<InputTicks> ticks = desktop.input_ticks();
     uint64_t idle = ticks ? idle_secs_from_ticks(*ticks) : 0;
 
+    if (locations.is_private_window(*window, program, title)) {
+        return ForegroundSample{std::move(program), "", std::nullopt, time, idle, true};
+    }
     std::optional<std::string> location = locations.window_location(*window, program, title);
     return ForegroundSample{std::move(program), std::move(title), std::move(location), time, idle};
 }

@@ -32,11 +32,14 @@ struct ForegroundSample {
     std::optional<std::string> location;
     int64_t time = 0;        // the Unix seconds the caller passed in
     uint64_t idle_secs = 0;  // 0 when the input counters can't be read
+    // A private-browsing window: its title is empty and it has no place.
+    bool is_private = false;
 };
 
 // The foreground window's sample, or nothing when there is no foreground
 // window or its process or executable path can't be read. The program and
-// path of every sample whose path was read go onto `icons`. Reads no clock.
+// path of every sample whose path was read go onto `icons`. A private
+// window's sample carries neither its title nor its place. Reads no clock.
 std::optional<ForegroundSample> sample_foreground(Desktop& desktop, LocationLookup& locations,
                                                   IconQueue& icons, int64_t time);
 

@@ -41,6 +41,17 @@ class LocationLookup {
     std::optional<std::string> window_location(WindowId window, std::string_view program,
                                                std::string_view title);
 
+    // True when `window` is a private-browsing window: its title carries a
+    // marker, or, for the known browsers, the name the accessibility tree
+    // gives the window does (Chromium-family browsers mark an incognito
+    // window only there). A window once found private stays so while this
+    // lookup lives. While the browser may still be naming a window on the
+    // tree, the window counts as private, for at most kEarlyMissRetries
+    // samples of one title; where the tree cannot say (no accessibility bus,
+    // a browser that serves no tree) a window without a marker in its title
+    // is not private. Never fails.
+    bool is_private_window(WindowId window, std::string_view program, std::string_view title);
+
     // A cache hit holds the remembered answer, which may itself be nothing;
     // a miss is an empty outer optional.
     std::optional<std::optional<std::string>> location_cache_get(WindowId window,
@@ -50,6 +61,10 @@ class LocationLookup {
 
   private:
     enum class Kind { Chromium, Firefox, Explorer, FileManager };
+    // How many windows found private are remembered.
+    static constexpr size_t kPrivateWindowsKept = 64;
+
+    static std::optional<Kind> browser_kind(std::string_view lowered_program);
 
     std::optional<std::string> browser_location(WindowId window, Kind kind, std::string_view title);
     std::optional<std::string> read_address_bar(WindowId window, Kind kind);
@@ -73,6 +88,11 @@ class LocationLookup {
     bool automation_ready_ = false;
     std::optional<CacheEntry> cache_;
     std::optional<EarlyMisses> early_misses_;
+    // The last (window, title) found not private; misses of the tree that
+    // may pass are counted in `early_names_`.
+    std::optional<std::pair<WindowId, std::string>> ordinary_;
+    std::optional<EarlyMisses> early_names_;
+    std::vector<WindowId> private_windows_;  // oldest first
 };
 
 // The candidate whose last backslash-separated component (trailing

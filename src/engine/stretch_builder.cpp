@@ -25,7 +25,8 @@ bool is_excluded(const Tracker& tracker, std::string_view program) {
 
 Identity identity_of(const Tracker& tracker, const ForegroundSample& sample,
                      std::optional<int64_t> hint) {
-    if (is_excluded(tracker, sample.program) || is_private_title(sample.title)) {
+    if (is_excluded(tracker, sample.program) || sample.is_private ||
+        is_private_title(sample.title)) {
         return {std::string(kPrivateProgram), "", std::nullopt, true};
     }
     std::optional<std::string> place;

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <random>
 
 #include "base/text.hpp"
@@ -76,9 +78,42 @@ class AtspiDesktop : public ::testing::Test {
     }
 
     void start(std::vector<std::string> argv) {
-        auto child = testing::ChildProcess::start(argv, env_);
+        fs::path log = dir_ / (argv[0] + "-" + std::to_string(programs_.size()) + ".log");
+        auto child = testing::ChildProcess::start(argv, env_, -1, log.string());
         ASSERT_TRUE(child) << argv[0];
-        programs_.push_back(std::move(*child));
+        programs_.push_back(Program{std::move(*child), argv[0], log});
+    }
+
+    // Starts the first copy of a program and waits until it shows a window
+    // titled `part`. A copy that ends before it shows one is started once
+    // more, and said so: on a loaded machine a program may give up on its
+    // start, which says nothing about the lookups tested here; one that
+    // does so twice fails the test, with how it ended.
+    void start_showing(const std::vector<std::string>& argv, const std::string& part) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            start(argv);
+            Program& p = programs_.back();
+            bool shown = eventually([&] { return window_titled(part) || p.process.ended(); });
+            if (shown && window_titled(part)) return;
+            std::string why = testing::ending_of(p.process, p.log.string());
+            if (attempt == 0 && p.process.ended()) {
+                std::cerr << p.name << " ended before it showed a window (" << why
+                          << "); started again\n";
+                continue;
+            }
+            FAIL() << "no window titled " << part << " among " << all_titles() << programs_report();
+        }
+    }
+
+    // How each program started so far has ended, if it has, with the end of
+    // its error output: what a failure message needs when a window never
+    // came.
+    std::string programs_report() {
+        std::string report;
+        for (Program& p : programs_) {
+            report += "\n" + p.name + ": " + testing::ending_of(p.process, p.log.string());
+        }
+        return report;
     }
 
     // The titles of all top-level windows, for failure messages.
@@ -137,19 +172,33 @@ class AtspiDesktop : public ::testing::Test {
     }
 
     // Waits for the window titled `part`, brings it to the front and waits
-    // until its sample names `location`.
+    // until its sample names `location` (any place, when `any_place`).
     std::optional<ForegroundSample> front_sample(const std::string& part,
-                                                 const std::optional<std::string>& location) {
+                                                 const std::optional<std::string>& location,
+                                                 bool any_place = false) {
+        return sample_when(part, [&](const ForegroundSample& s) {
+            return any_place || s.location == location;
+        });
+    }
+
+    // The same, until the sample says the window is private.
+    std::optional<ForegroundSample> private_sample(const std::string& part) {
+        return sample_when(part, [](const ForegroundSample& s) { return s.is_private; });
+    }
+
+    std::optional<ForegroundSample> sample_when(
+        const std::string& part, const std::function<bool(const ForegroundSample&)>& done) {
         std::optional<WindowId> window;
         if (!eventually([&] { return (window = window_titled(part)).has_value(); })) {
-            ADD_FAILURE() << "no window titled " << part << " among " << all_titles();
+            ADD_FAILURE() << "no window titled " << part << " among " << all_titles()
+                          << programs_report();
             return std::nullopt;
         }
         activate(*window);
         std::optional<ForegroundSample> sample;
         eventually([&] {
             sample = fresh_sample();
-            return sample && sample->location == location;
+            return sample && done(*sample);
         });
         return sample;
     }
@@ -160,7 +209,12 @@ class AtspiDesktop : public ::testing::Test {
     std::optional<testing::ChildProcess> session_;
     std::unique_ptr<X11Desktop> desktop_;
     std::unique_ptr<AtspiAutomation> automation_;
-    std::vector<testing::ChildProcess> programs_;
+    struct Program {
+        testing::ChildProcess process;
+        std::string name;
+        fs::path log;
+    };
+    std::vector<Program> programs_;
 };
 
 TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindow) {
@@ -170,19 +224,22 @@ TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindo
                       {"GET", 200, page(std::string("Invoice ") + name), "text/html", 0});
     }
     std::string host = server.base().substr(std::string("http://").size());
-    auto chromium = [&](const char* profile, std::vector<std::string> extra) {
+    // The first start waits for the window it shows; later ones hand their
+    // page to the running browser and end.
+    auto chromium = [&](const char* profile, std::vector<std::string> extra,
+                        std::optional<std::string> shows) {
         std::vector<std::string> argv = {"chromium", "--no-sandbox",
                                          "--user-data-dir=" + (dir_ / profile).string(),
                                          "--no-first-run", "--password-store=basic"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        start(argv);
+        if (shows) {
+            start_showing(argv, *shows);
+        } else {
+            start(argv);
+        }
     };
 
-    chromium("profile", {server.base() + "/one"});
-    // A browser that never opens a window here says nothing about the lookup.
-    if (!eventually([&] { return window_titled("Chromium").has_value(); })) {
-        GTEST_SKIP() << "chromium opened no window on this machine";
-    }
+    ASSERT_NO_FATAL_FAILURE(chromium("profile", {server.base() + "/one"}, "Invoice one"));
     std::optional<ForegroundSample> sample = front_sample("Invoice one", host + "/one");
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->program, "chromium");
@@ -190,28 +247,71 @@ TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindo
     std::optional<WindowId> window = desktop_->foreground_window();
 
     // A second tab in the same window comes to the front: the address follows.
-    chromium("profile", {server.base() + "/two"});
+    chromium("profile", {server.base() + "/two"}, {});
     sample = front_sample("Invoice two", host + "/two");
     ASSERT_TRUE(sample);
     EXPECT_EQ(desktop_->foreground_window(), window);
     EXPECT_EQ(sample->location, host + "/two") << sample->title;
 
-    // A private window gives nothing, though its title on the display does
-    // not say that it is private.
-    chromium("private", {"--incognito", server.base() + "/three"});
-    sample = front_sample("Invoice three", std::nullopt);
+    // An incognito window is private, though its title on the display does
+    // not say so: its sample carries neither title nor address.
+    chromium("profile", {"--incognito", server.base() + "/three"}, {});
+    sample = private_sample("Invoice three");
     ASSERT_TRUE(sample);
     EXPECT_NE(desktop_->foreground_window(), window);
-    EXPECT_EQ(sample->location, std::nullopt) << sample->title;
+    EXPECT_EQ(sample->program, "chromium");
+    EXPECT_EQ(sample->title, "");
+    EXPECT_EQ(sample->location, std::nullopt);
+    // Found so by the name the tree gives it, not only withheld while the
+    // tree might still be naming it.
+    std::optional<WindowId> incognito = desktop_->foreground_window();
+    ASSERT_TRUE(incognito);
+    std::vector<std::u16string> names = automation_->window_names(*incognito);
+    EXPECT_NE(std::find(names.begin(), names.end(), u"Invoice three - Chromium (Incognito)"),
+              names.end());
+
+    // The ordinary window beside it still gives its title and address.
+    sample = front_sample("Invoice two", host + "/two");
+    ASSERT_TRUE(sample);
+    EXPECT_FALSE(sample->is_private);
+    EXPECT_EQ(sample->title, "Invoice two - Chromium");
+}
+
+TEST_F(AtspiDesktop, FirefoxPrivateWindowIsPrivateAndTheOrdinaryOneBesideItIsNot) {
+    FakeServer server;
+    for (const char* name : {"four", "five"}) {
+        server.script(std::string("/") + name,
+                      {"GET", 200, page(std::string("Invoice ") + name), "text/html", 0});
+    }
+    std::string profile = (dir_ / "firefox").string();
+    fs::create_directories(profile);
+    auto firefox = [&](std::vector<std::string> extra, std::optional<std::string> shows) {
+        std::vector<std::string> argv = {"firefox-esr", "--profile", profile};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        if (shows) {
+            start_showing(argv, *shows);
+        } else {
+            start(argv);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(firefox({server.base() + "/four"}, "Invoice four"));
+    std::optional<ForegroundSample> sample = front_sample("Invoice four", std::nullopt, true);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->program, "firefox-esr");
+    EXPECT_FALSE(sample->is_private);
+    EXPECT_TRUE(sample->title.starts_with("Invoice four")) << sample->title;
+
+    firefox({"--private-window", server.base() + "/five"}, {});
+    sample = private_sample("Invoice five");
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->title, "");
+    EXPECT_EQ(sample->location, std::nullopt);
 }
 
 TEST_F(AtspiDesktop, ThunarGivesTheFolderItShows) {
     fs::path folder = dir_ / "Clients" / "Acme Co";
     fs::create_directories(folder);
-    start({"thunar", folder.string()});
-    if (!eventually([&] { return window_titled("Thunar").has_value(); })) {
-        GTEST_SKIP() << "thunar opened no window on this machine";
-    }
+    ASSERT_NO_FATAL_FAILURE(start_showing({"thunar", folder.string()}, "Acme Co"));
     std::optional<ForegroundSample> sample = front_sample("Acme Co", folder.string());
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->program, "thunar");

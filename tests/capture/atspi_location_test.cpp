@@ -199,6 +199,60 @@ TEST(AtspiLocation, BrowserAnswersAreRememberedPerWindowAndTitleFailuresToo) {
     EXPECT_EQ(h.bus->calls.lookups, 3);
 }
 
+// Chromium marks an incognito window only in its frame's name, after the
+// title the display shows.
+TEST(AtspiLocation, FramesNamedWithTheTitleAndMoreAreTheWindowsToo) {
+    auto program = [](std::vector<FakeAccessible> frames) {
+        return FakeAtspiProgram{kPid, true, FakeAtspiProgram::Search::Right, std::move(frames)};
+    };
+    auto browser_frame = [](std::string name, std::string address) {
+        return frame(std::move(name), {panel({entry({{"class", "OmniboxViewViews"}}, "",
+                                                    std::move(address))})});
+    };
+    struct Case {
+        const char* what;
+        std::vector<FakeAccessible> frames;
+        std::vector<std::u16string> names;
+        bool is_private;
+        std::optional<std::string> location;
+    };
+    const Case cases[] = {
+        {"incognito",
+         {browser_frame("Shop - Chromium (Incognito)", "shop.example/secret")},
+         {u"Shop - Chromium (Incognito)"},
+         true,
+         "shop.example/secret"},
+        {"ordinary",
+         {browser_frame("Shop - Chromium", "shop.example")},
+         {u"Shop - Chromium"},
+         false,
+         "shop.example"},
+        // Not the window's: it may not be named on the bus yet, so for
+        // now it is withheld as private.
+        {"another title that begins alike",
+         {browser_frame("Shop - Chromiums", "shop.example")},
+         {},
+         true,
+         std::nullopt},
+        {"two of one title: the exact one first, both named",
+         {browser_frame("Shop - Chromium (Incognito)", "shop.example/secret"),
+          browser_frame("Shop - Chromium", "shop.example")},
+         {u"Shop - Chromium", u"Shop - Chromium (Incognito)"},
+         true,
+         "shop.example"},
+    };
+    for (const Case& c : cases) {
+        Harness h({program(c.frames)}, "Shop - Chromium");
+        EXPECT_EQ(h.automation->window_names(kWindow), c.names) << c.what;
+        EXPECT_EQ(h.lookup->is_private_window(kWindow, "chromium", "Shop - Chromium"),
+                  c.is_private)
+            << c.what;
+        // The address as the bar shows it, which capture never asks of a
+        // private window.
+        EXPECT_EQ(h.look("chromium"), c.location) << c.what;
+    }
+}
+
 // Right after assistive technology is announced, or while a browser is
 // still building its tree, a miss is not remembered: a later sample of the
 // same window and title finds the bar once the tree is there.

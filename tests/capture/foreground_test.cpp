@@ -136,6 +136,85 @@ TEST_F(Sampler, BrowserAddressOrNothing) {
     EXPECT_EQ(s->location, std::nullopt);
 }
 
+TEST_F(Sampler, PrivateBrowserWindowsCarryNoTitleOrPlace) {
+    // Chromium says that a window is incognito only in the tree's name of it.
+    desktop.processes[42] = u"/usr/lib/chromium/chromium";
+    desktop.windows[7].title = u"Zebra secret plans - Chromium";
+    automation.names[7] = {u"Zebra secret plans - Chromium (Incognito)"};
+    automation.values[7] = u"127.0.0.1:8080/secret.html";
+    desktop.windows[8] = {u"Plans - Chromium", 42};
+    automation.names[8] = {u"Plans - Chromium"};
+    automation.values[8] = u"127.0.0.1:8080/plans.html";
+
+    std::optional<ForegroundSample> s = sample();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->is_private);
+    EXPECT_EQ(s->program, "chromium");
+    EXPECT_EQ(s->title, "");
+    EXPECT_EQ(s->location, std::nullopt);
+    EXPECT_EQ(automation.calls.first_value, 0) << "a private window's address is never read";
+
+    // An ordinary window of the same browser beside it.
+    desktop.foreground = 8;
+    s = sample();
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->is_private);
+    EXPECT_EQ(s->title, "Plans - Chromium");
+    EXPECT_EQ(s->location, "127.0.0.1:8080/plans.html");
+
+    // Once seen private, the window stays so, whatever its title and
+    // whether the tree still answers.
+    desktop.foreground = 7;
+    desktop.windows[7].title = u"Another secret - Chromium";
+    automation.names.erase(7);
+    s = sample();
+    EXPECT_TRUE(s->is_private);
+    EXPECT_EQ(s->title, "");
+
+    // Two windows of one title that the tree cannot tell apart: a private
+    // one among them is enough.
+    desktop.foreground = 8;
+    desktop.windows[8].title = u"Inbox - Chromium";
+    automation.names[8] = {u"Inbox - Chromium", u"Inbox - Chromium (Incognito)"};
+    EXPECT_TRUE(sample()->is_private);
+
+    // A marker in the title needs no tree, in any program.
+    desktop.foreground = 9;
+    desktop.windows[9] = {u"Zebra \u2014 Mozilla Firefox Private Browsing", 43};
+    desktop.processes[43] = u"/usr/lib/firefox-esr/firefox-esr";
+    int asked = automation.calls.window_names;
+    s = sample();
+    EXPECT_TRUE(s->is_private);
+    EXPECT_EQ(s->title, "");
+    EXPECT_EQ(automation.calls.window_names, asked);
+}
+
+TEST_F(Sampler, BrowserWindowIsWithheldWhileTheTreeMayStillNameIt) {
+    desktop.processes[42] = u"/usr/lib/chromium/chromium";
+    desktop.windows[7].title = u"Zebra secret plans - Chromium";
+    automation.misses_may_pass = true;
+    for (int i = 0; i < LocationLookup::kEarlyMissRetries; ++i) {
+        std::optional<ForegroundSample> s = sample();
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->is_private) << i;
+        EXPECT_EQ(s->title, "");
+    }
+    // It never named the window: nothing says it is private.
+    EXPECT_EQ(sample()->title, "Zebra secret plans - Chromium");
+    EXPECT_EQ(sample()->title, "Zebra secret plans - Chromium");
+
+    // Without a tree at all there is nothing to wait for.
+    desktop.windows[7].title = u"Other - Chromium";
+    automation.misses_may_pass = false;
+    EXPECT_EQ(sample()->title, "Other - Chromium");
+
+    // Other programs are never asked.
+    int asked = automation.calls.window_names;
+    desktop.processes[42] = u"C:\\Office\\Writer.EXE";
+    EXPECT_FALSE(sample()->is_private);
+    EXPECT_EQ(automation.calls.window_names, asked);
+}
+
 TEST(IconQueue, EachProgramOnceAndLetterCaseCounts) {
     IconQueue q;
     q.queue_icon("editor", "/a/editor");

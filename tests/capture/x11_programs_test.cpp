@@ -152,8 +152,9 @@ class WindowManagerStandIn {
 };
 
 TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
+    // scripts/setup.sh installs them all.
     for (const char* needed : {"xterm", "python3", "chromium"}) {
-        if (!installed(needed)) GTEST_SKIP() << needed << " is not installed";
+        ASSERT_TRUE(installed(needed)) << needed << " is not installed";
     }
     std::optional<testing::Xvfb> xvfb = testing::Xvfb::start();
     ASSERT_TRUE(xvfb) << "Xvfb did not start";
@@ -172,14 +173,21 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
         std::vector<std::string> argv;
         std::string window_class, program, label;
         bool says_ready = false;  // prints "ready" once its window is complete
+        std::string title;        // the title the sample must carry, when not empty
     };
     const std::string profile = "--user-data-dir=" + (dir.path / "chromium").string();
     const Case cases[] = {
-        {{"xterm"}, "XTerm", "xterm", "XTerm", false},
-        {{"python3", script.string()}, "Tk", "tk_app.py", "Tk App", true},
+        // In a UTF-8 locale xterm sets its title as compound text.
+        {{"xterm", "-T", "Bluebird \u2014 vim invoice.py"},
+         "XTerm",
+         "xterm",
+         "XTerm",
+         false,
+         "Bluebird \u2014 vim invoice.py"},
+        {{"python3", script.string()}, "Tk", "tk_app.py", "Tk App", true, ""},
         // Debian's desktop entry names it so.
         {{"chromium", "--no-sandbox", "--no-first-run", "--disable-gpu", profile, "about:blank"},
-         "Chromium", "chromium", "Chromium Web Browser", false},
+         "Chromium", "chromium", "Chromium Web Browser", false, ""},
     };
 
     X11Desktop desktop(xvfb->display());
@@ -192,12 +200,15 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
     IconWork work;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        std::optional<testing::ChildProcess> child = xvfb->run(c.argv);
+        const std::string log = (dir.path / (c.program + ".log")).string();
+        std::optional<testing::ChildProcess> child = testing::ChildProcess::start(
+            c.argv, {"DISPLAY=" + xvfb->display(), "LC_ALL=C.UTF-8"}, -1, log);
         ASSERT_TRUE(child);
         if (c.says_ready) {
-            ASSERT_EQ(child->read_line(90s), "ready");
+            ASSERT_EQ(child->read_line(90s), "ready") << testing::ending_of(*child, log);
         }
-        ASSERT_TRUE(wm.activate(c.window_class, 90s)) << "no window of class " << c.window_class;
+        ASSERT_TRUE(wm.activate(c.window_class, 90s))
+            << "no window of class " << c.window_class << ": " << testing::ending_of(*child, log);
         // A program may set its icon a moment after its window appears; a
         // failed attempt stores nothing, so it is simply made again.
         for (int attempt = 0; attempt < 100 && !store.icons.contains(c.program); ++attempt) {
@@ -207,6 +218,9 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
                 sample_foreground(desktop, locations, queue, 1000);
             ASSERT_TRUE(sample);
             EXPECT_EQ(sample->program, c.program);
+            if (!c.title.empty()) {
+                EXPECT_EQ(sample->title, c.title);
+            }
             work.process_icon_requests(store, *catalog, desktop, queue.take_icon_requests());
         }
         EXPECT_EQ(store.labels[c.program], c.label);

@@ -18,6 +18,7 @@ struct Step {
     std::optional<std::string> location;
     uint64_t idle = 0;
     std::optional<int64_t> hint;
+    bool is_private = false;
 
     Step& prog(std::string p) {
         program = std::move(p);
@@ -33,6 +34,10 @@ struct Step {
     }
     Step& hinted(int64_t id) {
         hint = id;
+        return *this;
+    }
+    Step& found_private() {
+        is_private = true;
         return *this;
     }
 };
@@ -113,7 +118,8 @@ class Tracking : public EngineTest {
             } else if (s.kind == Step::Flush) {
                 r = engine().flush_open_session(kT0 + s.at);
             } else {
-                r = engine().observe({s.program, s.title, s.location, kT0 + s.at, s.idle}, s.hint);
+                r = engine().observe(
+                    {s.program, s.title, s.location, kT0 + s.at, s.idle, s.is_private}, s.hint);
             }
             ASSERT_TRUE(r) << r.error();
         }
@@ -165,6 +171,11 @@ TEST_F(Tracking, ScriptedSamples) {
         {"a private window keeps no title, place or hint",
          std::vector{sample(0).titled("Bank - InPrivate").at_place(site_a).hinted(7),
                      sample(5).titled("New Incognito tab"), close_at(8)},
+         {{0, 8, "Private", "", std::nullopt, true}}},
+        {"a window capture found private is private whatever its title",
+         std::vector{sample(0).prog("chromium").titled("Plans - Chromium").found_private(),
+                     sample(5).prog("chromium").titled("Plans - Chromium").found_private(),
+                     close_at(8)},
          {{0, 8, "Private", "", std::nullopt, true}}},
         {"an excluded program is private, Unicode case folded",
          std::vector{sample(0).prog("keepass"), sample(5).prog("ärzte"), close_at(10)},

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -93,6 +95,50 @@ TEST_F(X11, VanishedWindowGivesNothing) {
     EXPECT_EQ(desktop.window_title(shown), u"");
     EXPECT_EQ(desktop.window_process(shown), std::nullopt);
     EXPECT_TRUE(desktop.foreground_window().has_value()) << "the connection survives";
+}
+
+// Titles as programs set them: WM_NAME alone, in each of the types X
+// knows for text, read back as the user saw them.
+TEST_F(X11, TitlesOfEveryTextTypeAreDecoded) {
+    struct Case {
+        const char* type;
+        std::string bytes;
+        std::u16string title;
+    };
+    const Case cases[] = {
+        {"UTF8_STRING", "Ledger \xE2\x80\x94 Q3", u"Ledger \u2014 Q3"},
+        {"STRING", "Caf\xE9 menu", u"Caf\u00E9 menu"},
+        // xterm's own form of a title typed in a UTF-8 locale.
+        {"COMPOUND_TEXT", "Bluebird \x1B%G\xE2\x80\x94\x1B%@ vim invoice.py",
+         u"Bluebird \u2014 vim invoice.py"},
+        // Latin-1 is the default right half of compound text.
+        {"COMPOUND_TEXT", "Caf\xE9", u"Caf\u00E9"},
+        // JIS X 0208 and GB 2312, each switched to by its escape.
+        {"COMPOUND_TEXT", "\x1B$(B\x46\x7C\x4B\x5C\x1B(B 2024", u"\u65E5\u672C 2024"},
+        {"COMPOUND_TEXT", "\x1B$)A\xC4\xE3\xBA\xC3", u"\u4F60\u597D"},
+    };
+    xcb_connection_t* c = xcb_connect(xvfb_.display().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    };
+    X11Desktop desktop(xvfb_.display());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bytes);
+        xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, atom(k.type), 8,
+                            static_cast<uint32_t>(k.bytes.size()), k.bytes.data());
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        EXPECT_EQ(desktop.window_title(w), k.title);
+    }
+    xcb_disconnect(c);
 }
 
 // A server on a display number far above those that "-displayfd" hands out

@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,16 +41,18 @@ class ChildProcess {
         pid_ = std::exchange(o.pid_, -1);
         in_ = std::exchange(o.in_, -1);
         out_ = std::exchange(o.out_, -1);
+        ended_ = std::exchange(o.ended_, std::nullopt);
         return *this;
     }
     ~ChildProcess() { stop(); }
 
     // Starts `argv` (looked up on PATH) with `extra_env` put before this
     // process's environment. Its output goes to a pipe that read_line reads;
-    // `fd3` (when >= 0) becomes its descriptor 3. Nothing when it can't start.
+    // `fd3` (when >= 0) becomes its descriptor 3; its error output goes to
+    // the file `error_log` when one is named. Nothing when it can't start.
     static std::optional<ChildProcess> start(const std::vector<std::string>& argv,
                                              const std::vector<std::string>& extra_env = {},
-                                             int fd3 = -1) {
+                                             int fd3 = -1, const std::string& error_log = {}) {
         // Everything the child needs is built before fork: after it, only
         // async-signal-safe calls.
         std::vector<std::string> env_store(extra_env);
@@ -60,6 +64,7 @@ class ChildProcess {
         for (auto& s : argv_store) args.push_back(s.data());
         args.push_back(nullptr);
 
+        const char* error_log_path = error_log.empty() ? "/dev/null" : error_log.c_str();
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
         if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -76,8 +81,8 @@ class ChildProcess {
             ::dup2(out[1], 1);
             if (fd3 == 3) ::fcntl(3, F_SETFD, 0);  // dup2 onto itself keeps close-on-exec
             if (fd3 >= 0 && fd3 != 3) ::dup2(fd3, 3);
-            int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) ::dup2(null, 2);
+            int err = ::open(error_log_path, O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (err >= 0) ::dup2(err, 2);
             ::execvpe(args[0], args.data(), envp.data());
             ::_exit(127);
         }
@@ -96,6 +101,17 @@ class ChildProcess {
     }
 
     pid_t pid() const { return pid_; }
+
+    // How the child ended ("exit 1", "signal 9"), once it has.
+    std::optional<std::string> ended() {
+        if (ended_ || pid_ <= 0) return ended_;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+        pid_ = -1;
+        ended_ = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                     : "exit " + std::to_string(WEXITSTATUS(status));
+        return ended_;
+    }
 
     // One line of the child's output without its newline; nothing at the
     // end of its output or after `timeout`.
@@ -144,7 +160,20 @@ class ChildProcess {
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
+    std::optional<std::string> ended_;
 };
+
+// How `child` has ended ("still running" if it has not), with the last
+// 2,000 bytes of the error output it wrote to `error_log`: what a test's
+// failure message needs when a program never showed its window.
+inline std::string ending_of(ChildProcess& child, const std::string& error_log) {
+    std::string report = child.ended().value_or("still running");
+    std::ifstream in(error_log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > 2000) text = "..." + text.substr(text.size() - 2000);
+    if (!text.empty()) report += "\n" + text;
+    return report;
+}
 
 // An Xvfb server. Without a number it takes the first free display itself.
 class Xvfb {

@@ -61,7 +61,9 @@ std::optional<std::vector<AtspiNode>> FakeAtspiBus::children(const AtspiNode& no
     if (!found) return std::nullopt;
     size_t count = found->element ? found->element->children.size() : found->program->frames.size();
     std::vector<AtspiNode> kids;
-    for (size_t i = 0; i < count; ++i) kids.push_back(child_node(node, i));
+    for (size_t i = 0; i < std::min(count, kMaxAtspiChildren); ++i) {
+        kids.push_back(child_node(node, i));
+    }
     return kids;
 }
 
@@ -152,6 +154,12 @@ std::vector<std::optional<AtspiElement>> FakeAtspiBus::elements(const std::vecto
     for (const AtspiNode& node : nodes) {
         std::optional<uint32_t> r = role(node);
         std::optional<std::vector<AtspiNode>> kids = children(node);
+        if (kids && kids->size() == kMaxAtspiChildren) {
+            std::optional<Found> found = resolve(node);
+            if (found && found->element && found->element->children.size() > kMaxAtspiChildren) {
+                kids->clear();
+            }
+        }
         std::optional<std::string> n = with_name ? name(node) : std::nullopt;
         std::optional<std::map<std::string, std::string>> a =
             with_attributes ? attributes(node) : std::nullopt;

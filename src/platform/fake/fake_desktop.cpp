@@ -81,6 +81,16 @@ std::optional<std::u16string> FakeUiAutomation::first_value(
     return it->second;
 }
 
+std::vector<std::u16string> FakeUiAutomation::window_names(WindowId window) {
+    ++calls.window_names;
+    last_missed_ = true;
+    if (!created_) return {};
+    auto it = names.find(window);
+    if (it == names.end() || it->second.empty()) return {};
+    last_missed_ = false;
+    return it->second;
+}
+
 bool FakeUiAutomation::last_miss_may_pass() const { return last_missed_ && misses_may_pass; }
 
 namespace {

@@ -55,11 +55,13 @@ class FakeUiAutomation final : public UiAutomation {
     bool can_create = true;
     // The address-bar value per window: nothing is a failed search.
     std::map<WindowId, std::optional<std::u16string>> values;
+    // The names of each window's own elements; a window not listed has none.
+    std::map<WindowId, std::vector<std::u16string>> names;
     // What last_miss_may_pass() says after a failed search.
     bool misses_may_pass = false;
 
     struct Calls {
-        int create = 0, first_value = 0;
+        int create = 0, first_value = 0, window_names = 0;
     } calls;
     // The conditions of the last search, as (property, value) pairs.
     std::vector<std::pair<AutomationProperty, std::u16string>> last_conditions;
@@ -67,6 +69,7 @@ class FakeUiAutomation final : public UiAutomation {
     bool create() override;
     std::optional<std::u16string> first_value(WindowId window,
                                               std::span<const PropertyCondition> any_of) override;
+    std::vector<std::u16string> window_names(WindowId window) override;
     bool last_miss_may_pass() const override;
 
   private:

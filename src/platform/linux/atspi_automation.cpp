@@ -50,8 +50,9 @@ std::optional<std::u16string> AtspiAutomation::search(WindowId window,
                                                       std::span<const PropertyCondition> any_of) {
     if (!bus_->connect()) return std::nullopt;
     bus_->begin_lookup();
-    std::optional<AtspiNode> frame = window_frame(window);
-    if (!frame) return std::nullopt;
+    std::vector<NamedNode> frames = window_frames(window);
+    if (frames.empty()) return std::nullopt;
+    const AtspiNode* frame = &frames.front().node;
     // Some browsers fill in a window's elements only once something has
     // asked for the window's own attributes; until then it has no children.
     if (!bus_->attributes(*frame)) return std::nullopt;
@@ -70,12 +71,30 @@ std::optional<std::u16string> AtspiAutomation::search(WindowId window,
     return std::nullopt;
 }
 
-std::optional<AtspiNode> AtspiAutomation::window_frame(WindowId window) {
+std::vector<std::u16string> AtspiAutomation::window_names(WindowId window) {
+    miss_may_pass_ = false;
+    std::vector<std::u16string> names;
+    if (!bus_->connect()) return names;
+    bus_->begin_lookup();
+    std::vector<NamedNode> frames = window_frames(window);
+    for (const NamedNode& frame : frames) names.push_back(utf8_to_utf16(frame.name));
+    if (names.empty() && bus_->settling()) miss_may_pass_ = true;
+    // The address of the same window is usually asked for next.
+    if (!frames.empty()) {
+        found_ = FoundFrames{window, utf16_to_utf8(desktop_.window_title(window)), std::move(frames)};
+    }
+    return names;
+}
+
+std::vector<AtspiAutomation::NamedNode> AtspiAutomation::window_frames(WindowId window) {
+    std::vector<NamedNode> exact, longer;
+    std::optional<FoundFrames> found = std::exchange(found_, std::nullopt);
     std::optional<uint32_t> pid = desktop_.window_process(window);
     std::string title = utf16_to_utf8(desktop_.window_title(window));
-    if (!pid || title.empty()) return std::nullopt;
+    if (!pid || title.empty()) return exact;
+    if (found && found->window == window && found->title == title) return std::move(found->frames);
     std::optional<std::vector<AtspiNode>> apps = bus_->applications();
-    if (!apps) return std::nullopt;
+    if (!apps) return exact;
     for (const AtspiNode& app : *apps) {
         auto known = pids_.find(app.bus_name);
         if (known == pids_.end()) {
@@ -85,15 +104,23 @@ std::optional<AtspiNode> AtspiAutomation::window_frame(WindowId window) {
         }
         if (known->second != *pid) continue;
         std::optional<std::vector<AtspiNode>> frames = bus_->children(app);
-        if (!frames) return std::nullopt;
+        if (!frames) return exact;
         for (const AtspiNode& frame : *frames) {
-            if (bus_->name(frame) == title) return frame;
+            std::optional<std::string> name = bus_->name(frame);
+            if (!name) continue;
+            if (*name == title) {
+                exact.push_back({frame, std::move(*name)});
+            } else if (name->starts_with(title) && (*name)[title.size()] == ' ') {
+                longer.push_back({frame, std::move(*name)});
+            }
         }
         // The program names its windows on the bus a little after it
         // titles them on the display.
-        miss_may_pass_ = true;
+        if (exact.empty() && longer.empty()) miss_may_pass_ = true;
     }
-    return std::nullopt;
+    exact.insert(exact.end(), std::make_move_iterator(longer.begin()),
+                 std::make_move_iterator(longer.end()));
+    return exact;
 }
 
 std::optional<std::optional<AtspiNode>> AtspiAutomation::find(const AtspiNode& frame,

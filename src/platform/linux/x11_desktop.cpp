@@ -1,5 +1,8 @@
 #include "platform/linux/x11_desktop.hpp"
 
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +13,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <set>
 
 #include "base/text.hpp"
 #include "platform/linux/desktop_entries.hpp"
@@ -43,6 +48,69 @@ std::u16string latin1_to_utf16(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) out.push_back(static_cast<unsigned char>(c));
     return out;
+}
+
+// Xlib ends the whole program when it finds a connection broken, unless
+// the broken connection's handlers return. Ours do, for the displays this
+// file opened; a lost display then only empties the answers until the
+// connection is made again. Other displays in the process (the shell's)
+// keep the handler they had.
+std::mutex g_ours_mutex;
+std::set<Display*> g_ours;
+XIOErrorHandler g_previous_io_handler = nullptr;
+
+int io_error(Display* dpy) {
+    {
+        std::lock_guard lock(g_ours_mutex);
+        if (g_ours.contains(dpy)) return 0;
+    }
+    return g_previous_io_handler ? g_previous_io_handler(dpy) : 0;
+}
+
+void keep_running(Display*, void*) {}
+
+Display* open_display(const std::string& name) {
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_previous_io_handler = XSetIOErrorHandler(io_error); });
+    Display* dpy = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (!dpy) return nullptr;
+    XSetIOErrorExitHandler(dpy, keep_running, nullptr);
+    // Events, were there any, stay with xcb: Xlib only converts text here.
+    XSetEventQueueOwner(dpy, XCBOwnsEventQueue);
+    std::lock_guard lock(g_ours_mutex);
+    g_ours.insert(dpy);
+    return dpy;
+}
+
+void close_display(Display* dpy) {
+    XCloseDisplay(dpy);
+    std::lock_guard lock(g_ours_mutex);
+    g_ours.erase(dpy);
+}
+
+// A title property's text: UTF8_STRING as UTF-8, STRING as Latin-1, and
+// COMPOUND_TEXT (or a locale's own encoding) through Xlib's conversion.
+// Text that cannot be converted is read as UTF-8, bad bytes replaced.
+std::u16string title_text(Display* dpy, xcb_atom_t utf8_string, xcb_atom_t type,
+                          const std::string& bytes) {
+    if (type == XCB_ATOM_STRING) return latin1_to_utf16(bytes);
+    if (type == utf8_string || bytes.empty()) return utf8_to_utf16(bytes);
+    std::string copy = bytes;
+    XTextProperty property{reinterpret_cast<unsigned char*>(copy.data()), type, 8,
+                           static_cast<unsigned long>(copy.size())};
+    char** list = nullptr;
+    int count = 0;
+    int status = Xutf8TextPropertyToTextList(dpy, &property, &list, &count);
+    if (status < 0 || !list) return utf8_to_utf16(bytes);
+    // A list of several strings (separated by NULs in the property) reads
+    // as one title.
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text.push_back(' ');
+        text += list[i];
+    }
+    XFreeStringList(list);
+    return utf8_to_utf16(text);
 }
 
 uint32_t monotonic_ms() {
@@ -87,7 +155,8 @@ class SigpipeHeld {
 }  // namespace
 
 struct X11Desktop::Connection {
-    xcb_connection_t* xcb = nullptr;
+    Display* dpy = nullptr;
+    xcb_connection_t* xcb = nullptr;  // dpy's own
     xcb_ewmh_connection_t ewmh{};
     bool ewmh_ready = false;
     int screen = 0;
@@ -97,7 +166,7 @@ struct X11Desktop::Connection {
 
     ~Connection() {
         if (ewmh_ready) xcb_ewmh_connection_wipe(&ewmh);
-        if (xcb) xcb_disconnect(xcb);
+        if (dpy) close_display(dpy);
     }
 
     // A property's bytes and type; nothing when the window has gone or the
@@ -125,7 +194,10 @@ X11Desktop::Connection* X11Desktop::connection() {
     if (conn_ && !xcb_connection_has_error(conn_->xcb)) return conn_.get();
     conn_.reset();
     auto c = std::make_unique<Connection>();
-    c->xcb = xcb_connect(display_.empty() ? nullptr : display_.c_str(), &c->screen);
+    c->dpy = open_display(display_);
+    if (!c->dpy) return nullptr;
+    c->xcb = XGetXCBConnection(c->dpy);
+    c->screen = DefaultScreen(c->dpy);
     if (xcb_connection_has_error(c->xcb)) return nullptr;
 
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c->xcb));
@@ -173,10 +245,7 @@ std::u16string X11Desktop::window_title(WindowId window) {
         title = utf8_to_utf16(name->first);
     } else if (auto legacy =
                    c->property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kMaxTitleWords)) {
-        // WM_NAME of type STRING is Latin-1; clients that set it as
-        // UTF8_STRING (or anything else) are read as UTF-8.
-        title = legacy->second == XCB_ATOM_STRING ? latin1_to_utf16(legacy->first)
-                                                  : utf8_to_utf16(legacy->first);
+        title = title_text(c->dpy, c->ewmh.UTF8_STRING, legacy->second, legacy->first);
     }
     check_connection();
     return title;

@@ -1,5 +1,6 @@
 // The desktop on X11, through xcb: the active window from the window
-// manager's _NET_ACTIVE_WINDOW, the title from _NET_WM_NAME (else WM_NAME),
+// manager's _NET_ACTIVE_WINDOW, the title from _NET_WM_NAME (else WM_NAME,
+// read by its type: STRING as Latin-1, COMPOUND_TEXT through Xlib),
 // the owning process from _NET_WM_PID (else the X-Resource extension's
 // client-id query), the executable from /proc/<pid>/exe (a sandboxed app's
 // as the host sees it) and the command line from /proc/<pid>/cmdline, the
@@ -7,7 +8,8 @@
 // WM_HINTS), the idle time from the MIT-SCREEN-SAVER extension and the
 // windows from _NET_CLIENT_LIST.
 //
-// The instance owns one X connection, opened on first use. A window that
+// The instance owns one X connection, opened on first use: an Xlib display
+// whose requests go through xcb, Xlib serving only to convert text. A window that
 // goes away between two requests only makes that answer empty; a lost
 // connection makes every answer empty until a later call reconnects; with no
 // display at all every answer is empty. Not thread-safe: one instance per
