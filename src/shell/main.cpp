@@ -7,10 +7,12 @@
 
 #include "base/heap.hpp"
 #include "base/version.hpp"
+#include "platform/startup_notification.hpp"
 #include "shell/app_config.hpp"
 #include "shell/program_icon.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/single_instance.hpp"
+#include "shell/startup_notice.hpp"
 #include "shell/termination.hpp"
 
 int main(int argc, char** argv) {
@@ -22,9 +24,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tidemark could not start: %s\n", claim.error().c_str());
         return kStartFailed;
     }
-    // Another copy runs and has been asked to show its window.
-    if (!*claim) return 0;
+    // Another copy runs and has been asked to show its window: the launcher
+    // that started this one waits to hear that the start is over.
+    if (!*claim) {
+        if (const char* id = std::getenv("DESKTOP_STARTUP_ID")) tidemark::complete_startup(id);
+        return 0;
+    }
 
+    keep_startup_id();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
