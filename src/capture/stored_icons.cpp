@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace tidemark {
@@ -50,6 +51,22 @@ bool well_formed(const IconBitmap& icon) {
 }
 
 }  // namespace
+
+bool fits_stored_bounds(std::span<const uint8_t> png) {
+    // The signature, then the header chunk's length and type, then its
+    // width and height as big-endian words.
+    static constexpr uint8_t kStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                         0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (png.size() < 24 || !std::equal(std::begin(kStart), std::end(kStart), png.begin())) {
+        return false;
+    }
+    auto word = [&](size_t at) {
+        return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 |
+               png[at + 3];
+    };
+    const uint32_t width = word(16), height = word(20);
+    return width > 0 && height > 0 && width <= kMaxStoredIconSide && height <= kMaxStoredIconSide;
+}
 
 IconBitmap fit_within(const IconBitmap& icon, uint32_t max_side) {
     if (icon.width <= max_side && icon.height <= max_side) return icon;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "capture/icon_png.hpp"
 #include "platform/desktop.hpp"
@@ -40,6 +41,10 @@ class PictureDecoder {
 // `max_side` (each pixel the mean of the ones it covers, weighted by their
 // opacity); unchanged when it already fits.
 IconBitmap fit_within(const IconBitmap& icon, uint32_t max_side);
+
+// True when `png` starts like a PNG whose header declares at most
+// kMaxStoredIconSide pixels a side: what a stored icon must be.
+bool fits_stored_bounds(std::span<const uint8_t> png);
 
 // The PNG to store for a window's own picture.
 std::optional<PngBytes> stored_icon_png(const IconBitmap& icon);

@@ -276,6 +276,7 @@ class Engine {
 
     // --- One-time repairs, run at start-up before the engine is shared --
     EngineResult<void> reset_program_labels();
+    EngineResult<void> forget_oversized_icons();
     EngineResult<std::optional<std::string>> tidy_fragments_done();
     // How many fragments were given a client.
     EngineResult<int64_t> tidy_fragments();

@@ -25,11 +25,13 @@ void tidy_until_done(Engine& engine, const std::atomic<bool>& stop) {
 
 void run_one_time_repairs(Engine& engine, const std::atomic<bool>& stop) {
     (void)engine.reset_program_labels();
+    (void)engine.forget_oversized_icons();
     if (!tidy_done(engine)) tidy_until_done(engine, stop);
 }
 
 RepairWorker::RepairWorker(std::shared_ptr<Engine> engine) {
     (void)engine->reset_program_labels();
+    (void)engine->forget_oversized_icons();
     if (tidy_done(*engine)) return;
     thread_ = std::thread([this, engine = std::move(engine)] { tidy_until_done(*engine, stop_); });
 }

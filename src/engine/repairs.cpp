@@ -4,6 +4,7 @@
 
 #include "engine/engine.hpp"
 #include "base/time.hpp"
+#include "capture/stored_icons.hpp"
 #include "engine/state.hpp"
 #include "rules/rule_rows.hpp"
 
@@ -16,6 +17,19 @@ DbResult<void> reset_program_labels(Store& store) {
     if (auto cleared = store.clear_program_names(); !cleared) return cleared;
     if (auto deleted = store.delete_icons_of_size(kBrokenIconBytes); !deleted) return deleted;
     return store.set_setting(kLookRulesFlag, kLookRulesDone);
+}
+
+DbResult<void> forget_oversized_icons(Store& store) {
+    auto flag = store.get_setting(kBoundedIconsFlag);
+    if (!flag) return std::unexpected(std::move(flag.error()));
+    if (*flag == kBoundedIconsDone) return {};
+    auto icons = store.list_program_icons();
+    if (!icons) return std::unexpected(std::move(icons.error()));
+    for (const ProgramIcon& icon : *icons) {
+        if (fits_stored_bounds(icon.png)) continue;
+        if (auto deleted = store.delete_program_icon(icon.program); !deleted) return deleted;
+    }
+    return store.set_setting(kBoundedIconsFlag, kBoundedIconsDone);
 }
 
 namespace {
@@ -314,6 +328,11 @@ DbResult<void> mark_tidy_fragments_done(Store& store) {
 EngineResult<void> Engine::reset_program_labels() {
     std::lock_guard lock(mutex_);
     return tidemark::reset_program_labels(state_.store);
+}
+
+EngineResult<void> Engine::forget_oversized_icons() {
+    std::lock_guard lock(mutex_);
+    return tidemark::forget_oversized_icons(state_.store);
 }
 
 EngineResult<std::optional<std::string>> Engine::tidy_fragments_done() {

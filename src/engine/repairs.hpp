@@ -7,6 +7,10 @@
 //   bytes (a broken picture an older build made); capture makes them again
 //   as it meets the programs. Its flag is written last, so a failed reset
 //   runs again at the next start.
+// - the forgetting of oversized pictures (flag `bounded_icons` = "1") drops
+//   every stored program picture that is no PNG of at most 256 pixels a
+//   side (older builds stored pictures whole, some of thousands of pixels);
+//   capture makes them again, bounded, in the same run.
 // - the tidy of short fragments (flag `tidy_fragments` = "1") gives each
 //   short unassigned block the client and job of an unconfirmed block beside
 //   it. Its flag is written by the caller after it, whatever its outcome.
@@ -46,6 +50,13 @@ inline constexpr int64_t kBrokenIconBytes = 1151;
 // Forgets every display name and every 1151-byte picture, then writes the
 // flag; does nothing when the flag already holds "2".
 DbResult<void> reset_program_labels(Store& store);
+
+inline constexpr std::string_view kBoundedIconsFlag = "bounded_icons";
+inline constexpr std::string_view kBoundedIconsDone = "1";
+
+// Forgets every stored picture that does not fit the stored bounds, then
+// writes the flag; does nothing when the flag already holds "1".
+DbResult<void> forget_oversized_icons(Store& store);
 
 // Blocks without a client, unconfirmed, of at most this many seconds are fragments.
 inline constexpr int64_t kFragmentMaxSecs = 59;

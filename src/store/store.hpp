@@ -154,6 +154,7 @@ class Store {
     DbResult<void> put_program_icon(std::string_view program, const Blob& png);
     DbResult<std::vector<ProgramIcon>> list_program_icons();
     DbResult<void> delete_icons_of_size(int64_t length);
+    DbResult<void> delete_program_icon(std::string_view program);
     DbResult<void> put_program_name(std::string_view program, std::string_view label);
     DbResult<std::vector<ProgramName>> list_program_names();
     DbResult<void> clear_program_names();

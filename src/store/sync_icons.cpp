@@ -74,6 +74,10 @@ DbResult<void> Store::delete_icons_of_size(int64_t length) {
     return db_.execute("DELETE FROM program_icon WHERE length(png)=?1", length);
 }
 
+DbResult<void> Store::delete_program_icon(std::string_view program) {
+    return db_.execute("DELETE FROM program_icon WHERE program=?1", program);
+}
+
 DbResult<void> Store::put_program_name(std::string_view program, std::string_view label) {
     return db_.execute("INSERT OR REPLACE INTO program_name (program,label) VALUES (?1,?2)",
                        program, label);

@@ -60,6 +60,40 @@ TEST_F(RepairsTest, AFailedLabelResetLeavesItsFlagUnwritten) {
 
 namespace {
 
+// The start of a PNG whose header declares `width` x `height`.
+Blob png_header(uint32_t width, uint32_t height) {
+    Blob b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height}) {
+        for (int shift : {24, 16, 8, 0}) b.push_back(static_cast<uint8_t>(v >> shift));
+    }
+    b.insert(b.end(), {8, 6, 0, 0, 0});
+    return b;
+}
+
+}  // namespace
+
+TEST_F(RepairsTest, OversizedPicturesAreForgottenOnce) {
+    ok(store().put_program_icon("small", png_header(32, 32)));
+    ok(store().put_program_icon("edge", png_header(256, 10)));
+    ok(store().put_program_icon("huge", png_header(13000, 13000)));
+    ok(store().put_program_icon("wide", png_header(257, 1)));
+    ok(store().put_program_icon("empty", png_header(0, 16)));
+    ok(store().put_program_icon("other", Blob{'G', 'I', 'F', '8', '9', 'a'}));
+    ok(store().insert_sample({"huge", "Plans", std::nullopt, 1000, 1600, false}));
+    ok(forget_oversized_icons(store()));
+    EXPECT_EQ(icon_programs(), (std::vector<std::string>{"edge", "small"}));
+    EXPECT_EQ(ok(store().get_setting(kBoundedIconsFlag)), "1");
+    // Capture looks the program up again and stores its picture bounded.
+    EXPECT_EQ(ok(store().programs_without_icon()), std::vector<std::string>{"huge"});
+
+    // Done once: a later start changes nothing.
+    ok(store().put_program_icon("huge", png_header(13000, 13000)));
+    ok(forget_oversized_icons(store()));
+    EXPECT_EQ(icon_programs(), (std::vector<std::string>{"edge", "huge", "small"}));
+}
+
+namespace {
+
 Block block(int64_t start, int64_t end, std::optional<int64_t> client = {}, bool confirmed = false,
             std::optional<std::string> project = {}) {
     Block b;

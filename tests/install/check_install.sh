@@ -45,7 +45,7 @@ check "$prefix" "\"$prefix/bin/tidemark\""
 # The entry starts the installed program: its Exec names it, quoted.
 [[ -x "$prefix/bin/tidemark" ]]
 
-archive=$(cd "$source_dir" && TIDEMARK_PACKAGE_DIR="$work/package" scripts/package.sh)
+archive=$(cd "$source_dir" && TIDEMARK_BUILD_DIR="$build" TIDEMARK_PACKAGE_DIR="$work/package" scripts/package.sh)
 mkdir "$work/unpacked"
 tar -xzf "$archive" -C "$work/unpacked"
 # The archive is unpacked wherever the user keeps it: its entry runs the
