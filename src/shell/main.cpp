@@ -6,10 +6,13 @@
 #include <QApplication>
 
 #include "base/heap.hpp"
+#include "base/version.hpp"
+#include "platform/startup_notification.hpp"
 #include "shell/app_config.hpp"
 #include "shell/program_icon.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/single_instance.hpp"
+#include "shell/startup_notice.hpp"
 #include "shell/termination.hpp"
 
 int main(int argc, char** argv) {
@@ -21,13 +24,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tidemark could not start: %s\n", claim.error().c_str());
         return kStartFailed;
     }
-    // Another copy runs and has been asked to show its window.
-    if (!*claim) return 0;
+    // Another copy runs and has been asked to show its window: the launcher
+    // that started this one waits to hear that the start is over.
+    if (!*claim) {
+        if (const char* id = std::getenv("DESKTOP_STARTUP_ID")) tidemark::complete_startup(id);
+        return 0;
+    }
 
+    keep_startup_id();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setApplicationVersion(QString::fromUtf8(
+        tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
     use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "shell/message_socket.hpp"
+#include "shell/startup_notice.hpp"
 
 namespace tidemark::shell {
 
@@ -69,6 +70,12 @@ void WindowHost::start_process() {
         if (e == QProcess::FailedToStart) on_finished();
     });
     ++generation_;
+    // The first window answers the launcher that started the program.
+    if (const QByteArray id = take_startup_id(); !id.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLocal8Bit(id));
+        process_->setProcessEnvironment(env);
+    }
     process_->start(program_, {QStringLiteral("--socket"), socket_path_});
 }
 

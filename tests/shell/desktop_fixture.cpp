@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "support/bin_dir.hpp"
 
@@ -122,12 +123,47 @@ VirtualDisplay::~VirtualDisplay() {
     }
 }
 
-xcb_atom_t VirtualDisplay::atom(const char* name) {
-    auto cookie = xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(conn_, cookie, nullptr);
+namespace {
+
+xcb_atom_t intern_atom(xcb_connection_t* conn, const char* name) {
+    auto cookie = xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(conn, cookie, nullptr);
     const xcb_atom_t a = r != nullptr ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(r);
     return a;
+}
+
+}  // namespace
+
+xcb_atom_t VirtualDisplay::atom(const char* name) { return intern_atom(conn_, name); }
+
+StartupMessages::StartupMessages(const std::string& display) {
+    conn_ = xcb_connect(display.c_str(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(conn_, root, XCB_CW_EVENT_MASK, &mask);
+    begin_ = intern_atom(conn_, "_NET_STARTUP_INFO_BEGIN");
+    more_ = intern_atom(conn_, "_NET_STARTUP_INFO");
+}
+
+StartupMessages::~StartupMessages() { xcb_disconnect(conn_); }
+
+const std::vector<std::string>& StartupMessages::read() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
+        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+            if (m->type == begin_ || m->type == more_) {
+                std::string& text = partial_[m->window];
+                if (m->type == begin_) text.clear();
+                const char* bytes = reinterpret_cast<const char*>(m->data.data8);
+                const size_t length = strnlen(bytes, 20);
+                text.append(bytes, length);
+                if (length < 20) done_.push_back(std::exchange(text, {}));
+            }
+        }
+        std::free(e);
+    }
+    return done_;
 }
 
 std::optional<xcb_window_t> VirtualDisplay::find(pid_t pid, const std::string& title) {

@@ -40,6 +40,23 @@ private:
     xcb_connection_t* conn_ = nullptr;
 };
 
+// The startup notification messages sent on a display (to its root window,
+// in pieces of 20 bytes, as launchers and programs send them), from the
+// moment the object is made.
+class StartupMessages {
+public:
+    explicit StartupMessages(const std::string& display);
+    ~StartupMessages();
+    // Every whole message received so far.
+    const std::vector<std::string>& read();
+
+private:
+    xcb_connection_t* conn_ = nullptr;
+    xcb_atom_t begin_ = 0, more_ = 0;
+    std::map<xcb_window_t, std::string> partial_;
+    std::vector<std::string> done_;
+};
+
 // One run of build/bin/tidemark with its own environment; `run_as` words
 // (say, setpriv and its options) go before the program.
 class Program {

@@ -34,6 +34,36 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
+// Started from its desktop entry by a launcher that shows a busy pointer,
+// the program tells the launcher once its window is up, though the window
+// is shown by its other process; so does a second start, which only brings
+// the running copy's window forward.
+TEST(Shell, TheLauncherHearsWhenTheWindowIsUp) {
+    TempDir home;
+    VirtualDisplay display;
+    StartupMessages messages(display.name());
+    auto removed = [&](const std::string& id) {
+        return eventually(
+            [&] {
+                for (const std::string& m : messages.read()) {
+                    if (m == "remove: ID=" + id) return true;
+                }
+                return false;
+            },
+            10s);
+    };
+    Program first(home.path(), display.name(), {}, {{"DESKTOP_STARTUP_ID", "launcher-42_TIME1234"}});
+    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+        << first.stderr_text();
+    EXPECT_TRUE(removed("launcher-42_TIME1234"));
+
+    Program second(home.path(), display.name(), {}, {{"DESKTOP_STARTUP_ID", "launcher-42_TIME5678"}});
+    EXPECT_EQ(second.wait_exit(20s), 0);
+    EXPECT_TRUE(removed("launcher-42_TIME5678"));
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait_exit(20s), 0);
+}
+
 // A first start shows the window; closing it only hides it; a second start
 // brings the running copy's window back and ends at once with 0.
 TEST(Shell, WindowLivesInTheTrayAndOneCopyRuns) {

@@ -1,0 +1,21 @@
+#include "shell/startup_notice.hpp"
+
+#include <utility>
+
+#include <QtGlobal>
+
+namespace tidemark::shell {
+namespace {
+
+QByteArray& kept() {
+    static QByteArray id;
+    return id;
+}
+
+}  // namespace
+
+void keep_startup_id() { kept() = qgetenv("DESKTOP_STARTUP_ID"); }
+
+QByteArray take_startup_id() { return std::exchange(kept(), QByteArray()); }
+
+}  // namespace tidemark::shell
