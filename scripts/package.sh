@@ -7,10 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-version=$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' src/shell/app_config.hpp)
-[[ -n "$version" ]] || { echo "The program's version was not found." >&2; exit 1; }
 build=${TIDEMARK_BUILD_DIR:-build}
 [[ -x $build/bin/tidemark ]] || { echo "The program is not built: run 'make build' first." >&2; exit 1; }
+# The version the program was built with: the project's, as the build has it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n "$version" ]] || { echo "The program's version was not found." >&2; exit 1; }
 
 out=${TIDEMARK_PACKAGE_DIR:-$build/package}
 stage=$(mktemp -d)

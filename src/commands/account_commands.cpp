@@ -4,6 +4,7 @@
 // the live status are made for their side effects only; their outcome is
 // dropped wherever they appear.
 #include "base/json.hpp"
+#include "base/version.hpp"
 #include "commands/account_bodies.hpp"
 #include "commands/replies.hpp"
 #include "engine/engine.hpp"
@@ -20,7 +21,6 @@ namespace {
 
 // The program's version as the application's configuration gives it; sent
 // with feedback notes.
-constexpr std::string_view kAppVersion = "0.2.1";
 
 std::string client_json(const Client& client) {
     JsonWriter w;
@@ -135,7 +135,7 @@ std::string send_feedback(const Call& call) {
     const std::string key = call.text("key");
     const std::string note = call.text("note");
     EngineSignIn online(engine);
-    take(post_feedback(online, api, key, note, kAppVersion));
+    take(post_feedback(online, api, key, note, program_version()));
     return kNullReply;
 }
 

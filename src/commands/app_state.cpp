@@ -45,7 +45,7 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     // Beside tracking and the window, not before them; no failure stops the start.
     state->repairs = std::make_shared<RepairWorker>(engine);
     state->engine = std::move(engine);
-    state->autostart = make_autostart(options.program);
+    if (!options.program.empty()) state->autostart = make_autostart(options.program);
     auto api = new_server_api();
     if (!api) return std::unexpected(api.error());
     state->api = std::make_shared<ServerApi>(std::move(*api));

@@ -20,8 +20,10 @@ inline constexpr const char* kDatabaseFile = "tidemark.db";
 
 struct AppOptions {
     std::filesystem::path data_dir;
-    // The executable that start at login runs.
-    std::filesystem::path program;
+    // The executable that start at login runs: the program's own. Empty for
+    // every other caller (the command harness, tests), which must never
+    // register themselves to start at login.
+    std::filesystem::path program{};
     // Tracking waits for a sign-in unless this is off (the harness and tests).
     bool require_sign_in = true;
 };

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -30,6 +31,26 @@ std::expected<void, std::string> open_with_program(const std::string& program,
     const int err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) return std::unexpected(std::string(std::strerror(err)));
+    // The desktop's opener says by its exit status that there is no browser
+    // or no handler for the address, and it says so quickly; an opener
+    // still running after a short wait has started a browser (some run it in
+    // the foreground until the user closes it).
+    const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdictWait;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+            return std::unexpected(WIFEXITED(status)
+                                       ? program + " ended with status " +
+                                             std::to_string(WEXITSTATUS(status))
+                                       : program + " was ended by signal " +
+                                             std::to_string(WTERMSIG(status)));
+        }
+        if (done < 0 && errno != EINTR) return {};
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     // Nobody waits for the browser; a thread of its own reaps it so that it
     // leaves no zombie behind, however long it runs.
     std::thread([pid] {

@@ -44,6 +44,11 @@ bool is_line_break(char32_t cp) {
 
 bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
+std::string other_account_text(std::string_view typed) {
+    return "The company sign-in did not come back for " + std::string(typed) +
+           ". Start again, or use the emailed code.";
+}
+
 }  // namespace
 
 SsoInfo sso_discover(ApiTransport& api, std::string_view email) {
@@ -104,6 +109,14 @@ std::expected<std::string, std::string> sso_start_url(std::string_view base,
     return *address + "?" + query + (fragment ? "#" + *fragment : "");
 }
 
+bool same_mailbox(std::string_view a, std::string_view b) {
+    const size_t at_a = a.rfind('@');
+    const size_t at_b = b.rfind('@');
+    if (at_a == std::string_view::npos || at_b == std::string_view::npos) return false;
+    return a.substr(0, at_a) == b.substr(0, at_b) &&
+           to_lower_full(a.substr(at_a + 1)) == to_lower_full(b.substr(at_b + 1));
+}
+
 SsoRedirect wait_for_sso_code(LoopbackListener& listener, const std::atomic<bool>& cancel,
                               std::chrono::milliseconds timeout) {
     auto query = catch_loopback_redirect(listener, cancel, timeout, "/sso");
@@ -156,10 +169,14 @@ std::expected<SessionInfo, std::string> company_sign_in(
     if (reply->status == 401)
         return std::unexpected("That sign-in ran out or was already used. Start again.");
     if (reply->status != 200) return std::unexpected(server_error_text(reply->body, kDidNotWork));
+    // The start address, and with it the challenge, can be read by anyone
+    // on this computer, who could sign in with an account of their own and
+    // send its code here first: only the account the user asked for counts.
     auto reply_email = text_member(reply->body, "email");
-    const std::string_view stored_email =
-        reply_email && !reply_email->empty() ? std::string_view(*reply_email) : email;
-    return store_sign_in(engine, protection, stored_email, reply->body);
+    const std::string_view typed = trim_white(email);
+    if (!reply_email || !same_mailbox(typed, *reply_email))
+        return std::unexpected(other_account_text(typed));
+    return store_sign_in(engine, protection, *reply_email, reply->body);
 }
 
 std::expected<SessionInfo, std::string> sso_sign_in_task(OnlineEngine& engine, ApiTransport& api,

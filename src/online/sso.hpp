@@ -75,9 +75,16 @@ SsoRedirect wait_for_sso_code(LoopbackListener& listener, const std::atomic<bool
 // 200 characters without control characters.
 std::string shown_redirect_error(std::string_view error);
 
+// Whether two e-mail addresses name the same mailbox: the local parts (before
+// the last "@") equal as written, the domains equal in any letter case.
+bool same_mailbox(std::string_view a, std::string_view b);
+
 // The whole browser sign-in against the server at `base`, waiting at most
-// `timeout` for the browser and giving up when `cancel` is set. Gives the
-// stored sign-in, or the sentence that says why not; nothing is stored then.
+// `timeout` for the browser and giving up when `cancel` is set. The server
+// must answer for the account `email` names (same_mailbox); any other
+// account, or none, is refused. Gives the stored sign-in, stored under the
+// address as the server wrote it, or the sentence that says why not;
+// nothing is stored then.
 std::expected<SessionInfo, std::string> company_sign_in(
     SignInEngine& engine, ApiTransport& api, TokenProtection& protection, std::string_view base,
     std::string_view email, const BrowserOpener& opener, const std::atomic<bool>& cancel,

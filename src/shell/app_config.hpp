@@ -1,11 +1,11 @@
 // The configuration built into the program: identity, the one window, its
-// program and the scheme its page is served from. Constants only; safe from any thread.
+// program and the scheme its page is served from (the version is the
+// build's: base/version.hpp). Constants only; safe from any thread.
 #pragma once
 
 namespace tidemark::shell {
 
 inline constexpr const char* kProductName = "Marrowfen Tidemark";
-inline constexpr const char* kVersion = "0.2.1";
 inline constexpr const char* kIdentifier = "com.marrowfen.tidemark";
 
 inline constexpr int kWindowWidth = 1040;

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "base/heap.hpp"
+#include "base/version.hpp"
 #include "platform/startup_notification.hpp"
 #include "shell/app_config.hpp"
 #include "shell/program_icon.hpp"
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setApplicationVersion(QString::fromUtf8(
+        tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
     use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);

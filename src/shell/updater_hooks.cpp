@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "base/version.hpp"
 #include "engine/engine.hpp"
 #include "shell/app_config.hpp"
 #include "update/updater.hpp"
@@ -31,7 +32,7 @@ std::shared_ptr<update::Updater> make_shell_updater(std::shared_ptr<Engine> engi
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
-    return update::make_updater(executable(), kVersion, std::move(arguments), std::move(hooks));
+    return update::make_updater(executable(), program_version(), std::move(arguments), std::move(hooks));
 }
 
 std::filesystem::path startup_program() {

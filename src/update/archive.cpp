@@ -4,76 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include <zlib.h>
-
 namespace tidemark::update {
 namespace fs = std::filesystem;
 namespace {
 
+// What a tar header takes; each entry is charged at least this much.
 constexpr size_t kBlock = 512;
+// How much file content is held at once on its way to the disk.
+constexpr size_t kBuffer = 256 * 1024;
 
 std::string system_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-std::expected<std::string, std::string> gunzip(std::string_view bytes, int64_t max_unpacked) {
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) return std::unexpected("the archive reader could not start");
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    std::string out;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        if (static_cast<int64_t>(out.size()) >= max_unpacked + static_cast<int64_t>(kBlock) * 4) {
-            inflateEnd(&z);
-            return std::unexpected("the archive unpacks to more than " +
-                                   std::to_string(max_unpacked) + " bytes");
-        }
-        const size_t before = out.size();
-        out.resize(before + 256 * 1024);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        z.avail_out = 256 * 1024;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.resize(out.size() - z.avail_out);
-        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
-    }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) return std::unexpected("the archive is damaged or cut short");
-    return out;
-}
-
-std::string_view field(std::string_view header, size_t offset, size_t size) {
-    auto f = header.substr(offset, size);
-    return f.substr(0, f.find('\0'));
-}
-
-std::optional<uint64_t> octal(std::string_view f) {
-    while (!f.empty() && f.front() == ' ') f.remove_prefix(1);
-    while (!f.empty() && (f.back() == ' ' || f.back() == '\0')) f.remove_suffix(1);
-    if (f.empty()) return 0;
-    uint64_t n = 0;
-    for (char c : f) {
-        if (c < '0' || c > '7' || n > (UINT64_MAX >> 3)) return std::nullopt;
-        n = n * 8 + static_cast<uint64_t>(c - '0');
-    }
-    return n;
-}
-
-bool checksum_ok(std::string_view header) {
-    auto stored = octal(header.substr(148, 8));
-    if (!stored) return false;
-    uint64_t sum = 0;
-    for (size_t i = 0; i < kBlock; ++i) {
-        sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
-    }
-    return sum == *stored;
-}
 
 // The archive name as a path inside the folder, or nothing when it is
 // absolute or climbs out. "." alone names the folder itself.
@@ -115,96 +66,73 @@ bool link_stays_inside(const fs::path& link, std::string_view target) {
     return true;
 }
 
-// pax records "LEN key=value\n": the path and link path they set.
-void read_pax(std::string_view data, std::string& path, std::string& linkpath) {
-    while (!data.empty()) {
-        const size_t space = data.find(' ');
-        if (space == std::string_view::npos) return;
-        size_t len = 0;
-        for (char c : data.substr(0, space)) {
-            if (c < '0' || c > '9') return;
-            len = len * 10 + static_cast<size_t>(c - '0');
-        }
-        if (len <= space + 1 || len > data.size()) return;
-        auto record = data.substr(space + 1, len - space - 2);  // without the line feed
-        data.remove_prefix(len);
-        const size_t eq = record.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (record.substr(0, eq) == "path") path = std::string(record.substr(eq + 1));
-        if (record.substr(0, eq) == "linkpath") linkpath = std::string(record.substr(eq + 1));
-    }
+// The reader over the archive's bytes: gzip-compressed tar only (ustar, GNU
+// and pax forms), read as a stream, so what is held at once is the reader's
+// own buffers and ours, whatever the archive unpacks to.
+using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+std::string reader_text(archive* a) {
+    const char* text = archive_error_string(a);
+    return text != nullptr && *text != '\0' ? std::string(text) : std::string("the archive is damaged");
 }
 
 class Unpacker {
 public:
     Unpacker(fs::path root, int64_t max_unpacked) : root_(std::move(root)), budget_(max_unpacked) {}
 
-    std::expected<void, std::string> run(std::string_view tar) {
-        std::string long_name, long_link, pax_path, pax_link;
-        size_t pos = 0;
+    std::expected<void, std::string> run(std::string_view bytes) {
+        Reader reader(archive_read_new(), &archive_read_free);
+        if (!reader) return std::unexpected("the archive reader could not start");
+        archive* a = reader.get();
+        archive_read_support_filter_gzip(a);
+        archive_read_support_format_tar(a);
+        if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK) {
+            return std::unexpected(reader_text(a));
+        }
         for (;;) {
-            if (pos + kBlock > tar.size()) return std::unexpected("the archive is damaged or cut short");
-            const auto header = tar.substr(pos, kBlock);
-            pos += kBlock;
-            if (header.find_first_not_of('\0') == std::string_view::npos) break;
-            if (!checksum_ok(header)) return std::unexpected("the archive is damaged");
-            auto size = octal(header.substr(124, 12));
-            if (!size || *size > tar.size() - pos) {
-                return std::unexpected("the archive is damaged or cut short");
-            }
-            const auto data = tar.substr(pos, *size);
-            pos += (*size + kBlock - 1) / kBlock * kBlock;
-            if (pos > tar.size()) return std::unexpected("the archive is damaged or cut short");
-
-            const char type = header[156];
-            if (type == 'L') { long_name = std::string(data.substr(0, data.find('\0'))); continue; }
-            if (type == 'K') { long_link = std::string(data.substr(0, data.find('\0'))); continue; }
-            if (type == 'x') { read_pax(data, pax_path, pax_link); continue; }
-            if (type == 'g') continue;
-
-            std::string name(field(header, 0, 100));
-            if (field(header, 257, 5) == "ustar" && !field(header, 345, 155).empty()) {
-                name = std::string(field(header, 345, 155)) + "/" + name;
-            }
-            if (!long_name.empty()) name = std::move(long_name);
-            if (!pax_path.empty()) name = std::move(pax_path);
-            std::string link(field(header, 157, 100));
-            if (!long_link.empty()) link = std::move(long_link);
-            if (!pax_link.empty()) link = std::move(pax_link);
-            long_name.clear(), long_link.clear(), pax_path.clear(), pax_link.clear();
-            const auto mode = octal(header.substr(100, 8)).value_or(0644);
-
-            auto entry = safe_name(name);
-            if (!entry) return std::unexpected("the archive holds an entry outside its folder: " + name);
-            if (auto done = add(type, *entry, link, data, mode); !done) return done;
+            archive_entry* entry = nullptr;
+            const int rc = archive_read_next_header(a, &entry);
+            if (rc == ARCHIVE_EOF) break;
+            if (rc < ARCHIVE_WARN) return std::unexpected(reader_text(a));
+            // Each entry costs at least its header, so a heap of empty
+            // entries is bounded as well as the files' content.
+            budget_ -= static_cast<int64_t>(kBlock);
+            if (budget_ < 0) return std::unexpected("the archive unpacks to too many bytes");
+            const char* name = archive_entry_pathname(entry);
+            if (name == nullptr) return std::unexpected("the archive holds an entry without a readable name");
+            auto path = safe_name(name);
+            if (!path) return std::unexpected("the archive holds an entry outside its folder: " + std::string(name));
+            if (auto done = add(a, entry, *path); !done) return done;
         }
         return make_links();
     }
 
 private:
-    std::expected<void, std::string> add(char type, const fs::path& entry, const std::string& link,
-                                         std::string_view data, uint64_t mode) {
-        switch (type) {
-            case '0': case '\0': case '7':
-                budget_ -= static_cast<int64_t>(data.size());
-                if (budget_ < 0) return std::unexpected("the archive unpacks to too many bytes");
-                return write_file(entry, data, mode);
-            case '5':
-                return make_folders(entry);
-            case '1': {
-                auto source = safe_name(link);
-                if (!source) return std::unexpected("the archive holds a link outside its folder: " + link);
-                return copy_file(*source, entry);
+    std::expected<void, std::string> add(archive* a, archive_entry* entry, const fs::path& path) {
+        if (const char* source = archive_entry_hardlink(entry)) {
+            auto inside = safe_name(source);
+            if (!inside) {
+                return std::unexpected("the archive holds a link outside its folder: " + std::string(source));
             }
-            case '2':
-                if (!link_stays_inside(entry, link)) {
+            return copy_file(*inside, path);
+        }
+        switch (archive_entry_filetype(entry)) {
+            case AE_IFREG:
+                return write_file(a, path, archive_entry_perm(entry));
+            case AE_IFDIR:
+                return make_folders(path);
+            case AE_IFLNK: {
+                const char* target = archive_entry_symlink(entry);
+                const std::string link = target != nullptr ? target : "";
+                if (!link_stays_inside(path, link)) {
                     return std::unexpected("the archive holds a link outside its folder: " + link);
                 }
-                symlinks_.emplace_back(entry, link);
+                symlinks_.emplace_back(path, link);
                 return {};
+            }
             default:
                 return std::unexpected("the archive holds an entry of a kind that cannot be installed: " +
-                                       entry.string());
+                                       path.string());
         }
     }
 
@@ -224,8 +152,8 @@ private:
         return {};
     }
 
-    std::expected<void, std::string> write_file(const fs::path& entry, std::string_view data,
-                                                uint64_t mode) {
+    // The content goes from the reader to the file one buffer at a time.
+    std::expected<void, std::string> write_file(archive* a, const fs::path& entry, mode_t mode) {
         if (entry == ".") return std::unexpected("the archive holds a file without a name");
         if (auto made = make_folders(entry.parent_path()); !made) return made;
         const fs::path at = root_ / entry;
@@ -233,16 +161,23 @@ private:
         const mode_t perms = static_cast<mode_t>(mode & 0755) | 0600;
         const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
         if (fd < 0) return std::unexpected("could not write " + at.string() + ": " + system_text(errno));
-        size_t written = 0;
-        while (written < data.size()) {
-            const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int err = errno;
-                ::close(fd);
-                return std::unexpected("could not write " + at.string() + ": " + system_text(err));
+        auto failed = [&](std::string reason) -> std::expected<void, std::string> {
+            ::close(fd);
+            return std::unexpected(std::move(reason));
+        };
+        for (;;) {
+            const la_ssize_t got = archive_read_data(a, buffer_.data(), buffer_.size());
+            if (got == 0) break;
+            if (got < 0) return failed(reader_text(a));
+            budget_ -= got;
+            if (budget_ < 0) return failed("the archive unpacks to too many bytes");
+            size_t written = 0;
+            while (written < static_cast<size_t>(got)) {
+                const ssize_t n = ::write(fd, buffer_.data() + written, static_cast<size_t>(got) - written);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return failed("could not write " + at.string() + ": " + system_text(errno));
+                written += static_cast<size_t>(n);
             }
-            written += static_cast<size_t>(n);
         }
         ::fchmod(fd, perms);  // the umask must not take the execute bits
         if (::close(fd) != 0) {
@@ -279,6 +214,7 @@ private:
     int64_t budget_;
     std::vector<fs::path> written_;
     std::vector<std::pair<fs::path, std::string>> symlinks_;
+    std::vector<char> buffer_ = std::vector<char>(kBuffer);
 };
 
 }  // namespace
@@ -290,9 +226,7 @@ bool is_gzip(std::string_view bytes) {
 
 std::expected<void, std::string> unpack_tar_gz(std::string_view bytes, const fs::path& folder,
                                                int64_t max_unpacked) {
-    auto tar = gunzip(bytes, max_unpacked);
-    if (!tar) return std::unexpected(tar.error());
-    return Unpacker(folder, max_unpacked).run(*tar);
+    return Unpacker(folder, max_unpacked).run(bytes);
 }
 
 }  // namespace tidemark::update

@@ -8,6 +8,9 @@
 // one, and device, pipe and other special entries are refused. Files keep
 // their execute bits but never set-id bits or write access for others.
 //
+// The archive is read as a stream by the archive library: the memory it
+// takes is its buffers and one buffer of content, not what it unpacks to.
+//
 // Safe from several threads at once on different folders.
 #pragma once
 
@@ -23,9 +26,10 @@ namespace tidemark::update {
 bool is_gzip(std::string_view bytes);
 
 // Unpacks `bytes` into `folder`, which must exist and be empty. Stops with
-// a sentence on a damaged or cut-short archive, an unsafe entry, more than
-// `max_unpacked` bytes of content, or a file system failure; what was
-// unpacked so far stays for the caller to remove.
+// a sentence on a damaged or cut-short archive (the archive reader's text),
+// an unsafe entry, more than `max_unpacked` bytes of content and headers,
+// or a file system failure; what was unpacked so far stays for the caller
+// to remove.
 std::expected<void, std::string> unpack_tar_gz(std::string_view bytes,
                                                const std::filesystem::path& folder,
                                                int64_t max_unpacked);

@@ -4,8 +4,10 @@
 // host names are always verified, against the system's authorities or, when
 // `ca_file` is given, against the authorities in that file alone. Every
 // request gives up when connecting takes too long, when the transfer stays
-// below a minimum speed for too long, and when the body grows past a cap,
-// so a stalled or endless server cannot hang a check or fill the memory.
+// below a minimum speed for too long, when the whole request takes longer
+// than its time limit, and when the body grows past a cap, so a stalled,
+// trickling or endless server cannot hang a check or a download for long or
+// fill the memory.
 //
 // Blocking; safe from several threads at once (each call has its own
 // connection).
@@ -24,6 +26,9 @@ struct FetchLimits {
     // Below `low_speed_bytes` a second for `low_speed_time`: given up.
     int64_t low_speed_bytes = 100;
     std::chrono::seconds low_speed_time{60};
+    // The whole request, from connecting to the last byte: a host that sends
+    // just enough to stay above the low speed is given up after this.
+    std::chrono::seconds total_time{7200};
     int64_t max_bytes = 512LL * 1024 * 1024;
 };
 

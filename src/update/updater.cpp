@@ -95,6 +95,19 @@ std::expected<void, std::string> Updater::install_found(const FoundUpdate& found
     return {};
 }
 
+FetchLimits fetch_limits_from_environment() {
+    FetchLimits limits;
+    if (auto mb = parse_setting_int(setting("TIDEMARK_UPDATE_MAX_MB", "")); mb && *mb > 0 && *mb < (1 << 20)) {
+        limits.max_bytes = *mb * 1024 * 1024;
+    }
+    // Up to thirty days; curl takes the limit as a long.
+    if (auto secs = parse_setting_int(setting("TIDEMARK_UPDATE_MAX_SECS", ""));
+        secs && *secs > 0 && *secs <= 30 * 86400) {
+        limits.total_time = std::chrono::seconds(*secs);
+    }
+    return limits;
+}
+
 std::shared_ptr<Updater> make_updater(const std::filesystem::path& executable,
                                       std::string_view running_version,
                                       std::vector<std::string> arguments, UpdaterHooks hooks) {
@@ -106,9 +119,7 @@ std::shared_ptr<Updater> make_updater(const std::filesystem::path& executable,
     config.public_key = setting("TIDEMARK_UPDATE_KEY", TIDEMARK_UPDATE_KEY);
     if (!config.feed_url.starts_with("https://") || config.public_key.empty()) return nullptr;
     config.ca_file = setting("TIDEMARK_UPDATE_CA_FILE", "");
-    if (auto mb = parse_setting_int(setting("TIDEMARK_UPDATE_MAX_MB", "")); mb && *mb > 0 && *mb < (1 << 20)) {
-        config.limits.max_bytes = *mb * 1024 * 1024;
-    }
+    config.limits = fetch_limits_from_environment();
     config.running = *running;
     config.installation = std::move(*installation);
     config.arguments = std::move(arguments);

@@ -83,10 +83,16 @@ private:
     std::mutex install_mutex_;
 };
 
+// The request limits, with the environment's settings in place of the
+// defaults where they are whole numbers in range: TIDEMARK_UPDATE_MAX_MB
+// (the largest body, in MiB) and TIDEMARK_UPDATE_MAX_SECS (the longest a
+// request may take, in seconds).
+FetchLimits fetch_limits_from_environment();
+
 // The updater for the running program, configured from the build settings
 // and the environment (TIDEMARK_UPDATE_FEED, TIDEMARK_UPDATE_KEY,
-// TIDEMARK_UPDATE_CA_FILE, TIDEMARK_UPDATE_MAX_MB); nothing when the
-// program is no installation or no usable feed address or key is set.
+// TIDEMARK_UPDATE_CA_FILE and the limits above); nothing when the program
+// is no installation or no usable feed address or key is set.
 std::shared_ptr<Updater> make_updater(const std::filesystem::path& executable,
                                       std::string_view running_version,
                                       std::vector<std::string> arguments, UpdaterHooks hooks);

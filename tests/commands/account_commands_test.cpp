@@ -213,7 +213,8 @@ TEST_F(AccountCommands, LiveSharingBusinessClientsAndFeedback) {
     EXPECT_EQ(notes[0].header("Idempotency-Key"), "f-1");
     const auto note = nlohmann::json::parse(notes[0].body);
     EXPECT_EQ(note["note"], "Nice");
-    EXPECT_EQ(note["appVersion"], "0.2.1");
+    // The build's version, the one the program names itself by.
+    EXPECT_EQ(note["appVersion"], TIDEMARK_BUILD_VERSION);
 
     // Signing out withdraws what is shared, then forgets the sign-in.
     share_something();

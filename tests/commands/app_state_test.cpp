@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "commands/app_state.hpp"
+#include "commands/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/repair_worker.hpp"
 #include "store/store.hpp"
@@ -27,7 +28,7 @@ TEST(AppState, OpensTheDatabaseAndBuildsTheEngineWithTheSignInRule) {
     const auto dir = fresh_dir();
     for (bool required : {true, false}) {
         const auto data = dir / (required ? "required" : "free");
-        auto state = open_app_state({.data_dir = data, .program = "/bin/true", .require_sign_in = required});
+        auto state = open_app_state({.data_dir = data, .require_sign_in = required});
         ASSERT_TRUE(state) << state.error();
         ASSERT_NE((*state)->engine, nullptr);
         EXPECT_TRUE(std::filesystem::is_regular_file(data / "tidemark.db"));
@@ -43,15 +44,51 @@ TEST(AppState, OpensTheDatabaseAndBuildsTheEngineWithTheSignInRule) {
     std::filesystem::remove_all(dir);
 }
 
+// Consent registers the program to start at login, unless the environment
+// refuses it; a caller that is not the program registers nothing.
+TEST(AppState, OnlyTheProgramRegistersItselfToStartAtLogin) {
+    const auto dir = fresh_dir();
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    struct Case {
+        const char* name;
+        std::filesystem::path program;
+        bool refused;
+        bool registered;
+    };
+    const Case cases[] = {
+        {"the program", "/opt/tidemark/current/bin/tidemark", false, true},
+        {"the program, refused", "/opt/tidemark/current/bin/tidemark", true, false},
+        {"no program", "", false, false},
+    };
+    const auto entry = dir / "config/autostart/com.marrowfen.tidemark.desktop";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "config");
+        if (c.refused) setenv("TIDEMARK_NO_AUTOSTART", "", 1);
+        auto state = open_app_state({.data_dir = dir / c.name, .program = c.program, .require_sign_in = false});
+        ASSERT_TRUE(state) << state.error();
+        EXPECT_TRUE(dispatch_command(**state, "accept_consent", CommandArgs(nlohmann::json::object())).ok);
+        unsetenv("TIDEMARK_NO_AUTOSTART");
+        EXPECT_EQ(std::filesystem::exists(entry), c.registered);
+        if (c.registered) {
+            std::ifstream in(entry);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            EXPECT_NE(text.find("Exec=\"/opt/tidemark/current/bin/tidemark\" --hidden"), std::string::npos) << text;
+        }
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(AppState, SaysWhyWhenTheFolderOrTheDatabaseCannotBeHad) {
     const auto dir = fresh_dir();
     std::ofstream(dir / "file") << "not a folder";
-    auto no_folder = open_app_state({.data_dir = dir / "file" / "data", .program = "/bin/true"});
+    auto no_folder = open_app_state({.data_dir = dir / "file" / "data"});
     ASSERT_FALSE(no_folder);
     EXPECT_NE(no_folder.error().find("could not create its data folder"), std::string::npos);
 
     std::filesystem::create_directories(dir / "data" / "tidemark.db");
-    auto no_database = open_app_state({.data_dir = dir / "data", .program = "/bin/true"});
+    auto no_database = open_app_state({.data_dir = dir / "data"});
     ASSERT_FALSE(no_database);
     EXPECT_NE(no_database.error().find("could not open its database"), std::string::npos);
     std::filesystem::remove_all(dir);
@@ -59,14 +96,14 @@ TEST(AppState, SaysWhyWhenTheFolderOrTheDatabaseCannotBeHad) {
 
 TEST(AppState, StartsAndAnswersWhileAnotherProgramHoldsTheWriteLock) {
     const auto dir = fresh_dir();
-    ASSERT_TRUE(open_app_state({.data_dir = dir, .program = "/bin/true"}));
+    ASSERT_TRUE(open_app_state({.data_dir = dir}));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((dir / kDatabaseFile).c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO settings VALUES ('held','1');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
 
-    auto state = open_app_state({.data_dir = dir, .program = "/bin/true"});
+    auto state = open_app_state({.data_dir = dir});
     ASSERT_TRUE(state) << state.error();
     for (const auto& [name, args] :
          {std::pair{"get_status", nlohmann::json::object()},
@@ -96,7 +133,7 @@ TEST(AppState, TheDataFolderAndTheDatabaseFilesArePrivateAndLooseOnesAreTightene
             ::chmod(data.c_str(), 0755);
             for (const auto& f : files) ::chmod(f.c_str(), 0644);
         }
-        auto state = open_app_state({.data_dir = data, .program = "/bin/true"});
+        auto state = open_app_state({.data_dir = data});
         ASSERT_TRUE(state) << state.error();
         EXPECT_EQ(mode(data), 0700u);
         for (const auto& f : files) EXPECT_EQ(mode(f), 0600u) << f;
@@ -123,7 +160,7 @@ TEST(AppState, StartUpTidiesFragmentsInTheBackground) {
         ASSERT_TRUE(store->insert_sample({"chat", "Team", std::nullopt, t + 220, t + 250, false}));
         ASSERT_TRUE(store->assign_range(t, t + 200, client, std::nullopt));
     }
-    auto state = open_app_state({.data_dir = dir, .program = "/bin/true"});
+    auto state = open_app_state({.data_dir = dir});
     ASSERT_TRUE(state) << state.error();
     ASSERT_NE((*state)->repairs, nullptr);
     (*state)->repairs->wait();

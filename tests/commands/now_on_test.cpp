@@ -36,7 +36,7 @@ std::string now_on_with_rule(const std::filesystem::path& dir, bool client_exist
         rule.client_id = client_id;
         EXPECT_TRUE(write_rule(*store, rule));
     }
-    auto state = open_app_state({.data_dir = dir, .program = "/bin/true", .require_sign_in = false});
+    auto state = open_app_state({.data_dir = dir, .require_sign_in = false});
     EXPECT_TRUE(state) << state.error();
     const int64_t now = 1700000000;
     (*state)->clock = {[now] { return now; }, [](int64_t) { return 0; }};

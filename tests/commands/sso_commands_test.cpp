@@ -136,7 +136,7 @@ TEST_F(SsoCommands, CancelEndsTheWaitAndOnlyAWaitThatHasBegun) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("tidemark-sso-" + std::to_string(std::random_device{}()));
     setenv("TIDEMARK_API", server.base().c_str(), 1);
-    auto opened = open_app_state({.data_dir = dir, .program = "/bin/true", .require_sign_in = false});
+    auto opened = open_app_state({.data_dir = dir, .require_sign_in = false});
     unsetenv("TIDEMARK_API");
     ASSERT_TRUE(opened.has_value()) << opened.error();
     CommandState& state = **opened;

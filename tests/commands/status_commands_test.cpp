@@ -81,12 +81,8 @@ TEST(StatusCommands, ConsentPauseAndResume) {
                   "ok",
                   status(true, "1700002800", false),
               }));
-    EXPECT_TRUE(std::filesystem::exists(h.dir() / "config/autostart/com.marrowfen.tidemark.desktop"));
-}
-
-TEST(StatusCommands, NoAutostartWhenTheEnvironmentSaysSo) {
-    test::Harness h;
-    EXPECT_EQ(h.run("accept_consent\t{}\n", "TIDEMARK_NO_AUTOSTART=").size(), 1u);
+    // The harness is not the program: consent through it registers nothing
+    // to start at login.
     EXPECT_FALSE(std::filesystem::exists(h.dir() / "config/autostart"));
 }
 

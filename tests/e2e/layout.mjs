@@ -384,3 +384,43 @@ export async function weakEdges(page) {
 export async function assertAllReadable(page, scene) {
   assert.deepEqual([...(await weakTexts(page)), ...(await weakEdges(page))], [], `${scene}: text or control edges below their contrast`);
 }
+
+/**
+ * The clients panel's rows wholly in sight: inside the list's box and the
+ * window, with nothing lying over their middle; and how many rows are drawn.
+ */
+export function clientRowsInSight(page) {
+  return page.evaluate(() => {
+    const list = document.querySelector(".dock-list");
+    const box = list.getBoundingClientRect();
+    const rows = [...list.querySelectorAll(".client-row")];
+    const seen = rows.filter((row) => {
+      const r = row.getBoundingClientRect();
+      if (r.top < Math.max(0, box.top) - 1 || r.bottom > Math.min(innerHeight, box.bottom) + 1) return false;
+      const hit = document.elementFromPoint(r.left + r.width / 2, (r.top + r.bottom) / 2);
+      return !!hit && row.contains(hit);
+    });
+    return { seen: seen.length, drawn: rows.length };
+  });
+}
+
+/**
+ * The clients panel's chips that stay out of reach once the side column is
+ * scrolled to its end, and how far the page itself moved meanwhile.
+ */
+export function chipsOutOfReach(page) {
+  return page.evaluate(() => {
+    const pageAt = window.scrollY;
+    const side = document.querySelector(".day-side");
+    side.scrollTop = side.scrollHeight;
+    const out = [...document.querySelectorAll(".client-chip-row")]
+      .filter((chip) => {
+        const r = chip.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, (r.top + r.bottom) / 2);
+        return r.top < 0 || r.bottom > innerHeight || !hit || !chip.contains(hit);
+      })
+      .map((chip) => chip.textContent);
+    side.scrollTop = 0;
+    return { out, pageMoved: window.scrollY - pageAt };
+  });
+}

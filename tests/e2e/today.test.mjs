@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
-import { SCHEMES, WIDTHS, assertAllReadable, assertLayout, assertReadable, picture, setScene } from "./layout.mjs";
+import { HEIGHT, SCHEMES, WIDTHS, assertAllReadable, assertLayout, assertReadable, chipsOutOfReach, clientRowsInSight, picture, setScene } from "./layout.mjs";
 
 let env;
 before(async () => {
@@ -21,6 +21,20 @@ const tileTexts = (page) => page.$$eval(".tile", (tiles) => tiles.map((t) => t.q
 const clickTile = async (page, selector) => {
   await page.$eval(selector, (el) => el.scrollIntoView({ block: "center" }));
   await page.click(selector);
+};
+/** The client row's button named `name`, in sight, for a pointer to press. */
+const clientRow = async (page, name) => {
+  const row = await page.evaluateHandle(
+    (n) => [...document.querySelectorAll(".client-button")].find((b) => b.querySelector(".client-name").textContent === n),
+    name,
+  );
+  // As a wheel over the list would: the list scrolls, nothing around it.
+  await row.evaluate((b) => {
+    const list = b.closest(".dock-list");
+    const [r, box] = [b.getBoundingClientRect(), list.getBoundingClientRect()];
+    if (r.bottom > box.bottom) list.scrollTop += r.bottom - box.bottom;
+  });
+  return row;
 };
 const clickClient = (page, name) =>
   page.evaluate((n) => [...document.querySelectorAll(".client-button")].find((b) => b.querySelector(".client-name").textContent === n).click(), name);
@@ -348,7 +362,16 @@ describe("today at every width", () => {
     { kind: "location", pattern: "birchwood.example", matchingSecs: 0 },
     { kind: "program", pattern: "EXCEL", matchingSecs: 600 },
   ];
-  const bridge = { get_status: [{ ok: STATUS }], day_view: [{ ok: view }], clients: [{ ok: clients }], assign: [{ ok: view }], propose_rules: [{ ok: proposals }] };
+  // An update is known, so its banner is there at every width too.
+  const update = { version: "2.4.0", notes: ["Faster start", "Week totals"] };
+  const bridge = {
+    get_status: [{ ok: STATUS }],
+    day_view: [{ ok: view }],
+    clients: [{ ok: clients }],
+    assign: [{ ok: view }],
+    propose_rules: [{ ok: proposals }],
+    check_update: [{ ok: update }],
+  };
 
   it("keeps the day in sight while assigning, covers no control and reads well", async () => {
     for (const scheme of SCHEMES) {
@@ -393,6 +416,81 @@ describe("today at every width", () => {
       await page.waitForFunction(() => !document.body.innerText.includes("under the tiles."));
       await page.close();
     }
+  });
+
+  it("keeps five client rows in sight while a tile is picked and while it asks which job", async () => {
+    // A client with jobs and the usual not-billable chips under the list.
+    const withJobs = { ...client(9, "Anchor"), projects: [{ id: "p1", title: "Audit" }, { id: "p2", title: "Tax" }, { id: "p3", title: "Payroll" }] };
+    const chips = ["Admin", "Meetings", "Lunch / break", "Leave", "Other"].map((n, i) => client(30 + i, n, n.toLowerCase()));
+    const picking = { ...bridge, clients: [{ ok: [...clients, withJobs, ...chips] }] };
+    for (const [width, height] of [...WIDTHS.map((w) => [w, HEIGHT]), [1280, 800]]) {
+      const scene = `at ${width}×${height}`;
+      const page = await env.open("", { bridge: picking, width, height });
+      await page.waitForSelector("[aria-label='New version']");
+      await clickTile(page, ".tile");
+      await page.waitForSelector("[role=group][aria-label=Assign]");
+      const picked = await clientRowsInSight(page);
+      assert.ok(picked.seen >= Math.min(5, picked.drawn), `${scene}, one tile picked: ${picked.seen} of ${picked.drawn} rows in sight`);
+      await (await clientRow(page, "Anchor")).click();
+      await page.waitForSelector("[aria-label='Which job for Anchor']");
+      await picture(page, `today-jobs-${width}x${height}`);
+      const asking = await clientRowsInSight(page);
+      assert.ok(asking.seen >= Math.min(5, asking.drawn), `${scene}, asking which job: ${asking.seen} of ${asking.drawn} rows in sight`);
+      assert.deepEqual(await chipsOutOfReach(page), { out: [], pageMoved: 0 }, `${scene}: every chip within reach of the panel's own scrolling`);
+      await page.close();
+    }
+  });
+
+  it("keeps rows and rule proposals in place under a resting pointer, and orders them once it leaves", async () => {
+    // The assignment gives Heath Clinic the most time today: it goes first, in time.
+    const last = view.blocks.length - 1;
+    // One open tile stays for the keyboard's second pick.
+    const open = view.blocks[last];
+    const heath = { ...view, blocks: [...view.blocks.map((b, i) => (i === last ? { ...b, clientId: 8 } : b)), { ...open, start: open.end, end: open.end + 1200 }] };
+    const [first, second, third] = proposals;
+    const page = await env.open("", {
+      bridge: { ...bridge, assign: [{ ok: heath }], propose_rules: [{ ok: [first, second, third] }, { ok: [third, second, first] }] },
+    });
+    await page.waitForSelector(".tile");
+    const rowNames = () => page.$$eval(".dock-list .client-name", (names) => names.map((n) => n.textContent));
+    const before = await rowNames();
+    assert.equal(before.at(-1), "Heath Clinic");
+    await clickTile(page, `.tile:nth-child(${last + 1})`);
+    const row = await clientRow(page, "Heath Clinic");
+    const at = await row.evaluate((b) => {
+      const r = b.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await page.mouse.click(at.x, at.y);
+    await page.waitForSelector("[aria-label='Suggested rules']");
+    const under = () => page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest(".client-button")?.textContent ?? "", at);
+    assert.deepEqual(await rowNames(), before, "the rows keep their order while the pointer rests on them");
+    assert.match(await under(), /^Heath Clinic/, "the row under the pointer is still the one clicked");
+
+    // Off the panel, the order by today's time applies.
+    await page.mouse.move(5, 5);
+    await page.waitForFunction(() => document.querySelector(".dock-list .client-name").textContent === "Heath Clinic");
+
+    // The pointer rests on the proposals while the keyboard assigns again.
+    const texts = () => page.$$eval("[aria-label='Suggested rules'] .proposal > span:first-child", (s) => s.map((e) => e.textContent));
+    const drawn = await texts();
+    const box = await page.$eval("[aria-label='Suggested rules'] .proposal:nth-child(2)", (p) => {
+      p.scrollIntoView({ block: "center" });
+      const r = p.getBoundingClientRect();
+      return { x: r.left + 20, y: r.top + r.height / 2 };
+    });
+    await page.mouse.move(box.x, box.y);
+    await page.keyboard.press("a");
+    await page.waitForSelector("[role=group][aria-label=Assign]");
+    await page.keyboard.press("/");
+    await page.keyboard.type("Heath");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.__calls.filter((c) => c.name === "propose_rules").length === 2);
+    await page.waitForFunction(() => !document.querySelector("[aria-label=Assign]"));
+    assert.deepEqual(await texts(), drawn, "the proposals keep their places while the pointer rests on them");
+    await page.mouse.move(5, 5);
+    await page.waitForFunction((was) => document.querySelector("[aria-label='Suggested rules'] .proposal > span").textContent === was, {}, drawn[2]);
+    await page.close();
   });
 
   it("draws no arc on the ring of an empty day", async () => {

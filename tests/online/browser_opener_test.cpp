@@ -10,6 +10,8 @@
 #include <random>
 #include <thread>
 
+#include "support/script_program.hpp"
+
 using namespace tidemark;
 namespace fs = std::filesystem;
 
@@ -68,4 +70,37 @@ TEST(BrowserOpener, AProgramThatCannotStartIsReported) {
     auto opened = open_with_program("/nonexistent/tidemark-browser", "http://127.0.0.1/");
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error(), "No such file or directory");
+}
+
+// The desktop's opener says by its exit status that it found no browser or
+// no handler; one that keeps running has started the browser.
+TEST(BrowserOpener, AnOpenerThatEndsWithAFailureStatusIsAFailure) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string failure;  // empty: opened
+    };
+    const std::string stop = (dir.path / "stop").string();
+    const Case cases[] = {
+        {"hands over and ends", "exit 0", ""},
+        {"no handler", "exit 3", "ended with status 3"},
+        {"no browser", "exit 4", "ended with status 4"},
+        {"ended by a signal", "kill -TERM $$", "was ended by signal 15"},
+        {"keeps running", "while [ ! -e '" + stop + "' ]; do sleep 0.05; done; rm '" + stop + "'", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto program = tidemark::testing::write_script_program(dir.path / "opener", c.body);
+        auto opened = open_with_program(program.string(), "https://example.invalid/");
+        if (c.failure.empty()) {
+            EXPECT_TRUE(opened.has_value()) << opened.error();
+        } else {
+            ASSERT_FALSE(opened.has_value());
+            EXPECT_EQ(opened.error(), program.string() + " " + c.failure);
+        }
+    }
+    std::ofstream(stop) << "";
+    EXPECT_TRUE(eventually([&] { return !fs::exists(stop); })) << "the running opener ends";
+    EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
 }

@@ -2,6 +2,7 @@
 // answers that end a connect without storing anything, and a sign-in that
 // cannot be stored leaving no access token behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "online/loopback.hpp"
 #include "online/microsoft_calendar.hpp"
 #include "support/bin_dir.hpp"
+#include "support/script_program.hpp"
 
 using namespace tidemark;
 using namespace tidemark::testing;
@@ -109,6 +111,15 @@ TEST_F(CalendarConnect, BrowserAnswersThatStoreNothing) {
         return std::unexpected("no browser here");
     };
     auto got = connect(broken);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "Could not open your browser.");
+
+    // An opener that finds no browser says so by its exit status, and the
+    // connect answers at once instead of waiting for a browser that never comes.
+    const auto no_handler = write_script_program(
+        std::filesystem::temp_directory_path() / ("tidemark-no-browser-" + std::to_string(::getpid())), "exit 4");
+    got = connect([&](const std::string& address) { return open_with_program(no_handler.string(), address); });
+    std::filesystem::remove(no_handler);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), "Could not open your browser.");
 }

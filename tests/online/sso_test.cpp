@@ -1,6 +1,7 @@
 #include "online/sso.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "online/pkce.hpp"
 #include "scripted_transport.hpp"
 #include "support/bin_dir.hpp"
+#include "support/script_program.hpp"
 
 using namespace tidemark;
 using namespace std::chrono_literals;
@@ -147,14 +149,54 @@ TEST_F(CompanySignIn, TradesTheCodeWithItsVerifierAndStoresTheSignIn) {
     EXPECT_FALSE(late->send({"/sso?code=x", {}, {}, {}, "GET"}).has_value());
 }
 
-TEST_F(CompanySignIn, AnExchangeWithoutEmailStoresTheTypedAddress) {
-    FakeReply granted;
-    granted.body = R"({"token":"t1","orgs":[{"id":"o1","name":"One"}],"homeOrgId":"o1","email":""})";
-    server.script("/api/v1/tidemark-app/auth/sso/exchange", granted);
+TEST_F(CompanySignIn, OnlyTheAccountTheUserTypedIsSignedIn) {
+    // Someone else on this computer read the start address and signed in
+    // with their own account first: their code reaches the listener.
+    control({{"account", "mallory@sso.example"}});
     auto info = sign_in(browser());
-    ASSERT_TRUE(info.has_value()) << info.error();
-    EXPECT_EQ(info->email, "sam@sso.example");
-    EXPECT_EQ(engine.email, "sam@sso.example");
+    ASSERT_FALSE(info.has_value());
+    EXPECT_EQ(info.error(),
+              "The company sign-in did not come back for sam@sso.example. Start again, or use the "
+              "emailed code.");
+    EXPECT_FALSE(engine.session_token.has_value());
+    EXPECT_EQ(exchanges().size(), 1u);
+
+    // The domain's letter case does not matter, the local part's does; an
+    // answer that names no account is no answer for this one.
+    struct Case {
+        std::string answered;  // JSON of the reply's "email", or "" for none
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        {R"("sam@sso.example")", "sam@sso.example"},
+        {R"("sam@SSO.Example")", "sam@SSO.Example"},
+        {R"("Sam@sso.example")", std::nullopt},
+        {R"("sam@sso.example.evil")", std::nullopt},
+        {R"("sam@sso.example@x")", std::nullopt},
+        {R"("")", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answered);
+        engine.session_token.reset();
+        FakeReply granted;
+        granted.body = R"({"token":"t1","orgs":[{"id":"o1","name":"One"}],"homeOrgId":"o1")" +
+                       (c.answered.empty() ? std::string() : ",\"email\":" + c.answered) + "}";
+        server.script("/api/v1/tidemark-app/auth/sso/exchange", granted);
+        info = sign_in(browser());
+        EXPECT_EQ(info.has_value(), c.stored.has_value());
+        if (c.stored) {
+            EXPECT_EQ(engine.email, *c.stored);
+        }
+        EXPECT_EQ(engine.session_token.has_value(), c.stored.has_value());
+    }
+}
+
+TEST(SameMailbox, ComparesTheDomainInAnyCaseAndTheLocalPartAsWritten) {
+    EXPECT_TRUE(same_mailbox("ann@B\xC3\x9CRO.example", "ann@b\xC3\xBCro.example"));
+    EXPECT_TRUE(same_mailbox("a@b@c.example", "a@b@C.EXAMPLE"));
+    EXPECT_FALSE(same_mailbox("Ann@b.example", "ann@b.example"));
+    EXPECT_FALSE(same_mailbox("ann", "ann"));
 }
 
 TEST_F(CompanySignIn, FailuresGiveTheirSentenceAndStoreNothing) {
@@ -198,6 +240,18 @@ TEST_F(CompanySignIn, NoBrowserNoAddressOrNoRedirectEndsBeforeAnyExchange) {
     EXPECT_EQ(sign_in(idle, 0ms).error(), "That took too long. Start the sign-in again.");
     cancel = true;
     EXPECT_EQ(sign_in(idle).error(), "Sign-in cancelled.");
+
+    // The desktop's opener reports that it found no browser by its exit
+    // status: the user hears it at once, not after the whole wait.
+    const auto no_handler = std::filesystem::temp_directory_path() / ("tidemark-no-browser-" + std::to_string(::getpid()));
+    tidemark::testing::write_script_program(no_handler, "exit 3");
+    BrowserOpener failing = [&](const std::string& address) {
+        return open_with_program(no_handler.string(), address);
+    };
+    cancel = false;
+    EXPECT_EQ(sign_in(failing).error(), "Could not open your browser. Use the emailed code instead.");
+    std::filesystem::remove(no_handler);
+    cancel = true;
 
     auto bad_base = company_sign_in(engine, api, engine.protection, "::", "a@b.c", idle, cancel, 1s);
     EXPECT_FALSE(bad_base.has_value());

@@ -141,9 +141,10 @@ TEST_F(X11, TitlesOfEveryTextTypeAreDecoded) {
     xcb_disconnect(c);
 }
 
-// A server on a display number far above those that "-displayfd" hands out
-// (it counts up from 0), so that no other test takes the number while the
-// server is down. Tries successive numbers from a random start.
+// A server on a display number above those that Xvfb::start and other
+// programs' test displays take (those count up from 0), so that no other
+// test takes the number while the server is down. Tries successive numbers
+// from a random start.
 std::optional<Xvfb> start_high_xvfb() {
     int first = 700 + static_cast<int>(::getpid() % 200);
     for (int n = first; n < first + 40; ++n) {

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -175,14 +176,39 @@ inline std::string ending_of(ChildProcess& child, const std::string& error_log) 
     return report;
 }
 
-// An Xvfb server. Without a number it takes the first free display itself.
+// An Xvfb server. Without a number it takes a free one between 100 and 649.
 class Xvfb {
   public:
     static std::optional<Xvfb> start(std::optional<int> number = std::nullopt) {
+        if (number) return start_on(*number);
+        // Left to pick a number itself, the server takes the lowest one that
+        // it can listen on, even while a server that another test is ending
+        // still answers on it: a program started on the new display could
+        // then reach the old one and end with "cannot open display". A
+        // number given is refused while any server holds it; tests running
+        // side by side start from different ones.
+        std::mt19937 pick(std::random_device{}());
+        int first = 100 + static_cast<int>(pick() % 500);
+        for (int n = first; n < first + 50; ++n) {
+            if (std::optional<Xvfb> x = start_on(n)) return x;
+        }
+        return std::nullopt;
+    }
+
+    int number() const { return number_; }
+    std::string display() const { return ":" + std::to_string(number_); }
+    void stop() { server_.stop(); }
+
+    // Starts a program on this display.
+    std::optional<ChildProcess> run(const std::vector<std::string>& argv) const {
+        return ChildProcess::start(argv, {"DISPLAY=" + display()});
+    }
+
+  private:
+    static std::optional<Xvfb> start_on(int number) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-        std::vector<std::string> argv = {"Xvfb"};
-        if (number) argv.push_back(":" + std::to_string(*number));
+        std::vector<std::string> argv = {"Xvfb", ":" + std::to_string(number)};
         for (const char* a :
              {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24"}) {
             argv.emplace_back(a);
@@ -199,16 +225,6 @@ class Xvfb {
         return x;
     }
 
-    int number() const { return number_; }
-    std::string display() const { return ":" + std::to_string(number_); }
-    void stop() { server_.stop(); }
-
-    // Starts a program on this display.
-    std::optional<ChildProcess> run(const std::vector<std::string>& argv) const {
-        return ChildProcess::start(argv, {"DISPLAY=" + display()});
-    }
-
-  private:
     ChildProcess server_;
     int number_ = -1;
 };

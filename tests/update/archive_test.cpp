@@ -1,6 +1,12 @@
 #include "update/archive.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <fstream>
 
 #include "update_fixture.hpp"
 
@@ -68,6 +74,71 @@ TEST(ArchiveTest, RefusesWhatIsDamagedOrReachesOutside) {
         EXPECT_FALSE(fs::exists(dir.path() / "outside"));
         EXPECT_FALSE(fs::exists(dir.path() / "evil"));
     }
+}
+
+// A gzip-compressed tar archive of one file of `size` zero bytes, made a
+// piece at a time: a few hundred kilobytes that unpack to `size`.
+std::string zeros_tar_gz(const std::string& name, uint64_t size) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out;
+    std::string chunk(1 << 20, '\0');
+    auto feed = [&](std::string_view in, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        do {
+            char buf[1 << 16];
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    feed(testing::tar_header({name, '0', "", 0644}, size), Z_NO_FLUSH);
+    for (uint64_t left = size; left > 0;) {
+        const uint64_t n = std::min<uint64_t>(left, chunk.size());
+        feed(std::string_view(chunk).substr(0, n), Z_NO_FLUSH);
+        left -= n;
+    }
+    feed(std::string((512 - size % 512) % 512 + 1024, '\0'), Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+// The bytes of the heap and other private memory this process uses now.
+int64_t data_in_use() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmData:")) return std::stoll(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// A small release may unpack to far more than the memory the program may
+// take: it is unpacked a buffer at a time, never held whole.
+TEST(ArchiveTest, UnpacksFarMoreThanTheMemoryItMayUse) {
+    constexpr uint64_t kSize = 96ull << 20;
+    const std::string archive = zeros_tar_gz("share/big", kSize);
+    ASSERT_LT(archive.size(), 1u << 20);
+    TempDir dir;
+    const auto target = dir.path() / "release";
+    fs::create_directory(target);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for the reader's buffers, far less than the file.
+        const rlim_t cap = static_cast<rlim_t>(data_in_use() + (24 << 20));
+        const rlimit limit{cap, cap};
+        if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(2);
+        auto done = unpack_tar_gz(archive, target, static_cast<int64_t>(kSize) * 2);
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::file_size(target / "share/big"), kSize);
 }
 
 }  // namespace

@@ -115,32 +115,36 @@ struct TarEntry {
     unsigned mode = 0644;
 };
 
+// The 512-byte ustar header of `e`, for content of `size` bytes.
+inline std::string tar_header(const TarEntry& e, uint64_t size) {
+    std::string h(512, '\0');
+    auto put = [&h](size_t at, std::string_view text) { h.replace(at, text.size(), text); };
+    auto octal = [](uint64_t value, int width) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%0*llo", width - 1, static_cast<unsigned long long>(value));
+        return std::string(buf);
+    };
+    const bool is_link = e.type == '1' || e.type == '2';
+    put(0, e.name.substr(0, 100));
+    put(100, octal(e.mode, 8));
+    put(108, octal(0, 8));
+    put(116, octal(0, 8));
+    put(124, octal(size, 12));
+    put(136, octal(0, 12));
+    put(148, "        ");
+    h[156] = e.type;
+    if (is_link) put(157, e.data.substr(0, 100));
+    put(257, std::string("ustar\0" "00", 8));
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    put(148, octal(sum, 7));
+    return h;
+}
+
 inline std::string tar_of(const std::vector<TarEntry>& entries) {
     std::string out;
     for (const auto& e : entries) {
-        std::string h(512, '\0');
-        auto put = [&h](size_t at, std::string_view text) { h.replace(at, text.size(), text); };
-        auto octal = [](uint64_t value, int width) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%0*llo", width - 1, static_cast<unsigned long long>(value));
-            return std::string(buf);
-        };
-        const bool is_link = e.type == '1' || e.type == '2';
-        const size_t size = e.type == '0' ? e.data.size() : 0;
-        put(0, e.name.substr(0, 100));
-        put(100, octal(e.mode, 8));
-        put(108, octal(0, 8));
-        put(116, octal(0, 8));
-        put(124, octal(size, 12));
-        put(136, octal(0, 12));
-        put(148, "        ");
-        h[156] = e.type;
-        if (is_link) put(157, e.data.substr(0, 100));
-        put(257, std::string("ustar\0" "00", 8));
-        unsigned sum = 0;
-        for (unsigned char c : h) sum += c;
-        put(148, octal(sum, 7));
-        out += h;
+        out += tar_header(e, e.type == '0' ? e.data.size() : 0);
         if (e.type == '0') {
             out += e.data;
             out.append((512 - e.data.size() % 512) % 512, '\0');

@@ -54,8 +54,9 @@ protected:
 
     std::string signed_for(const std::string& release) { return key.sign(release, "version:0.3.0"); }
 
-    Updater updater(std::string ca_file) {
+    Updater updater(std::string ca_file, FetchLimits limits = {}) {
         UpdaterConfig config;
+        config.limits = limits;
         config.feed_url = feed.base() + "/latest.json";
         config.public_key = key.public_key();
         config.running = {0, 2, 1, "", ""};
@@ -125,6 +126,53 @@ TEST_F(UpdaterTest, FailedInstallsLeaveTheRunningReleaseAndKeepTheUpdateWaiting)
         EXPECT_EQ(root_entries(), (std::vector<std::string>{"0.2.1", "current"}));
     }
     EXPECT_EQ(feed.requests().back().accept, "application/octet-stream");
+}
+
+// A host that sends a few bytes a second stays above the low-speed limit;
+// the time limit ends the download, and the update waits to be tried again.
+TEST_F(UpdaterTest, ADownloadThatTakesTooLongIsGivenUp) {
+    const auto release = testing::standin_release();
+    offer(release, signed_for(release));
+    feed.serve_slowly("/r.tar.gz", std::string(1 << 20, 'x'));
+    FetchLimits limits;
+    limits.total_time = std::chrono::seconds(2);
+    Updater u = updater(authority.ca_cert.string(), limits);
+    ASSERT_TRUE(u.check());
+    auto result = u.install();
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("The update could not be installed: Operation timed out"))
+        << result.error();
+    EXPECT_EQ(fs::read_symlink(root / "current"), "0.2.1");
+    EXPECT_EQ(root_entries(), (std::vector<std::string>{"0.2.1", "current"}));
+    EXPECT_NE(u.install().error(), "There is no update waiting.");
+}
+
+TEST(UpdaterSettings, TheLimitsComeFromTheEnvironmentWhenInRange) {
+    struct Case {
+        const char* max_mb;
+        const char* max_secs;
+        int64_t bytes;
+        int64_t secs;
+    };
+    const FetchLimits defaults;
+    const Case cases[] = {
+        {"", "", defaults.max_bytes, defaults.total_time.count()},
+        {"16", "90", 16 << 20, 90},
+        {"0", "0", defaults.max_bytes, defaults.total_time.count()},
+        {"-5", "2592001", defaults.max_bytes, defaults.total_time.count()},
+        {" 16", "1h", defaults.max_bytes, defaults.total_time.count()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.max_mb) + " / " + c.max_secs);
+        setenv("TIDEMARK_UPDATE_MAX_MB", c.max_mb, 1);
+        setenv("TIDEMARK_UPDATE_MAX_SECS", c.max_secs, 1);
+        const FetchLimits limits = fetch_limits_from_environment();
+        EXPECT_EQ(limits.max_bytes, c.bytes);
+        EXPECT_EQ(limits.total_time.count(), c.secs);
+    }
+    unsetenv("TIDEMARK_UPDATE_MAX_MB");
+    unsetenv("TIDEMARK_UPDATE_MAX_SECS");
+    EXPECT_GE(defaults.total_time, std::chrono::hours(1)) << "generous: a large release on a slow line";
 }
 
 // The real road: the program (the helper, installed as release 0.2.1)

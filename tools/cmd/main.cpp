@@ -193,9 +193,8 @@ int main(int argc, char** argv) {
         }
     }
     if (options.data_dir.empty()) return usage();
-    std::error_code ec;
-    options.program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) options.program = std::filesystem::absolute(argv[0], ec);
+    // No program: consent here registers nothing to start at login; only
+    // the program itself does that.
 
     auto opened = open_app_state(options);
     if (!opened) {

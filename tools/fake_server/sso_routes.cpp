@@ -34,6 +34,7 @@ bool FakeSsoRoutes::answer(const httplib::Request& req, const nlohmann::json& bo
         std::lock_guard lock(mu_);
         if (body.contains("error")) next_error_ = text_of(body, "error");
         if (body.contains("challenge")) next_challenge_ = text_of(body, "challenge");
+        if (body.contains("account")) next_account_ = text_of(body, "account");
         res.status = 204;
         return true;
     }
@@ -63,8 +64,10 @@ bool FakeSsoRoutes::answer(const httplib::Request& req, const nlohmann::json& bo
             next_error_.reset();
         } else {
             const std::string code = "sso-code-" + std::to_string(next_code_++);
-            grants_[code] = {next_challenge_.value_or(challenge), req.get_param_value("email")};
+            grants_[code] = {next_challenge_.value_or(challenge),
+                             next_account_.value_or(req.get_param_value("email"))};
             next_challenge_.reset();
+            next_account_.reset();
             location += "code=" + code;
         }
         res.status = 302;

@@ -11,9 +11,11 @@
 //   for an unknown or used code, 400 when the verifier's S256 challenge is
 //   not the one the start page was given, else a sign-in {"token", "orgs",
 //   "homeOrgId", "email"} for the address the start page was given.
-// - POST /_fake/sso {"error": text} or {"challenge": text}: the next start
-//   sends the browser back with that error instead of a code, or remembers
-//   that challenge in place of the one it is given (so the exchange fails).
+// - POST /_fake/sso {"error": text}, {"challenge": text} or {"account":
+//   text}: the next start sends the browser back with that error instead of
+//   a code, remembers that challenge in place of the one it is given (so the
+//   exchange fails), or signs in that account whatever address it is given
+//   (as when someone else completes the sign-in with their own account).
 //
 // Safe from any thread.
 #pragma once
@@ -46,6 +48,7 @@ class FakeSsoRoutes {
     std::map<std::string, Grant> grants_;
     std::optional<std::string> next_error_;
     std::optional<std::string> next_challenge_;
+    std::optional<std::string> next_account_;
     int next_code_ = 1;
     int next_token_ = 1;
 };

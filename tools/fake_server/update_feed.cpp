@@ -15,6 +15,7 @@ struct FakeUpdateFeed::Impl {
         int status = 200;
         std::string body;
         std::optional<size_t> cut_at;
+        bool slowly = false;
     };
 
     explicit Impl(const std::string& cert, const std::string& key)
@@ -41,6 +42,17 @@ struct FakeUpdateFeed::Impl {
             entry = it->second;
         }
         res.status = entry.status;
+        if (entry.slowly) {
+            auto body = std::make_shared<std::string>(std::move(entry.body));
+            res.set_content_provider(
+                body->size(), "application/octet-stream",
+                [body](size_t offset, size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    const size_t n = std::min<size_t>(32, body->size() - offset);
+                    return sink.is_writable() && sink.write(body->data() + offset, n);
+                });
+            return;
+        }
         if (!entry.cut_at) {
             res.set_content(entry.body, "application/octet-stream");
             return;
@@ -83,6 +95,11 @@ void FakeUpdateFeed::serve(const std::string& path, int status, std::string body
                            std::optional<size_t> cut_at) {
     std::lock_guard lock(impl_->mu);
     impl_->entries[path] = {status, std::move(body), cut_at};
+}
+
+void FakeUpdateFeed::serve_slowly(const std::string& path, std::string body) {
+    std::lock_guard lock(impl_->mu);
+    impl_->entries[path] = {200, std::move(body), std::nullopt, true};
 }
 
 std::vector<FeedRequest> FakeUpdateFeed::requests() const {

@@ -3,7 +3,9 @@
 //
 // `serve` sets what a path answers: a status and a body, optionally cut
 // short after `cut_at` bytes while the announced length stays the whole
-// body, as a dropped connection does. Paths not set answer 404. Every
+// body, as a dropped connection does; `serve_slowly` sets a body that is
+// announced whole and sent a few bytes at a time, ten times a second, for
+// as long as the client waits. Paths not set answer 404. Every
 // request's path and Accept header are recorded. All members are safe from
 // any thread; destroying the feed stops it.
 #pragma once
@@ -36,6 +38,7 @@ class FakeUpdateFeed {
 
     void serve(const std::string& path, int status, std::string body,
                std::optional<size_t> cut_at = std::nullopt);
+    void serve_slowly(const std::string& path, std::string body);
     std::vector<FeedRequest> requests() const;
 
   private:

@@ -2,13 +2,16 @@
 //
 //   tidemark-test-browser ADDRESS
 //
-// Fetches ADDRESS with GET, follows every redirect (the last one normally
-// leads to the program's listener on 127.0.0.1) and exits: 0 when the last
+// Hands ADDRESS to a process of its own and exits 0 at once, as the
+// desktop's opener does when a browser is already running; that process
+// fetches ADDRESS with GET, follows every redirect (the last one normally
+// leads to the program's listener on 127.0.0.1) and ends: 0 when the last
 // page answered 2xx, 1 otherwise. Point TIDEMARK_BROWSER at it. When
 // TIDEMARK_TEST_BROWSER_LOG names a file, one line is appended to it for the
 // visit: the last address, a tab, the last status, a tab and the page's body
 // with line breaks removed, so a test can see what the "browser" was shown.
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +42,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: tidemark-test-browser ADDRESS\n", stderr);
         return 2;
     }
+    const pid_t browser = fork();
+    if (browser < 0) return 1;
+    if (browser > 0) return 0;
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL* curl = curl_easy_init();
     if (!curl) return 1;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QQuickWindow>
 
+#include "base/version.hpp"
 #include "shell/app_config.hpp"
 #include "shell/program_icon.hpp"
 #include "shell/termination.hpp"
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     // folders inside the data folder.
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(QString::fromUtf8(kVersion));
+    QApplication::setApplicationVersion(QString::fromUtf8(
+        tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
     use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);

@@ -1,11 +1,12 @@
-import { useState, type RefObject } from "react";
+import { useState, type CSSProperties, type RefObject } from "react";
 import { clientColour } from "../colours";
 import { formatDuration } from "../format";
 import type { Block, Client } from "../types";
 import { ErrorLine } from "../ui/ErrorLine";
-import { clientTotals, dockLists } from "./dayLogic";
+import { clientTotals, type DockLists } from "./dayLogic";
 
 export const DOCK_PAGE = 30;
+const KEPT_ROWS = 5;
 
 export interface CreatePrompt {
   name: string;
@@ -14,7 +15,8 @@ export interface CreatePrompt {
 }
 
 export interface DockProps {
-  clients: Client[];
+  /** The rows in the order to draw them, and the Enter target. */
+  lists: DockLists;
   blocks: Block[];
   find: string;
   onFind: (text: string) => void;
@@ -39,7 +41,7 @@ export interface DockProps {
 }
 
 export function ClientDock(p: DockProps) {
-  const { billable, nonBillable, target } = dockLists(p.clients, p.blocks, p.find);
+  const { billable, nonBillable, target } = p.lists;
   const totals = clientTotals(p.blocks);
   const [asking, setAsking] = useState<number | null>(null);
   const unconfirmed = (c: Client) => p.blocks.filter((b) => b.clientId === c.id && !b.confirmed).reduce((s, b) => s + b.notedSecs, 0);
@@ -139,6 +141,8 @@ export function ClientDock(p: DockProps) {
       />
       <div
         className="dock-list"
+        // However much stands above it, the list keeps room for five rows.
+        style={{ "--dock-rows": Math.min(KEPT_ROWS, billable.length, p.pageSize) } as CSSProperties}
         role="group"
         aria-label="Clients"
         onScroll={(e) => {

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { formatClock, formatDuration } from "../format";
 import type { ProgramMap, RuleProposal, SendStatus, TimeRange } from "../types";
-import { becauseText, proposalText } from "./dayLogic";
+import { becauseText, proposalText, steadyOrder } from "./dayLogic";
+import { useHeldHere } from "./heldHere";
 
 export interface Overridden {
   ruleId: number;
@@ -43,6 +44,13 @@ export function RulePrompts(props: {
 }) {
   const { overridden, proposals, onSeen, box } = props;
   const shown = overridden !== null || proposals !== null;
+  // While the pointer or the keyboard is on the questions, a new list keeps
+  // the places of the proposals already drawn.
+  const held = useHeldHere(box);
+  const drawn = useRef<string[]>([]);
+  const keyOf = (p: RuleProposal) => `${proposals?.clientId}:${p.kind}:${p.pattern}`;
+  const list = proposals ? (held ? steadyOrder(drawn.current, proposals.list, keyOf) : proposals.list) : [];
+  drawn.current = list.map(keyOf);
   useEffect(() => {
     const el = box.current;
     if (!el) return;
@@ -74,8 +82,8 @@ export function RulePrompts(props: {
       )}
       {proposals && (
         <div className="prompt" role="group" aria-label="Suggested rules">
-          {proposals.list.map((p) => (
-            <div key={`${p.kind}:${p.pattern}`} className="proposal">
+          {list.map((p) => (
+            <div key={keyOf(p)} className="proposal">
               <span>{proposalText(p, proposals.clientName, props.names, formatDuration(p.matchingSecs))}</span>
               <span className="proposal-buttons">
                 <button className="btn small-btn accent" onClick={() => props.onAccept(p)}>

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { createPortal } from "react-dom";
 import { refusalText, type Api } from "../api";
 import { formatDuration, fromTimeInput, toTimeInput, todayStart } from "../format";
@@ -11,7 +11,6 @@ import { ClientDock, DOCK_PAGE, type CreatePrompt } from "./ClientDock";
 import { ConfirmDayDialog, SendStateLine } from "./Confirm";
 import { ConfirmBar, RulePrompts, useQuestionsInView, type Overridden, type Proposals, type Undo } from "./ConfirmArea";
 import { dayOf, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, tileGroups, dockLists } from "./dayLogic";
-import { TimeRangeFields } from "./fields";
 import { RecycleBinDialog } from "./RecycleBinDialog";
 import { SessionTile } from "./Tile";
 import { BinIcon, SearchIcon } from "../ui/Icons";
@@ -20,6 +19,9 @@ import { SessionDrawer } from "./SessionDrawer";
 import { QuickPickByApp } from "./QuickPick";
 import { TimeToAddStrip, type CalendarSummary } from "./TimeToAdd";
 import { DayHead } from "./DayHead";
+import { AssignPanel } from "./AssignPanel";
+import { useSideRoom } from "./sideRoom";
+import { useHeldHere } from "./heldHere";
 import { useDayKeys } from "./dayKeys";
 
 const REFRESH_MS = 15_000;
@@ -80,6 +82,23 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const [searchSlot, setSearchSlot] = useState<HTMLElement | null>(null);
   const findBox = useRef<HTMLInputElement>(null);
   const questions = useQuestionsInView();
+  const [side, setSide] = useState<HTMLDivElement | null>(null);
+  const sideRef = useRef<HTMLDivElement | null>(null);
+  const sideBox = useCallback((el: HTMLDivElement | null) => {
+    sideRef.current = el;
+    setSide(el);
+  }, []);
+  useSideRoom(side);
+  // While the pointer or the keyboard is on the side column, its rows stay
+  // where they are drawn: the clients keep their order, and the assign
+  // panel's room stays when the selection goes. Both follow once it leaves.
+  const sideHeld = useHeldHere(sideRef);
+  const drawnDock = useRef<number[]>([]);
+  const assignRoom = useRef(0);
+  useLayoutEffect(() => {
+    const panel = side?.querySelector<HTMLElement>(":scope > .assign-panel");
+    assignRoom.current = panel ? panel.offsetHeight : sideHeld ? assignRoom.current : 0;
+  });
   const shownDay = useRef(day);
   shownDay.current = day;
 
@@ -259,6 +278,12 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     const reply = await runGuarded(() => api.assign(day, ranges, client.id, projectId));
     if (!reply) return;
     setView(reply);
+    // With the view: the assign panel goes at once, not after a moment
+    // showing the tiles' new client.
+    setSelection([]);
+    setJobClient(null);
+    setClientFind("");
+    setPageSize(DOCK_PAGE);
     setOverridden(
       overruled
         ? {
@@ -272,10 +297,6 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     );
     const proposed = await runGuarded(() => api.proposeRules(day, ranges, client.id));
     setProposals(proposed && proposed.length > 0 ? { clientId: client.id, clientName: client.name || "the client", day, list: proposed } : null);
-    setSelection([]);
-    setJobClient(null);
-    setClientFind("");
-    setPageSize(DOCK_PAGE);
   };
 
   const handTo = (client: Client, given?: number[]) => {
@@ -289,7 +310,8 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     assign(client, null, starts, !!given);
   };
 
-  const dock = dockLists(clients, blocks, clientFind);
+  const dock = dockLists(clients, blocks, clientFind, sideHeld ? drawnDock.current : undefined);
+  drawnDock.current = dock.billable.map((c) => c.id);
   const openCreate = (name: string) => setCreate({ name, busy: false, error: null });
 
   const findEnter = () => {
@@ -593,55 +615,30 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
             }}
           />
         </div>
-        <div className="day-side">
-          {selection.length > 0 && (
-            <div className="assign-panel" role="group" aria-label="Assign">
-              <p>
-                <b>{selection.length === 1 ? "This session" : `${selection.length} sessions`} selected</b>
-              </p>
-              {single && (
-                <TimeRangeFields from={fromText} to={toText} onFrom={setFromText} onTo={setToText} />
-              )}
-              <div className="row">
-                {picked.some((b) => b.clientId !== null) && (
-                  <button
-                    className="btn small-btn"
-                    onClick={async () => {
-                      await clearEach(
-                        picked.filter((b) => b.clientId !== null),
-                        false,
-                      );
-                      setSelection([]);
-                    }}
-                  >
-                    Take off client
-                  </button>
-                )}
-                {picked.some((b) => !b.confirmed) && (
-                  <button className="btn small-btn" onClick={() => deleteBlocks(picked.filter((b) => !b.confirmed))}>
-                    Delete {picked.filter((b) => !b.confirmed).length === 1 ? "session" : `${picked.filter((b) => !b.confirmed).length} sessions`}
-                  </button>
-                )}
-              </div>
-            </div>
+        <div className="day-side" ref={sideBox}>
+          {selection.length === 0 && sideHeld && assignRoom.current > 0 && (
+            <div className="assign-room" aria-hidden="true" style={{ height: assignRoom.current }} />
           )}
-          {jobClient && (
-            <div className="prompt" role="group" aria-label={`Which job for ${jobClient.name}`}>
-              <p>Which job for {jobClient.name}?</p>
-              <div className="stack">
-                {jobClient.projects.map((j) => (
-                  <button key={j.id} className="btn" onClick={() => assign(jobClient, j.id, selection, false)}>
-                    {j.title}
-                  </button>
-                ))}
-                <button className="btn" onClick={() => assign(jobClient, null, selection, false)}>
-                  General work
-                </button>
-              </div>
-            </div>
+          {selection.length > 0 && (
+            <AssignPanel
+              count={selection.length}
+              single={single}
+              picked={picked}
+              from={fromText}
+              to={toText}
+              onFrom={setFromText}
+              onTo={setToText}
+              onTakeOff={async (chosen) => {
+                await clearEach(chosen, false);
+                setSelection([]);
+              }}
+              onDelete={deleteBlocks}
+              jobClient={jobClient}
+              onJob={(client, jobId) => assign(client, jobId, selection, false)}
+            />
           )}
           <ClientDock
-            clients={clients}
+            lists={dock}
             blocks={blocks}
             find={clientFind}
             onFind={(text) => {

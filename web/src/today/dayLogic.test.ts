@@ -9,6 +9,7 @@ import {
   defaultAddRange,
   detailBarPercent,
   dockLists,
+  steadyOrder,
   groupByDisplayName,
   kindsOfWork,
   meetingsToOffer,
@@ -104,6 +105,23 @@ describe("client dock", () => {
     ["adm", "Admin"],
     ["zzz", null],
   ])("find %j targets %j", (find, name) => expect(dockLists(clients, blocks, find).target?.name ?? null).toBe(name));
+
+  it("keeps the order last drawn while it is held, and aims Enter at the top row drawn", () => {
+    // Anchor was on top when drawn; today's time now puts Bay first.
+    const held = dockLists(clients, blocks, "a", [1, 4, 2]);
+    expect(held.billable.map((c) => c.name)).toEqual(["Anchor", "Baltic", "Bay"]);
+    expect(held.target?.name).toBe("Anchor");
+  });
+});
+
+describe("steady order", () => {
+  const key = (s: string) => s;
+  it.each([
+    ["the same items keep their places", ["a", "b", "c"], ["c", "a", "b"], ["a", "b", "c"]],
+    ["new items follow in their own order", ["b", "a"], ["x", "a", "y", "b"], ["b", "a", "x", "y"]],
+    ["items gone are left out", ["a", "b", "c"], ["c", "a"], ["a", "c"]],
+    ["nothing drawn yet: the new order", [], ["c", "a"], ["c", "a"]],
+  ])("%s", (_, shown, next, expected) => expect(steadyOrder(shown, next, key)).toEqual(expected));
 });
 
 it.each([

@@ -93,12 +93,29 @@ export interface DockLists {
   target: Client | null;
 }
 
-export function dockLists(clients: Client[], blocks: Block[], find: string): DockLists {
+/**
+ * `next` in the order of `shown` (keys of the items as last drawn): items
+ * drawn before keep their order, new ones follow in their own order, and
+ * ones gone are left out. Keeps rows from moving under a pointer resting on
+ * them while the list beneath changes.
+ */
+export function steadyOrder<T, K>(shown: K[], next: T[], key: (item: T) => K): T[] {
+  const place = new Map(shown.map((k, i) => [k, i]));
+  const kept = next.filter((item) => place.has(key(item))).sort((a, b) => place.get(key(a))! - place.get(key(b))!);
+  return [...kept, ...next.filter((item) => !place.has(key(item)))];
+}
+
+/**
+ * The clients panel's lists. `heldOrder`, the billable ids as last drawn,
+ * keeps that order (steadyOrder) in place of the order by today's totals.
+ */
+export function dockLists(clients: Client[], blocks: Block[], find: string, heldOrder?: number[]): DockLists {
   const totals = clientTotals(blocks);
   const matching = clients.filter((c) => matchesFind(c.name, find));
-  const billable = matching
+  const sorted = matching
     .filter((c) => c.nonBillable === null)
     .sort((a, b) => (totals.get(b.id) ?? 0) - (totals.get(a.id) ?? 0) || a.name.localeCompare(b.name));
+  const billable = heldOrder ? steadyOrder(heldOrder, sorted, (c) => c.id) : sorted;
   const nonBillable = matching.filter((c) => c.nonBillable !== null);
   const blank = find.trim() === "";
   const target = blank ? null : (billable[0] ?? nonBillable[0] ?? null);

@@ -6,7 +6,7 @@ export const KIND_MAX = 60;
 /** The "From" and "To" clock fields of a range, with whatever goes beside them. */
 export function TimeRangeFields(props: { from: string; to: string; onFrom: (t: string) => void; onTo: (t: string) => void; children?: ReactNode }) {
   return (
-    <div className="row">
+    <div className="row time-range">
       <label className="field inline">
         From <input type="time" aria-label="From" value={props.from} onChange={(e) => props.onFrom(e.target.value)} />
       </label>

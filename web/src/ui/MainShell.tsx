@@ -96,11 +96,12 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
           </button>
         </div>
       </header>
+      {/* In the page's flow under the header: floating, it would lie over whatever scrolls under it. */}
+      <UpdateBanner api={api} />
       <main className="shell-page">
         <ErrorLine text={error} />
         <TabPage key={tab} tab={tab} api={api} startDay={startDay} onOpenDay={onOpenDay} runStatusCommand={runStatusCommand} />
       </main>
-      <UpdateBanner api={api} />
       {/* At the foot of the page, not fixed over it: a corner button would lie over the controls scrolling under it. */}
       <footer className="shell-foot">
         <FeedbackPanel api={api} />

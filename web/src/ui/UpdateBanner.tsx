@@ -45,18 +45,20 @@ export function UpdateBanner({ api }: { api: Api }) {
   const more = update.notes.length - NOTES_SHOWN;
   return (
     <div className="update-banner" role="status" aria-label="New version">
-      <p>
-        <b>A new version is out</b> <span className="muted">({update.version})</span>
-      </p>
-      {update.notes.length > 0 && (
-        <ul>
-          {update.notes.slice(0, NOTES_SHOWN).map((note, i) => (
-            <li key={i}>{note}</li>
-          ))}
-          {more > 0 && <li className="muted">and {more} more</li>}
-        </ul>
-      )}
-      <ErrorLine text={error} />
+      <div className="update-text">
+        <p>
+          <b>A new version is out</b> <span className="muted">({update.version})</span>
+        </p>
+        {update.notes.length > 0 && (
+          <ul>
+            {update.notes.slice(0, NOTES_SHOWN).map((note, i) => (
+              <li key={i}>{note}</li>
+            ))}
+            {more > 0 && <li className="muted">and {more} more</li>}
+          </ul>
+        )}
+        <ErrorLine text={error} />
+      </div>
       <div className="row">
         <button className="btn primary" disabled={busy} onClick={() => run(() => api.installUpdate())}>
           {busy ? "Updating…" : "Update and restart"}

@@ -1,0 +1,43 @@
+import { useLayoutEffect } from "react";
+
+const EDGE = 8;
+
+/**
+ * Sets --side-room on the side column `el`: the height of the window below
+ * the column's top as it stands, less a small edge at either end. Before
+ * the page is scrolled that is what lies under the column's place; once the
+ * column sticks to the top it is the whole window. Measured again when the
+ * page scrolls or the window or the page changes size; the property is only
+ * written when it changes, so a stuck column costs nothing while scrolling.
+ */
+export function useSideRoom(el: HTMLElement | null) {
+  useLayoutEffect(() => {
+    const column = el?.parentElement;
+    if (!el || !column) return;
+    let held = "";
+    let frame = 0;
+    const measure = () => {
+      frame = 0;
+      // The column's place in the page is its grid's top: it sits in the first row.
+      const top = Math.max(EDGE, column.getBoundingClientRect().top);
+      const room = `${Math.max(0, Math.floor(window.innerHeight - top - EDGE))}px`;
+      if (room === held) return;
+      held = room;
+      el.style.setProperty("--side-room", room);
+    };
+    const soon = () => {
+      if (frame === 0) frame = requestAnimationFrame(measure);
+    };
+    measure();
+    const watch = new ResizeObserver(soon);
+    watch.observe(document.body);
+    window.addEventListener("resize", soon);
+    window.addEventListener("scroll", soon, { passive: true });
+    return () => {
+      cancelAnimationFrame(frame);
+      watch.disconnect();
+      window.removeEventListener("resize", soon);
+      window.removeEventListener("scroll", soon);
+    };
+  }, [el]);
+}
