@@ -288,10 +288,12 @@ function findTexts() {
       })
       .filter((b) => b && b.right - b.left > 2)
       // Left out where a floating panel lies over it: the layout check's matter.
-      .filter((b) => {
-        const hit = document.elementFromPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-        return !hit || el.contains(hit) || hit.contains(el);
-      });
+      .filter((b) =>
+        [b.left + 1, (b.left + b.right) / 2, b.right - 1].every((x) => {
+          const hit = document.elementFromPoint(x, (b.top + b.bottom) / 2);
+          return !hit || el.contains(hit) || hit.contains(el);
+        }),
+      );
     if (boxes.length === 0) continue;
     const size = parseFloat(style.fontSize);
     const large = size >= 24 || (size >= 18.66 && parseInt(style.fontWeight, 10) >= 700);
