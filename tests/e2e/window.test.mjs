@@ -58,6 +58,16 @@ describe("the main window under a window manager", { skip }, () => {
     assert.equal(await run.page.evaluate(() => document.visibilityState), "visible", "the page still believes it is shown");
   };
 
+  const openFromTray = async () => {
+    let icon = "";
+    await until(() => (icon = windows("--classname", "^tidemark$")[0] ?? "") !== "", "the tray icon");
+    tool("xdotool", "mousemove", "--window", icon, "11", "11", "click", "1");
+    await until(() => windows("--onlyvisible", "--classname", "^tidemark$").length >= 2, "the tray menu to show");
+    await sleep(200);
+    // Up from no choice is the last item, "Quit"; once more is "Open Tidemark".
+    tool("xdotool", "key", "Up", "Up", "Return");
+  };
+
   before(async () => {
     home = mkdtempSync(join(tmpdir(), "tidemark-window-e2e-"));
     mkdirSync(join(home, "runtime"), { mode: 0o700 });
@@ -98,18 +108,20 @@ describe("the main window under a window manager", { skip }, () => {
 
   it("comes back through the tray's Open Tidemark", async () => {
     await clickOther();
+    await openFromTray();
+    await assertInFront("the tray's Open, the window behind another");
+    await clickOther();
     await loseMainWindow();
-    let icon = "";
-    await until(() => (icon = windows("--classname", "^tidemark$")[0] ?? "") !== "", "the tray icon");
-    tool("xdotool", "mousemove", "--window", icon, "11", "11", "click", "1");
-    await until(() => windows("--onlyvisible", "--classname", "^tidemark$").length >= 2, "the tray menu to show");
-    await sleep(200);
-    // Up from no choice is the last item, "Quit"; once more is "Open Tidemark".
-    tool("xdotool", "key", "Up", "Up", "Return");
+    await openFromTray();
     await assertInFront("the tray's Open");
   });
 
   it("comes back through a second start", async () => {
+    // Behind another program first, then lost.
+    await clickOther();
+    const behind = spawn(program, [], { stdio: "ignore", env: run.spawnEnv });
+    assert.equal(await ended(behind), 0, "a second start hands over and ends");
+    await assertInFront("a second start, the window behind another");
     await clickOther();
     await loseMainWindow();
     const again = spawn(program, [], { stdio: "ignore", env: run.spawnEnv });

@@ -1,6 +1,6 @@
 // The small-window switch on a real X display: the program's kind of window
 // (a web view) made small and on top from the command thread, then normal
-// again.
+// again, and brought back after it was taken off the screen.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,10 +12,12 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include "shell/desktop_fixture.hpp"
 #include "shell/event_pump.hpp"
 #include "shell/window/window_control.hpp"
+#include "shell/window/window_front.hpp"
 
 using namespace tidemark;
 using tidemark::testing::pump_until;
@@ -79,6 +81,18 @@ TEST(WindowControl, SmallOnTopInTheCornerThenBackToItsSize) {
     EXPECT_EQ(view->minimumSize(), QSize(720, 560));
     EXPECT_FALSE(view->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(view->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Taken off the screen behind Qt's back, as a window manager can leave
+    // it: Qt still holds it as shown, and the way back maps it anew.
+    xcb_connection_t* x = xcb_connect(display.name().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    xcb_unmap_window(x, static_cast<xcb_window_t>(view->windowHandle()->winId()));
+    xcb_flush(x);
+    ASSERT_TRUE(pump_until([&] { return !view->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(view->isVisible());
+    shell::bring_to_front(*view);
+    EXPECT_TRUE(pump_until([&] { return view->windowHandle()->isExposed(); }));
+    xcb_disconnect(x);
 
     view.reset();
     EXPECT_EQ(from_command_thread([&] { return control->enter_mini(); }),

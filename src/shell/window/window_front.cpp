@@ -14,10 +14,10 @@ constexpr int kLooks = 5;
 
 bool on_screen(const QWidget& w) { return w.windowHandle() != nullptr && w.windowHandle()->isExposed(); }
 
-void ask(QWidget& w, bool map_anew) {
+void ask(QWidget& w) {
     // Shown in Qt's eyes but not on the screen: only a new map request
     // brings it there, and show() alone makes none.
-    if (map_anew && w.isVisible() && !on_screen(w)) w.hide();
+    if (w.isVisible() && !on_screen(w)) w.hide();
     w.show();
     w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
     w.raise();
@@ -41,11 +41,12 @@ public:
 
 private:
     void look() {
-        if (!window_ || window_->isActiveWindow() || ++looks_ > kLooks) {
+        // Hidden meanwhile (closed by the user, gone to the tray): it stays so.
+        if (!window_ || !window_->isVisible() || window_->isActiveWindow() || ++looks_ > kLooks) {
             finish();
             return;
         }
-        ask(*window_, true);
+        ask(*window_);
     }
     void finish() {
         timer_.stop();
@@ -60,7 +61,7 @@ private:
 }  // namespace
 
 void bring_to_front(QWidget& window) {
-    ask(window, true);
+    ask(window);
     if (window.isActiveWindow()) return;
     // One watch per window: a newer request takes over the looks.
     const auto earlier =

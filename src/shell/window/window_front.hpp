@@ -7,7 +7,7 @@
 // over the next seconds: a window still not on the screen is mapped anew, one
 // on the screen but without the focus is asked again. It stops as soon as
 // the window has had the focus, so a user who then turns to another program
-// keeps it. User-interface thread only.
+// keeps it, or once something else hid it. User-interface thread only.
 #pragma once
 
 class QWidget;
