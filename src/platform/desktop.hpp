@@ -36,6 +36,16 @@ struct IconBitmap {
     std::vector<uint8_t> bgra;
 };
 
+// Where a window's own area is on the screen, in pixels from the screen's
+// top-left corner.
+struct WindowRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+
 // The icon size the window icons are read nearest to, in pixels.
 inline constexpr uint32_t kIconSize = 32;
 
@@ -79,6 +89,9 @@ class Desktop {
     // The process's command line, its executable's own name first; nothing
     // when it has ended or cannot be read.
     virtual std::optional<std::vector<std::string>> process_command_line(uint32_t pid) = 0;
+
+    // Where the window is on the screen; nothing when it has gone.
+    virtual std::optional<WindowRect> window_rect(WindowId window) = 0;
 
     // The visible top-level windows, in the system's order; empty on failure.
     virtual std::vector<WindowId> visible_windows() = 0;

@@ -119,24 +119,31 @@ class AtspiDesktop : public ::testing::Test {
     // The titles of all top-level windows, for failure messages.
     std::string all_titles() {
         std::string titles;
-        window_titled("\n", &titles);
+        windows_titled("\n", &titles);
         return titles;
     }
 
     // The top-level window whose title contains `part`.
-    std::optional<WindowId> window_titled(const std::string& part, std::string* seen = nullptr) {
+    std::optional<WindowId> window_titled(const std::string& part) {
+        std::vector<WindowId> found = windows_titled(part);
+        if (found.empty()) return std::nullopt;
+        return found.front();
+    }
+
+    // All top-level windows whose title contains `part`, in stacking order.
+    std::vector<WindowId> windows_titled(const std::string& part, std::string* seen = nullptr) {
         xcb_connection_t* c = xcb_connect(xvfb_->display().c_str(), nullptr);
-        std::optional<WindowId> found;
+        std::vector<WindowId> found;
         if (!xcb_connection_has_error(c)) {
             xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
             xcb_query_tree_reply_t* tree =
                 xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
             if (tree) {
                 xcb_window_t* kids = xcb_query_tree_children(tree);
-                for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+                for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
                     std::string title = utf16_to_utf8(desktop_->window_title(kids[i]));
                     if (seen) *seen += title + "; ";
-                    if (title.find(part) != std::string::npos) found = kids[i];
+                    if (title.find(part) != std::string::npos) found.push_back(kids[i]);
                 }
                 std::free(tree);
             }
@@ -223,6 +230,8 @@ TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindo
         server.script(std::string("/") + name,
                       {"GET", 200, page(std::string("Invoice ") + name), "text/html", 0});
     }
+    // Another address of the same title.
+    server.script("/two-again", {"GET", 200, page("Invoice two"), "text/html", 0});
     std::string host = server.base().substr(std::string("http://").size());
     // The first start waits for the window it shows; later ones hand their
     // page to the running browser and end.
@@ -275,6 +284,31 @@ TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindo
     ASSERT_TRUE(sample);
     EXPECT_FALSE(sample->is_private);
     EXPECT_EQ(sample->title, "Invoice two - Chromium");
+
+    // The incognito window shows the same page as the ordinary one: the two
+    // are told apart by where they stand on the screen.
+    chromium("profile", {"--incognito", server.base() + "/two-again"}, {});
+    std::vector<WindowId> both;
+    ASSERT_TRUE(eventually([&] { return (both = windows_titled("Invoice two")).size() == 2; }))
+        << all_titles() << programs_report();
+    std::optional<ForegroundSample> ordinary_sample, incognito_sample;
+    eventually([&] {
+        ordinary_sample.reset();
+        incognito_sample.reset();
+        for (WindowId w : both) {
+            activate(w);
+            std::optional<ForegroundSample> s = fresh_sample();
+            if (s && w == *incognito && s->is_private) incognito_sample = s;
+            if (s && w != *incognito && s->location == host + "/two") ordinary_sample = s;
+        }
+        return ordinary_sample && incognito_sample;
+    });
+    ASSERT_TRUE(ordinary_sample) << "the ordinary window was taken for the incognito one";
+    ASSERT_TRUE(incognito_sample);
+    EXPECT_EQ(ordinary_sample->title, "Invoice two - Chromium");
+    EXPECT_EQ(incognito_sample->title, "");
+    EXPECT_EQ(automation_->window_names(*incognito),
+              std::vector<std::u16string>{u"Invoice two - Chromium (Incognito)"});
 }
 
 TEST_F(AtspiDesktop, FirefoxPrivateWindowIsPrivateAndTheOrdinaryOneBesideItIsNot) {

@@ -251,6 +251,21 @@ TEST(AtspiLocation, FramesNamedWithTheTitleAndMoreAreTheWindowsToo) {
         // private window.
         EXPECT_EQ(h.look("chromium"), c.location) << c.what;
     }
+
+    // Two of one title, told apart by where they stand on the screen.
+    for (bool incognito_in_front : {false, true}) {
+        Harness h({program({browser_frame("Shop - Chromium (Incognito)", "shop.example/secret"),
+                            browser_frame("Shop - Chromium", "shop.example")})},
+                  "Shop - Chromium");
+        h.bus->extents_of[":1.0 /0"] = WindowRect{10, 10, 800, 600};
+        h.bus->extents_of[":1.0 /1"] = WindowRect{40, 40, 800, 600};
+        h.desktop.rects[kWindow] =
+            incognito_in_front ? WindowRect{10, 10, 800, 600} : WindowRect{40, 40, 800, 600};
+        EXPECT_EQ(h.lookup->is_private_window(kWindow, "chromium", "Shop - Chromium"),
+                  incognito_in_front);
+        EXPECT_EQ(h.look("chromium"),
+                  incognito_in_front ? "shop.example/secret" : "shop.example");
+    }
 }
 
 // Right after assistive technology is announced, or while a browser is

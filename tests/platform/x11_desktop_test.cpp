@@ -62,6 +62,7 @@ TEST_F(X11, ActiveWindowTitleProcessAndPath) {
     EXPECT_EQ(desktop.process_image_path(*pid), helper_path_units());
     std::vector<WindowId> visible = desktop.visible_windows();
     EXPECT_EQ(visible, std::vector<WindowId>{shown});
+    EXPECT_EQ(desktop.window_rect(shown), (WindowRect{0, 0, 200, 100}));
 }
 
 TEST_F(X11, OwnerFoundWithoutWindowManagerHints) {
@@ -94,6 +95,7 @@ TEST_F(X11, VanishedWindowGivesNothing) {
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(desktop.window_title(shown), u"");
     EXPECT_EQ(desktop.window_process(shown), std::nullopt);
+    EXPECT_EQ(desktop.window_rect(shown), std::nullopt);
     EXPECT_TRUE(desktop.foreground_window().has_value()) << "the connection survives";
 }
 

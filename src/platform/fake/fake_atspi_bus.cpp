@@ -109,6 +109,13 @@ std::optional<std::map<std::string, std::string>> FakeAtspiBus::attributes(const
     return found->element->attributes;
 }
 
+std::optional<WindowRect> FakeAtspiBus::extents(const AtspiNode& node) {
+    ++calls.questions;
+    auto it = extents_of.find(node.bus_name + " " + node.path);
+    if (it == extents_of.end() || !resolve(node)) return std::nullopt;
+    return it->second;
+}
+
 std::optional<std::string> FakeAtspiBus::text(const AtspiNode& node) {
     ++calls.questions;
     std::optional<Found> found = resolve(node);

@@ -36,6 +36,9 @@ class FakeAtspiBus final : public AtspiBus {
     bool bus_exists = true;
     bool just_announced = false;  // what settling() says
     std::vector<FakeAtspiProgram> programs;
+    // Places on the screen by "<bus name> <path>"; an element missing here
+    // has none readable.
+    std::map<std::string, WindowRect> extents_of;
 
     struct Calls {
         int connect = 0, lookups = 0, questions = 0;
@@ -51,6 +54,7 @@ class FakeAtspiBus final : public AtspiBus {
     std::optional<std::map<std::string, std::string>> attributes(const AtspiNode& node) override;
     std::optional<std::optional<AtspiNode>> first_match(const AtspiNode& root,
                                                         const AtspiQuery& query) override;
+    std::optional<WindowRect> extents(const AtspiNode& node) override;
     std::optional<std::string> text(const AtspiNode& node) override;
     std::vector<std::optional<AtspiElement>> elements(const std::vector<AtspiNode>& nodes,
                                                       bool with_name,

@@ -27,6 +27,12 @@ std::optional<std::u16string> FakeDesktop::process_image_path(uint32_t pid) {
     return it->second;
 }
 
+std::optional<WindowRect> FakeDesktop::window_rect(WindowId window) {
+    auto it = rects.find(window);
+    if (it == rects.end()) return std::nullopt;
+    return it->second;
+}
+
 std::optional<WindowClass> FakeDesktop::window_class(WindowId window) {
     ++calls.window_class;
     auto it = classes.find(window);

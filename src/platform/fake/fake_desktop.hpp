@@ -27,6 +27,8 @@ class FakeDesktop final : public Desktop {
     std::map<WindowId, FakeWindow> windows;
     // Executable path per process id; a process missing here has ended.
     std::map<uint32_t, std::u16string> processes;
+    // Place on the screen per window; a window missing here has none readable.
+    std::map<WindowId, WindowRect> rects;
     // Class names and icon per window; a window missing here has none.
     std::map<WindowId, WindowClass> classes;
     std::map<WindowId, IconBitmap> icons;
@@ -46,6 +48,7 @@ class FakeDesktop final : public Desktop {
     std::optional<WindowClass> window_class(WindowId window) override;
     std::optional<IconBitmap> window_icon(WindowId window) override;
     std::optional<std::vector<std::string>> process_command_line(uint32_t pid) override;
+    std::optional<WindowRect> window_rect(WindowId window) override;
     std::vector<WindowId> visible_windows() override;
     std::optional<InputTicks> input_ticks() override;
 };

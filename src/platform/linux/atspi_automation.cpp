@@ -120,7 +120,18 @@ std::vector<AtspiAutomation::NamedNode> AtspiAutomation::window_frames(WindowId 
     }
     exact.insert(exact.end(), std::make_move_iterator(longer.begin()),
                  std::make_move_iterator(longer.end()));
+    if (exact.size() > 1) keep_those_in_place(window, exact);
     return exact;
+}
+
+void AtspiAutomation::keep_those_in_place(WindowId window, std::vector<NamedNode>& frames) {
+    std::optional<WindowRect> rect = desktop_.window_rect(window);
+    if (!rect) return;
+    std::vector<NamedNode> in_place;
+    for (NamedNode& frame : frames) {
+        if (bus_->extents(frame.node) == rect) in_place.push_back(frame);
+    }
+    if (!in_place.empty()) frames = std::move(in_place);
 }
 
 std::optional<std::optional<AtspiNode>> AtspiAutomation::find(const AtspiNode& frame,

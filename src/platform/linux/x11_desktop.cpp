@@ -353,6 +353,25 @@ std::optional<std::vector<std::string>> X11Desktop::process_command_line(uint32_
     return args;
 }
 
+std::optional<WindowRect> X11Desktop::window_rect(WindowId window) {
+    SigpipeHeld held;
+    Connection* c = connection();
+    if (!c) return std::nullopt;
+    auto w = static_cast<xcb_window_t>(window);
+    auto geometry_cookie = xcb_get_geometry(c->xcb, w);
+    auto place_cookie = xcb_translate_coordinates(c->xcb, w, c->root, 0, 0);
+    xcb_generic_error_t* error = nullptr;
+    Freed<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c->xcb, geometry_cookie, &error));
+    std::free(error);
+    error = nullptr;
+    Freed<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(c->xcb, place_cookie, &error));
+    std::free(error);
+    check_connection();
+    if (!geometry || !place) return std::nullopt;
+    return WindowRect{place->dst_x, place->dst_y, geometry->width, geometry->height};
+}
+
 std::vector<WindowId> X11Desktop::visible_windows() {
     SigpipeHeld held;
     std::vector<WindowId> visible;

@@ -1,7 +1,8 @@
 // The desktop on X11, through xcb: the active window from the window
 // manager's _NET_ACTIVE_WINDOW, the title from _NET_WM_NAME (else WM_NAME,
 // read by its type: STRING as Latin-1, COMPOUND_TEXT through Xlib),
-// the owning process from _NET_WM_PID (else the X-Resource extension's
+// the place on the screen from the window's geometry, translated to the
+// root window, the owning process from _NET_WM_PID (else the X-Resource extension's
 // client-id query), the executable from /proc/<pid>/exe (a sandboxed app's
 // as the host sees it) and the command line from /proc/<pid>/cmdline, the
 // class from WM_CLASS, the icon from _NET_WM_ICON (else the pixmap of
@@ -38,6 +39,7 @@ class X11Desktop final : public Desktop {
     std::optional<WindowClass> window_class(WindowId window) override;
     std::optional<IconBitmap> window_icon(WindowId window) override;
     std::optional<std::vector<std::string>> process_command_line(uint32_t pid) override;
+    std::optional<WindowRect> window_rect(WindowId window) override;
     std::vector<WindowId> visible_windows() override;
     std::optional<InputTicks> input_ticks() override;
 

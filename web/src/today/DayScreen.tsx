@@ -311,7 +311,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   };
 
   const dock = dockLists(clients, blocks, clientFind, sideHeld ? drawnDock.current : undefined);
-  drawnDock.current = dock.billable.map((c) => c.id);
+  drawnDock.current = dock.order;
   const openCreate = (name: string) => setCreate({ name, busy: false, error: null });
 
   const findEnter = () => {

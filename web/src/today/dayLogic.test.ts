@@ -111,6 +111,10 @@ describe("client dock", () => {
     const held = dockLists(clients, blocks, "a", [1, 4, 2]);
     expect(held.billable.map((c) => c.name)).toEqual(["Anchor", "Baltic", "Bay"]);
     expect(held.target?.name).toBe("Anchor");
+    // Narrowed to one and widened again, the rows come back in their places.
+    const narrowed = dockLists(clients, blocks, "bal", held.order);
+    expect(narrowed.billable.map((c) => c.name)).toEqual(["Baltic"]);
+    expect(dockLists(clients, blocks, "", narrowed.order).billable.map((c) => c.name)).toEqual(["Anchor", "Baltic", "Bay"]);
   });
 });
 

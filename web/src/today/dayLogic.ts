@@ -91,6 +91,8 @@ export interface DockLists {
   nonBillable: Client[];
   /** The client that Enter hands the selection to, if any. */
   target: Client | null;
+  /** The ids of every billable client in the order used, whatever the find text. */
+  order: number[];
 }
 
 /**
@@ -111,15 +113,17 @@ export function steadyOrder<T, K>(shown: K[], next: T[], key: (item: T) => K): T
  */
 export function dockLists(clients: Client[], blocks: Block[], find: string, heldOrder?: number[]): DockLists {
   const totals = clientTotals(blocks);
-  const matching = clients.filter((c) => matchesFind(c.name, find));
-  const sorted = matching
+  const sorted = clients
     .filter((c) => c.nonBillable === null)
     .sort((a, b) => (totals.get(b.id) ?? 0) - (totals.get(a.id) ?? 0) || a.name.localeCompare(b.name));
-  const billable = heldOrder ? steadyOrder(heldOrder, sorted, (c) => c.id) : sorted;
-  const nonBillable = matching.filter((c) => c.nonBillable !== null);
+  // Held over the whole list, so that narrowing the find text and widening
+  // it again gives the rows back in their places.
+  const ordered = heldOrder ? steadyOrder(heldOrder, sorted, (c) => c.id) : sorted;
+  const billable = ordered.filter((c) => matchesFind(c.name, find));
+  const nonBillable = clients.filter((c) => c.nonBillable !== null && matchesFind(c.name, find));
   const blank = find.trim() === "";
   const target = blank ? null : (billable[0] ?? nonBillable[0] ?? null);
-  return { billable, nonBillable, target };
+  return { billable, nonBillable, target, order: ordered.map((c) => c.id) };
 }
 
 /** "Always put … on …?" for a rule proposed after an assignment. */
