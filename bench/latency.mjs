@@ -125,7 +125,8 @@ async function spot(page, origin, find, arg) {
     (src, a) => {
       const el = new Function("a", `return (${src})(a)`)(a);
       if (!el) return null;
-      el.scrollIntoView({ block: "nearest" });
+      // In the middle of the window, clear of the sticky bars.
+      el.scrollIntoView({ block: "center" });
       const b = el.getBoundingClientRect();
       return { x: b.left + Math.min(b.width / 2, 40), y: b.top + b.height / 2 };
     },
@@ -156,9 +157,13 @@ function interactions(page, probe, origin) {
     await probe.ask("click");
     await probe.still();
   };
+  // Escape until no dialog or drawer is left: the first one only leaves a
+  // drawer's field.
   const escape = async () => {
-    await probe.ask("key Escape");
-    await probe.still();
+    for (let i = 0; i < 3 && (i === 0 || (await page.$(".scrim, .drawer"))); i++) {
+      await probe.ask("key Escape");
+      await probe.still();
+    }
   };
   const tab = (name) => clickOn(byText, name);
   const open = (name, tabName = "Today") => ({
@@ -201,6 +206,16 @@ function interactions(page, probe, origin) {
       input: "click",
       after: escape,
     },
+    // Before Confirm day: the button waits for some time on a client.
+    "assign a tile by clicking a client": {
+      ready: async () => {
+        await tab("Today");
+        const turn = assignTurn++;
+        await clickOn((n) => document.querySelectorAll(".tile")[n % 11].querySelector(".tile-time"), turn);
+        await moveTo((n) => [...document.querySelectorAll(".client-button")].filter((b) => !b.closest(".client-chip-row"))[n % 2], turn);
+      },
+      input: "click",
+    },
     "open Confirm day": {
       ready: async () => { await tab("Today"); await moveTo(() => document.querySelector(".confirm-button")); },
       input: "click",
@@ -210,15 +225,6 @@ function interactions(page, probe, origin) {
       ready: async () => { await tab("Today"); await clickOn(() => document.querySelector(".dock-find")); },
       input: "key b",
       after: async () => { await probe.ask("key BackSpace"); await probe.still(); },
-    },
-    "assign a tile by clicking a client": {
-      ready: async () => {
-        await tab("Today");
-        const turn = assignTurn++;
-        await clickOn((n) => document.querySelectorAll(".tile")[n % 11].querySelector(".tile-time"), turn);
-        await moveTo((n) => [...document.querySelectorAll(".client-button")].filter((b) => !b.closest(".client-chip-row"))[n % 2], turn);
-      },
-      input: "click",
     },
     "a drag's first movement": {
       ready: async () => {
