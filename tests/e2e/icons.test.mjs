@@ -17,13 +17,7 @@ import { binDir, launch, missing, root, startFakeServer, startXvfb, tearDown, un
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
 const tools = ["openbox", "xmessage", "xev", "xdotool", "xprop"].map((t) => join("/usr/bin", t));
-const skip =
-  missing ||
-  (![harness, fakeServer].every(existsSync)
-    ? "the command harness or the fake server is not built"
-    : !tools.every(existsSync)
-      ? "openbox, x11-utils or xdotool is not installed"
-      : false);
+const skip = missing || (![harness, fakeServer].every(existsSync) && "the command harness or the fake server is not built");
 
 const MAGENTA = [0xe0, 0x21, 0x8a];
 const ORANGE = [0xf0, 0x8c, 0x00];
@@ -80,6 +74,8 @@ describe("icons and names on a desktop with openbox", { skip }, () => {
   };
 
   before(async () => {
+    const missingTool = tools.find((t) => !existsSync(t));
+    assert.equal(missingTool, undefined, `${missingTool} is not installed (scripts/apt-packages.txt)`);
     home = mkdtempSync(join(tmpdir(), "tidemark-icons-e2e-"));
     mkdirSync(join(home, "runtime"), { mode: 0o700 });
     const data = join(home, "data");
