@@ -63,17 +63,34 @@ export async function startFakeServer(binary) {
   return { server, base };
 }
 
-export function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+/**
+ * Starts an Xvfb on a number of its own. Left to pick one itself, the server
+ * takes the lowest number it can listen on, even while a server that another
+ * test is ending still answers there: a window manager or program started on
+ * the new display could reach the old one. A number given is refused while
+ * any server holds it, and tests running side by side start from different
+ * ones.
+ */
+export async function startXvfb() {
+  const first = 650 + Math.floor(Math.random() * 500);
+  for (let n = first; n < first + 50; n++) {
+    const started = await startXvfbOn(n);
+    if (started) return started;
+  }
+  throw new Error("Xvfb found no free display");
+}
+
+function startXvfbOn(number) {
+  const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],
   });
-  return new Promise((resolve, reject) => {
+  return new Promise((resolve) => {
     let text = "";
     xvfb.stdio[3].on("data", (d) => {
       text += d;
       if (text.includes("\n")) resolve({ display: `:${text.trim()}`, process: xvfb });
     });
-    xvfb.on("exit", () => reject(new Error("Xvfb ended before it showed a display")));
+    xvfb.on("exit", () => resolve(null));
   });
 }
 
