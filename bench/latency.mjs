@@ -11,7 +11,8 @@
 //   node bench/latency.mjs [--repeat N] [--only TEXT] [--bin DIR] [--verbose]
 //
 // --bin runs another build of the program (its bin folder); --verbose prints
-// every run.
+// every run. LATENCY_PROBE_TRACE=1 also prints, for each run, when the screen
+// changed and where: what holds an interaction past its first change.
 //
 // The program's DevTools endpoint finds the controls, sets the scheme and
 // hides the text caret (its blink would never let the screen settle); it is
@@ -78,7 +79,8 @@ function startProbe(display) {
 
 /**
  * A day of eleven tiles over six programs, each suggested by a rule (a
- * stretch that no rule suggests joins its suggested neighbours' tile).
+ * stretch that no rule suggests joins its suggested neighbours' tile), the
+ * first three put on their clients.
  */
 function prepareDay(dataDir, env, zone) {
   const at = (h, m) => zone.dayStart + h * 3600 + m * 60;
@@ -116,6 +118,12 @@ function prepareDay(dataDir, env, zone) {
   for (const [kind, pattern, client] of rules) {
     const [answer] = runHarness(dataDir, env, [`save_rule\t${JSON.stringify({ rule: { kind, pattern, clientId: id(client) } })}`]);
     if (!answer.startsWith("ok")) throw new Error(`the rule ${pattern} could not be saved: ${answer}`);
+  }
+  // The first three tiles are on their clients already, as in a day half looked over.
+  for (const [i, client] of [[0, "Admin"], [1, "Acme"], [2, "Other"]]) {
+    const ranges = [{ from: at(8, i * 25), to: at(8, i * 25 + 25) }];
+    const [answer] = runHarness(dataDir, env, [`assign\t${JSON.stringify({ dayStart: zone.dayStart, ranges, clientId: id(client), projectId: null })}`]);
+    if (!answer.startsWith("ok")) throw new Error(`tile ${i} could not be put on ${client}: ${answer}`);
   }
 }
 

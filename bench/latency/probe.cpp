@@ -25,6 +25,9 @@
 // the picture then held still for the last QUIET ms (else 300). The region
 // is read every POLL ms (1.5 by default, argument 1); each read of a
 // 1280x800 picture takes about a millisecond more.
+//
+// With LATENCY_PROBE_TRACE set, each change seen while an input is timed is
+// written to standard error: when, and the rectangle that changed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -32,6 +35,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +88,8 @@ public:
     // Reads the region; the picture is then at data(), size() bytes long.
     void read() { XShmGetImage(display_, DefaultRootWindow(display_), image_, x_, y_, AllPlanes); }
     const char* data() const { return image_->data; }
+    int bytes_per_line() const { return image_->bytes_per_line; }
+    int bytes_per_pixel() const { return image_->bits_per_pixel / 8; }
     std::size_t size() const { return bytes_; }
     bool ready() const { return attached_; }
 
@@ -152,6 +158,7 @@ public:
             pause_until(Clock::now());
             if (changed()) {
                 const double at = ms_since(t0);
+                if (trace_) trace(at);
                 if (!t.first) t.first = at;
                 t.settled = at;
                 calm_since = Clock::now();
@@ -171,8 +178,30 @@ private:
     bool changed() {
         screen_.read();
         if (std::memcmp(last_.data(), screen_.data(), screen_.size()) == 0) return false;
+        if (trace_) before_.assign(last_.begin(), last_.end());
         std::memcpy(last_.data(), screen_.data(), screen_.size());
         return true;
+    }
+
+    // The rectangle in which the last change differs from the picture before it.
+    void trace(double at) const {
+        const int line = screen_.bytes_per_line();
+        const int pixel = screen_.bytes_per_pixel();
+        const int rows = static_cast<int>(last_.size()) / line;
+        int top = rows, bottom = -1, left = line, right = -1;
+        for (int y = 0; y < rows; ++y) {
+            const char* a = before_.data() + static_cast<std::size_t>(y) * line;
+            const char* b = last_.data() + static_cast<std::size_t>(y) * line;
+            if (std::memcmp(a, b, line) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            int l = 0, r = line - 1;
+            while (a[l] == b[l]) ++l;
+            while (a[r] == b[r]) --r;
+            left = std::min(left, l);
+            right = std::max(right, r);
+        }
+        std::fprintf(stderr, "  change at %.1f ms: x %d-%d, y %d-%d\n", at, left / pixel, right / pixel, top, bottom);
     }
 
     void pause_until(Clock::time_point from) const {
@@ -185,6 +214,8 @@ private:
     double quiet_ = 300;
     double limit_ = 3000;
     std::vector<char> last_;
+    std::vector<char> before_;
+    bool trace_ = std::getenv("LATENCY_PROBE_TRACE") != nullptr;
 };
 
 // Presses "ctrl+shift+k"-style keys: the modifiers down in order, the key, all up.

@@ -126,9 +126,9 @@ export async function hasText(page, text) {
   return page.evaluate((t) => document.body.innerText.includes(t), text);
 }
 
-/** Presses the enabled button named `name` once it is there. */
+/** Presses the enabled, shown button named `name` once it is there (a tab kept hidden holds buttons too). */
 export async function press(page, name) {
-  const find = `(n) => [...document.querySelectorAll("button")].find((b) => !b.disabled && (b.getAttribute("aria-label") ?? b.textContent.trim()) === n)`;
+  const find = `(n) => [...document.querySelectorAll("button")].find((b) => !b.disabled && b.checkVisibility() && (b.getAttribute("aria-label") ?? b.textContent.trim()) === n)`;
   await page.waitForFunction(`(${find})(${JSON.stringify(name)})`, { timeout: 5000 });
   await page.evaluate(`(${find})(${JSON.stringify(name)}).click()`);
 }

@@ -37,7 +37,8 @@ export async function picture(page, name) {
  */
 function findCovered() {
   const inView = (r) => r.width > 0 && r.height > 0 && r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
-  const shown = (el) => getComputedStyle(el).visibility === "visible" && el.getClientRects().length > 0;
+  // checkVisibility: a kept tab's content, hidden, still has boxes.
+  const shown = (el) => getComputedStyle(el).visibility === "visible" && el.checkVisibility();
   const name = (el) => `${el.tagName.toLowerCase()}${el.className && typeof el.className === "string" ? `.${el.className.trim().split(/\s+/).join(".")}` : ""} "${(el.getAttribute("aria-label") ?? el.textContent ?? el.placeholder ?? "").trim().slice(0, 40)}"`;
   const layers = [];
   for (const el of document.querySelectorAll("body *")) {
@@ -77,7 +78,7 @@ function findOverflowAndCuts() {
   if (extra > 0) problems.push(`the page is ${extra} px wider than the window`);
   const ctx = document.createElement("canvas").getContext("2d");
   for (const input of document.querySelectorAll("input[placeholder]")) {
-    if (input.value !== "" || input.getClientRects().length === 0) continue;
+    if (input.value !== "" || !input.checkVisibility()) continue;
     const s = getComputedStyle(input);
     ctx.font = `${s.fontStyle} ${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
     const room = input.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
@@ -227,7 +228,7 @@ export async function textContrasts(page, selector) {
       page,
       (sel) =>
         [...document.querySelectorAll(sel)]
-          .filter((e) => e.getClientRects().length > 0)
+          .filter((e) => e.checkVisibility())
           .map((e) => {
             const r = e.getBoundingClientRect();
             const inset = Math.min(r.height / 2, 10);
@@ -256,7 +257,7 @@ export async function assertReadable(page, selector, scene) {
  * check is the field's edge).
  */
 function findTexts() {
-  const layers = [...document.querySelectorAll(".scrim, .drawer")].filter((e) => e.getClientRects().length > 0);
+  const layers = [...document.querySelectorAll(".scrim, .drawer")].filter((e) => e.checkVisibility());
   const scope = layers.length ? layers[layers.length - 1] : document.body;
   const items = [];
   const walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT);
@@ -265,7 +266,7 @@ function findTexts() {
     const el = node.parentElement;
     if (!text || !el || el.closest(".visually-hidden, [aria-hidden='true'], :disabled, option, script, style")) continue;
     const style = getComputedStyle(el);
-    if (style.visibility !== "visible") continue;
+    if (style.visibility !== "visible" || !el.checkVisibility()) continue;
     const range = document.createRange();
     range.selectNodeContents(node);
     // Cut to every box that clips it (a scrolled list, an ellipsis).
@@ -315,10 +316,10 @@ export async function weakTexts(page) {
  * see to find them, as boxes to look at from the outside in.
  */
 function findControls() {
-  const layers = [...document.querySelectorAll(".scrim, .drawer")].filter((e) => e.getClientRects().length > 0);
+  const layers = [...document.querySelectorAll(".scrim, .drawer")].filter((e) => e.checkVisibility());
   const scope = layers.length ? layers[layers.length - 1] : document.body;
   return [...scope.querySelectorAll("input:not([type=checkbox]):not([type=radio]):not([type=hidden]), select, textarea, .switch .track")]
-    .filter((c) => c.getClientRects().length > 0 && !c.disabled && getComputedStyle(c).opacity !== "0" && !c.closest(".code-input"))
+    .filter((c) => c.checkVisibility() && !c.disabled && getComputedStyle(c).opacity !== "0" && !c.closest(".code-input"))
     // Left out where a floating panel lies over it, as texts are.
     .filter((c) => {
       const r = c.getBoundingClientRect();

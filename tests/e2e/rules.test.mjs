@@ -178,7 +178,7 @@ describe("rules", () => {
 
     await press(page, "Import rules");
     assert.equal(await page.$eval("[aria-label='Rules to import']", (t) => t.placeholder), "Paste exported rules here");
-    assert.ok(await page.$eval("button.primary:disabled", (b) => b.textContent === "Add these rules"));
+    assert.ok(await page.$$eval("button.primary", (list) => list.find((b) => b.textContent === "Add these rules").disabled));
     await page.type("[aria-label='Rules to import']", '{"rules":[]}');
     await press(page, "Add these rules");
     await waitForText(page, "That is not a rules file.");

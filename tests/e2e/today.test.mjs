@@ -323,6 +323,38 @@ describe("today over the program's bridge", () => {
     await page.evaluate(() => localStorage.removeItem("tidemark.skipConfirmDialog"));
     await page.close();
   });
+
+  it("is kept while another tab is shown: its keys and search rest, the ticks go on return and the day is read again", async () => {
+    const week = { weekStart: dayStart, days: [], notedSecs: 0, assignedSecs: 0, unassignedSecs: 0, confirmedSecs: 0, totals: [] };
+    // Put on Anchor while the Week was shown.
+    const later = { ...view, blocks: [block(9, { clientId: 1 }), block(10), block(11)] };
+    const page = await env.open("", { bridge: { ...bridge, day_view: [{ ok: view }, { ok: later }], week_view: [{ ok: week }] } });
+    await page.waitForSelector(".tile");
+    await page.keyboard.press("a");
+    await page.waitForFunction(() => document.querySelectorAll(".tile.picked").length === 3);
+    const searchShown = () => page.$eval(".search-button", (b) => b.checkVisibility());
+    assert.equal(await searchShown(), true);
+
+    await press(page, "Week");
+    await waitForText(page, "Nothing was noted this week.");
+    assert.equal(await searchShown(), false);
+    assert.equal(await page.$eval(".day-screen", (s) => s.checkVisibility()), false);
+    await page.keyboard.press("/");
+    assert.notEqual(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Find a client");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("k");
+    await page.keyboard.up("Control");
+    assert.equal(await page.$("[role=dialog]"), null, "Ctrl+K on the Week opens no search");
+
+    await press(page, "Today");
+    await page.waitForFunction(() => document.querySelector(".tile").textContent.includes("Anchor"));
+    assert.equal((await page.$$(".tile.picked")).length, 0);
+    assert.equal(await searchShown(), true);
+    assert.equal(await page.evaluate(() => window.__calls.filter((c) => c.name === "day_view").length), 2);
+    await page.keyboard.press("a");
+    await page.waitForFunction(() => document.querySelectorAll(".tile.picked").length === 2);
+    await page.close();
+  });
 });
 
 describe("today at every width", () => {

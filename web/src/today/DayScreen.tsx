@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { createPortal } from "react-dom";
 import { refusalText, type Api } from "../api";
 import { formatDuration, fromTimeInput, toTimeInput, todayStart } from "../format";
@@ -20,7 +20,7 @@ import { QuickPickByApp } from "./QuickPick";
 import { TimeToAddStrip, type CalendarSummary } from "./TimeToAdd";
 import { DayHead } from "./DayHead";
 import { AssignPanel } from "./AssignPanel";
-import { useSideRoom } from "./sideRoom";
+import { isShown, useSideRoom } from "./sideRoom";
 import { useHeldHere } from "./heldHere";
 import { useDayKeys } from "./dayKeys";
 
@@ -28,6 +28,7 @@ const REFRESH_MS = 15_000;
 const SEND_STATE_MS = 5000;
 const UNDO_MS = 8000;
 const RETURN_MS = 15_000;
+const MINUTE_MS = 60_000;
 
 function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
   const connected = list.filter((c): c is CalendarStatus => !!c && c.connected);
@@ -39,8 +40,25 @@ function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
   };
 }
 
-/** The Today tab: one local day of noted time, put on the business's clients. */
-export function DayScreen({ api, startDay }: { api: Api; startDay: number | null }) {
+/** The held value when an answer brings the same again: it then draws nothing. */
+const same =
+  <T,>(next: T) =>
+  <H extends T | null>(held: H): T | H =>
+    JSON.stringify(held) === JSON.stringify(next) ? held : next;
+
+export interface DayScreenProps {
+  api: Api;
+  startDay: number | null;
+  /** Listens for the screen being shown again after another tab; gives back the stop. */
+  onReturn?: (listener: () => void) => () => void;
+}
+
+/**
+ * The Today tab: one local day of noted time, put on the business's clients.
+ * Kept while another tab is shown; on its return the ticks go and it reads
+ * everything again, drawing only what changed meanwhile.
+ */
+export const DayScreen = memo(function DayScreen({ api, startDay, onReturn }: DayScreenProps) {
   const [day, setDay] = useState(startDay ?? todayStart());
   const [view, setView] = useState<DayView | null>(null);
   const [clients, setClients] = useState<Client[]>([]);
@@ -81,6 +99,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const [pending, setPending] = useState<PendingReturn | null>(null);
   const [searchSlot, setSearchSlot] = useState<HTMLElement | null>(null);
   const findBox = useRef<HTMLInputElement>(null);
+  const screen = useRef<HTMLElement>(null);
   const questions = useQuestionsInView();
   const [side, setSide] = useState<HTMLDivElement | null>(null);
   const sideRef = useRef<HTMLDivElement | null>(null);
@@ -88,7 +107,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
     sideRef.current = el;
     setSide(el);
   }, []);
-  useSideRoom(side);
+  useSideRoom(side, onReturn);
   // While the pointer or the keyboard is on the side column, its rows stay
   // where they are drawn: the clients keep their order, and the assign
   // panel's room stays when the selection goes. Both follow once it leaves.
@@ -101,6 +120,13 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   });
   const shownDay = useRef(day);
   shownDay.current = day;
+  // What depends on the clock (meetings that have ended, the day that is
+  // today) is drawn again each minute.
+  const [, setMinute] = useState(0);
+  useEffect(() => {
+    const timer = setInterval(() => setMinute((m) => m + 1), MINUTE_MS);
+    return () => clearInterval(timer);
+  }, []);
 
   const today = todayStart();
   const isToday = day === today;
@@ -119,75 +145,91 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   }, []);
 
   const readBin = useCallback(() => {
-    api.recycleBin().then(setBin, () => undefined);
+    api.recycleBin().then((b) => setBin(same(b)), () => undefined);
   }, [api]);
 
   // Loading the shown day. The view is shown as soon as it comes: the clients
   // may wait for the business server, and they come with the account, so
   // that "no clients yet" is never said before the clients are known.
+  const loadDay = useCallback(
+    (forDay: number) => {
+      runGuarded(() => api.dayView(forDay)).then((v) => v && shownDay.current === forDay && setView(same(v)));
+      runGuarded(() => Promise.all([api.clients(), api.accountInfo()])).then((both) => {
+        if (!both) return;
+        setClients(same(both[0]));
+        setAccount(same(both[1]));
+      });
+    },
+    [api, runGuarded],
+  );
+
   useEffect(() => {
     setSelection([]);
-    let alive = true;
-    runGuarded(() => api.dayView(day)).then((v) => alive && v && setView(v));
-    runGuarded(() => Promise.all([api.clients(), api.accountInfo()])).then((both) => {
-      if (!alive || !both) return;
-      setClients(both[0]);
-      setAccount(both[1]);
-    });
-    return () => {
-      alive = false;
-    };
-  }, [api, day, runGuarded]);
+    loadDay(day);
+  }, [day, loadDay]);
 
   useEffect(readBin, [readBin]);
 
   useEffect(() => setSearchSlot(document.getElementById("top-search-slot")), []);
 
-  useEffect(() => {
-    let alive = true;
-    const ask = () => api.pendingReturn().then((p) => alive && setPending(p), () => undefined);
-    ask();
-    const timer = setInterval(ask, RETURN_MS);
-    return () => {
-      alive = false;
-      clearInterval(timer);
-    };
+  const readPending = useCallback(() => {
+    api.pendingReturn().then((p) => setPending(same(p)), () => undefined);
   }, [api]);
 
   useEffect(() => {
-    let alive = true;
+    readPending();
+    const timer = setInterval(readPending, RETURN_MS);
+    return () => clearInterval(timer);
+  }, [readPending]);
+
+  const readCalendar = useCallback(() => {
     const quiet = (p: Promise<CalendarStatus>) => p.catch(() => null);
-    Promise.all([quiet(api.calendarStatus()), quiet(api.googleStatus())]).then((list) => alive && setCalendar(summarise(list)));
-    return () => {
-      alive = false;
-    };
+    Promise.all([quiet(api.calendarStatus()), quiet(api.googleStatus())]).then((list) => setCalendar(same(summarise(list))));
   }, [api]);
 
-  useEffect(() => {
-    if (!calendar?.connected || calendar.expired) {
-      setMeetings([]);
-      return;
-    }
-    let alive = true;
-    api.calendarMeetings(day).then(
-      (list) => {
-        if (!alive || shownDay.current !== day) return;
-        setMeetings(list);
-        setCalendarNote(null);
-      },
-      (reason) => alive && shownDay.current === day && setCalendarNote(refusalText(reason)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, [api, calendar, day]);
+  useEffect(readCalendar, [readCalendar]);
+
+  const readMeetings = useCallback(
+    (forDay: number, summary: CalendarSummary | null) => {
+      if (!summary?.connected || summary.expired) {
+        setMeetings(same<Meeting[]>([]));
+        return;
+      }
+      api.calendarMeetings(forDay).then(
+        (list) => {
+          if (shownDay.current !== forDay) return;
+          setMeetings(same(list));
+          setCalendarNote(null);
+        },
+        (reason) => shownDay.current === forDay && setCalendarNote(refusalText(reason)),
+      );
+    },
+    [api],
+  );
+
+  useEffect(() => readMeetings(day, calendar), [readMeetings, day, calendar]);
+
+  // Back from another tab: the tiles may have changed there, so the ticks go
+  // (before the screen is drawn) and everything is read again.
+  const returned = useRef(() => {});
+  returned.current = () => {
+    setSelection((s) => (s.length > 0 ? [] : s));
+    setDragSet(null);
+    setDragOver(null);
+    loadDay(day);
+    readBin();
+    readPending();
+    readCalendar();
+    readMeetings(day, calendar);
+  };
+  useEffect(() => onReturn?.(() => returned.current()), [onReturn]);
 
   const idle = selection.length === 0 && dragSet === null;
   useEffect(() => {
     if (!isToday || !idle) return;
     let alive = true;
     const timer = setInterval(() => {
-      api.dayView(day).then((v) => alive && shownDay.current === v.dayStart && setView(v), () => undefined);
+      api.dayView(day).then((v) => alive && shownDay.current === v.dayStart && setView(same(v)), () => undefined);
     }, REFRESH_MS);
     return () => {
       alive = false;
@@ -402,6 +444,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   };
 
   useDayKeys({
+    shown: () => isShown(screen.current),
     findBox,
     openSearch: () => setSearchOpen(true),
     closeDrawer: () => setDrawerBlock(null),
@@ -430,7 +473,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
 
   if (!view) {
     return (
-      <section className="day-screen">
+      <section className="day-screen" ref={screen}>
         <p className={error ? "error-line" : "muted"} role={error ? "alert" : undefined}>
           {error ?? "Loading"}
         </p>
@@ -484,7 +527,7 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
   const others = tiles.filter((b) => !selected.has(b.start));
 
   return (
-    <section className="day-screen">
+    <section className="day-screen" ref={screen}>
       <DayHead day={day} today={today} view={view} onDay={setDay} />
       <ErrorLine text={error} />
       <div className="day-work">
@@ -786,4 +829,4 @@ export function DayScreen({ api, startDay }: { api: Api; startDay: number | null
       return list.length > 0 ? { ...held, list } : null;
     });
   }
-}
+});

@@ -2,6 +2,8 @@ import { useEffect, useRef, type RefObject } from "react";
 
 /** What the Today tab's keys act on; read afresh at each key press. */
 export interface DayKeyActions {
+  /** False while another tab is shown: the keys are then that tab's. */
+  shown: () => boolean;
   /** The clients panel's find box. */
   findBox: RefObject<HTMLInputElement | null>;
   openSearch: () => void;
@@ -30,6 +32,7 @@ export function useDayKeys(actions: DayKeyActions) {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const act = held.current;
+      if (!act.shown()) return;
       if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "k") {
         e.preventDefault();
         act.openSearch();

@@ -2,6 +2,9 @@ import { useLayoutEffect } from "react";
 
 const EDGE = 8;
 
+/** Whether `el` is shown: not in a part of the page hidden with its tab. */
+export const isShown = (el: Element | null) => !!el && el.closest("[hidden]") === null;
+
 /**
  * Sets --side-room on the side column `el`: the height of the window below
  * the column's top as it stands, less a small edge at either end. Before
@@ -10,7 +13,7 @@ const EDGE = 8;
  * page scrolls or the window or the page changes size; the property is only
  * written when it changes, so a stuck column costs nothing while scrolling.
  */
-export function useSideRoom(el: HTMLElement | null) {
+export function useSideRoom(el: HTMLElement | null, onReturn?: (listener: () => void) => () => void) {
   useLayoutEffect(() => {
     const column = el?.parentElement;
     if (!el || !column) return;
@@ -18,6 +21,8 @@ export function useSideRoom(el: HTMLElement | null) {
     let frame = 0;
     const measure = () => {
       frame = 0;
+      // Hidden with its tab: measured when the tab is shown again.
+      if (!isShown(el)) return;
       // The column's place in the page is its grid's top: it sits in the first row.
       const top = Math.max(EDGE, column.getBoundingClientRect().top);
       const room = `${Math.max(0, Math.floor(window.innerHeight - top - EDGE))}px`;
@@ -29,15 +34,17 @@ export function useSideRoom(el: HTMLElement | null) {
       if (frame === 0) frame = requestAnimationFrame(measure);
     };
     measure();
+    const stop = onReturn?.(measure);
     const watch = new ResizeObserver(soon);
     watch.observe(document.body);
     window.addEventListener("resize", soon);
     window.addEventListener("scroll", soon, { passive: true });
     return () => {
+      stop?.();
       cancelAnimationFrame(frame);
       watch.disconnect();
       window.removeEventListener("resize", soon);
       window.removeEventListener("scroll", soon);
     };
-  }, [el]);
+  }, [el, onReturn]);
 }

@@ -1,3 +1,4 @@
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
 import type { Api } from "../api";
 import { formatClock, formatDuration } from "../format";
 import type { DayStatus, PauseChoice } from "../types";
@@ -55,8 +56,36 @@ export function StateLine({ status, drag }: { status: DayStatus; drag?: boolean 
   );
 }
 
+/**
+ * The Today screen is kept, hidden, while another tab is shown: coming back
+ * shows it as it was at once, without drawing it anew, and it is then told
+ * to read its day again (`listen`). A day opened from the Week starts it anew.
+ */
+function useKeptToday(tab: Tab, onOpenDay: (day: number) => void) {
+  const [opened, setOpened] = useState(0);
+  const seen = useRef(false);
+  if (tab === "today") seen.current = true;
+  const listeners = useRef(new Set<() => void>());
+  const listen = useCallback((listener: () => void) => {
+    listeners.current.add(listener);
+    return () => void listeners.current.delete(listener);
+  }, []);
+  const last = useRef(tab);
+  // Before the screen is drawn: what the listeners change is drawn with it.
+  useLayoutEffect(() => {
+    if (tab === "today" && last.current !== "today") listeners.current.forEach((l) => l());
+    last.current = tab;
+  }, [tab]);
+  const openDay = (day: number) => {
+    setOpened((n) => n + 1);
+    onOpenDay(day);
+  };
+  return { kept: seen.current, opened, listen, openDay };
+}
+
 export function MainShell({ api, status, error, tab, onTab, runStatusCommand, onSmallWindow, startDay, onOpenDay }: ShellProps) {
   const paused = status.pausedUntil !== null;
+  const today = useKeptToday(tab, onOpenDay);
   return (
     <div className="shell">
       <header className="shell-head">
@@ -71,7 +100,7 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
           ))}
         </nav>
         <span className="noted-today">{formatDuration(status.notedSecsToday)} noted today</span>
-        <div id="top-search-slot" className="top-search-slot" />
+        <div id="top-search-slot" className={tab === "today" ? "top-search-slot" : "top-search-slot away"} />
         <div className="shell-controls">
           {paused ? (
             <button className="btn primary" onClick={() => runStatusCommand(() => api.resume())}>
@@ -100,7 +129,12 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
       <UpdateBanner api={api} />
       <main className="shell-page">
         <ErrorLine text={error} />
-        <TabPage key={tab} tab={tab} api={api} startDay={startDay} onOpenDay={onOpenDay} runStatusCommand={runStatusCommand} />
+        {today.kept && (
+          <div className="kept-tab" hidden={tab !== "today"}>
+            <DayScreen key={today.opened} api={api} startDay={startDay} onReturn={today.listen} />
+          </div>
+        )}
+        {tab !== "today" && <TabPage key={tab} tab={tab} api={api} onOpenDay={today.openDay} runStatusCommand={runStatusCommand} />}
       </main>
       {/* At the foot of the page, not fixed over it: a corner button would lie over the controls scrolling under it. */}
       <footer className="shell-foot">
@@ -110,11 +144,9 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
   );
 }
 
-function TabPage(props: { tab: Tab; api: Api; startDay: number | null; onOpenDay: (dayStart: number) => void; runStatusCommand: ShellProps["runStatusCommand"] }) {
+function TabPage(props: { tab: Exclude<Tab, "today">; api: Api; onOpenDay: (dayStart: number) => void; runStatusCommand: ShellProps["runStatusCommand"] }) {
   const { api, runStatusCommand } = props;
   switch (props.tab) {
-    case "today":
-      return <DayScreen api={api} startDay={props.startDay} />;
     case "week":
       return <WeekScreen api={api} onOpenDay={props.onOpenDay} />;
     case "rules":
