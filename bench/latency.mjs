@@ -141,7 +141,7 @@ async function spot(page, origin, find, arg) {
     find.toString(),
     arg,
   );
-  if (!r) throw new Error(`nothing found for ${find}`);
+  if (!r) throw new Error(`nothing found for ${find}: ${await page.evaluate(() => document.querySelectorAll(".tile").length + " tiles " + document.body.innerText.slice(0, 300))}`);
   return { x: Math.round(origin.x + r.x), y: Math.round(origin.y + r.y) };
 }
 

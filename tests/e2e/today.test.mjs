@@ -150,6 +150,12 @@ describe("today's dialogs", () => {
     await page.waitForSelector("[role=dialog][aria-label='Session details'] [aria-label=Programs]");
     const save = () => page.$eval(".drawer .btn.primary", (b) => b.disabled);
     assert.equal(await save(), true);
+    // The wheel over the drawer, at its end, leaves the page where it was.
+    const box = await page.$eval(".drawer", (d) => { const r = d.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
+    await page.mouse.move(box.x, box.y);
+    for (let i = 0; i < 3; i++) await page.mouse.wheel({ deltaY: 600 });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.evaluate(() => scrollY), 0);
     await page.type("textarea[aria-label=Note]", "x");
     assert.equal(await save(), false);
     await page.keyboard.press("Backspace");

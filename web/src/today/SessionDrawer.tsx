@@ -33,7 +33,6 @@ export function SessionDrawer(props: {
 
   useEffect(() => {
     noteField.current?.focus();
-    document.documentElement.classList.add("drawer-open");
     let alive = true;
     api.blockDetail(b.start, b.end).then(
       (d) => alive && setDetail(d),
@@ -41,7 +40,6 @@ export function SessionDrawer(props: {
     );
     return () => {
       alive = false;
-      document.documentElement.classList.remove("drawer-open");
     };
   }, [api, b.start, b.end]);
 
