@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { refusalText, type Api } from "../api";
 import { formatClock, formatDuration } from "../format";
 import { displayName } from "../programs";
@@ -9,6 +9,27 @@ import { KindOfWorkField, NOTE_MAX } from "./fields";
 import { ProgramIconView } from "./Tile";
 
 const NEVER_STOPPED = ["Private", "Windows"];
+
+/**
+ * The wheel over the drawer scrolls the drawer and never the page behind it,
+ * also when the drawer has nothing to scroll (where the web engine would
+ * otherwise hand the wheel on to the page). The page's own scrolling is left
+ * as it is: locking it made the whole window be drawn again.
+ */
+function useWheelKept(ref: RefObject<HTMLElement | null>) {
+  useEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const onWheel = (e: WheelEvent) => {
+      if (e.ctrlKey) return;
+      const atTop = el.scrollTop <= 0 && e.deltaY < 0;
+      const atEnd = el.scrollTop + el.clientHeight >= el.scrollHeight - 1 && e.deltaY > 0;
+      if (atTop || atEnd) e.preventDefault();
+    };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    return () => el.removeEventListener("wheel", onWheel);
+  }, [ref]);
+}
 
 /** What one block was made of, with its note and kind of work. */
 export function SessionDrawer(props: {
@@ -30,6 +51,8 @@ export function SessionDrawer(props: {
   const [kind, setKind] = useState(b.activityType ?? "");
   const [asking, setAsking] = useState<{ name: string; key: string; removePast: boolean; error: string | null } | null>(null);
   const noteField = useRef<HTMLTextAreaElement>(null);
+  const drawer = useRef<HTMLDivElement>(null);
+  useWheelKept(drawer);
 
   useEffect(() => {
     noteField.current?.focus();
@@ -68,7 +91,7 @@ export function SessionDrawer(props: {
   };
 
   return (
-    <div className="drawer" role="dialog" aria-label="Session details" data-drawer="">
+    <div className="drawer" ref={drawer} role="dialog" aria-label="Session details" data-drawer="">
       <div className="drawer-head">
         <div>
           <h2>
