@@ -156,6 +156,18 @@ describe("today's dialogs", () => {
     for (let i = 0; i < 3; i++) await page.mouse.wheel({ deltaY: 600 });
     await new Promise((r) => setTimeout(r, 300));
     assert.equal(await page.evaluate(() => scrollY), 0);
+    // A long note scrolls in its field under the wheel.
+    await page.type("textarea[aria-label=Note]", "line\n".repeat(12));
+    const field = await page.$eval("textarea[aria-label=Note]", (t) => { t.scrollTop = 0; const r = t.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
+    await page.mouse.move(field.x, field.y);
+    await page.mouse.wheel({ deltaY: 100 });
+    await page.waitForFunction(() => document.querySelector("textarea[aria-label=Note]").scrollTop > 0);
+    assert.equal(await page.evaluate(() => scrollY), 0);
+    await page.keyboard.down("Control");
+    await page.keyboard.press("a");
+    await page.keyboard.up("Control");
+    await page.keyboard.press("Backspace");
+    assert.equal(await save(), true);
     await page.type("textarea[aria-label=Note]", "x");
     assert.equal(await save(), false);
     await page.keyboard.press("Backspace");

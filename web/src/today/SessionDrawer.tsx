@@ -10,21 +10,29 @@ import { ProgramIconView } from "./Tile";
 
 const NEVER_STOPPED = ["Private", "Windows"];
 
+/** Whether `node` scrolls on in the wheel's direction. */
+function scrollsOn(node: Element, down: boolean) {
+  if (node.scrollHeight <= node.clientHeight + 1 || !/auto|scroll/.test(getComputedStyle(node).overflowY)) return false;
+  return down ? node.scrollTop + node.clientHeight < node.scrollHeight - 1 : node.scrollTop > 0;
+}
+
 /**
- * The wheel over the drawer scrolls the drawer and never the page behind it,
- * also when the drawer has nothing to scroll (where the web engine would
- * otherwise hand the wheel on to the page). The page's own scrolling is left
- * as it is: locking it made the whole window be drawn again.
+ * The wheel over the drawer scrolls the drawer, or a field in it, and never
+ * the page behind it, also when the drawer has nothing to scroll (where the
+ * web engine would otherwise hand the wheel on to the page). The page's own
+ * scrolling is left as it is: locking it made the whole window be drawn again.
  */
 function useWheelKept(ref: RefObject<HTMLElement | null>) {
   useEffect(() => {
     const el = ref.current;
     if (!el) return;
     const onWheel = (e: WheelEvent) => {
-      if (e.ctrlKey) return;
-      const atTop = el.scrollTop <= 0 && e.deltaY < 0;
-      const atEnd = el.scrollTop + el.clientHeight >= el.scrollHeight - 1 && e.deltaY > 0;
-      if (atTop || atEnd) e.preventDefault();
+      if (e.ctrlKey || e.deltaY === 0) return;
+      const down = e.deltaY > 0;
+      for (let node = e.target instanceof Element ? e.target : null; node && el.contains(node); node = node.parentElement) {
+        if (scrollsOn(node, down)) return;
+      }
+      e.preventDefault();
     };
     el.addEventListener("wheel", onWheel, { passive: false });
     return () => el.removeEventListener("wheel", onWheel);
