@@ -216,8 +216,8 @@ class BrowserOnBus {
         } else if (method == "GetChildAtIndex") {
             dbus_int32_t i = 0;
             dbus_message_get_args(m, nullptr, DBUS_TYPE_INT32, &i, DBUS_TYPE_INVALID);
-            std::string child = (path == "/app" ? std::string() : std::string(path)) + "/h" +
-                                std::to_string(i);
+            std::string child =
+                (path == "/app" ? std::string() : std::string(path)) + "/h" + std::to_string(i);
             const char* self = dbus_bus_get_unique_name(c_);
             const char* p = child.c_str();
             DBusMessageIter it, pair;
@@ -453,10 +453,7 @@ void BM_SampleHostileProgram(benchmark::State& state) {
         state.SkipWithError("resident memory went past 100 MiB");
     }
 }
-BENCHMARK(BM_SampleHostileProgram)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+BENCHMARK(BM_SampleHostileProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

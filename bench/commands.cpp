@@ -25,13 +25,13 @@ namespace {
 constexpr int kDays = history_days(History::three_years);
 
 class YearState {
-public:
+  public:
     static const CommandState& get() {
         static YearState instance;
         return *instance.state_;
     }
 
-private:
+  private:
     YearState() : copy_(History::three_years) {
         auto state = open_app_state(
             {.data_dir = copy_.folder(), .program = "/bin/true", .require_sign_in = false});

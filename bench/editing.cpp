@@ -15,9 +15,9 @@
 #include <string>
 
 #include "engine/engine.hpp"
+#include "history_db.hpp"
 #include "platform/fake/token_protection.hpp"
 #include "rules/rule_rows.hpp"
-#include "history_db.hpp"
 
 namespace tidemark::bench {
 namespace {

@@ -23,9 +23,9 @@
 #include "engine/engine_ticks.hpp"
 #include "engine/session.hpp"
 #include "engine/tick_loop.hpp"
-#include "platform/linux/token_protection.hpp"
 #include "goals.hpp"
 #include "history_db.hpp"
+#include "platform/linux/token_protection.hpp"
 
 using namespace tidemark;
 using namespace tidemark::bench;

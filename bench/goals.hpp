@@ -89,7 +89,8 @@ inline int run_benchmarks(int argc, char** argv) {
         int options = benchmark::ConsoleReporter::OO_None;
         if (color) options |= benchmark::ConsoleReporter::OO_Color;
         if (tabular) options |= benchmark::ConsoleReporter::OO_Tabular;
-        RatioConsoleReporter reporter(static_cast<benchmark::ConsoleReporter::OutputOptions>(options));
+        RatioConsoleReporter reporter(
+            static_cast<benchmark::ConsoleReporter::OutputOptions>(options));
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } else {
         benchmark::RunSpecifiedBenchmarks();

@@ -21,9 +21,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,9 +42,12 @@ inline constexpr History kHistories[] = {History::month, History::year, History:
 inline constexpr int history_days(History h) { return static_cast<int>(h); }
 inline const char* history_name(History h) {
     switch (h) {
-        case History::month: return "month";
-        case History::year: return "year";
-        case History::three_years: return "3years";
+        case History::month:
+            return "month";
+        case History::year:
+            return "year";
+        case History::three_years:
+            return "3years";
     }
     return "?";
 }

@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "engine/editing.hpp"
+#include "history_db.hpp"
 #include "rules/history.hpp"
 #include "rules/preview.hpp"
 #include "rules/rule_rows.hpp"
-#include "history_db.hpp"
 
 namespace tidemark::bench {
 namespace {

@@ -88,8 +88,7 @@ BENCHMARK_CAPTURE(BM_search, 3years_rare_word, History::three_years, kRareWord)
 BENCHMARK_CAPTURE(BM_search, 3years_missing_word, History::three_years,
                   std::string_view("nowhere-to-be-found"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_search, 3years_common_word, History::three_years,
-                  std::string_view("invoice"))
+BENCHMARK_CAPTURE(BM_search, 3years_common_word, History::three_years, std::string_view("invoice"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_search, 3years_two_words, History::three_years,
                   std::string_view("acme zanzibar"))

@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
 #include <time.h>
 
 #include <cstdio>
@@ -17,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "rules/rule_rows.hpp"
 #include "goals.hpp"
 #include "history_db.hpp"
+#include "rules/rule_rows.hpp"
 
 namespace tidemark::bench {
 namespace {
@@ -52,9 +51,7 @@ class YearViews {
     }
 
   private:
-    YearViews() : copy_(History::three_years), store_(copy_.open()) {
-        fill_recycle_bin(*store_);
-    }
+    YearViews() : copy_(History::three_years), store_(copy_.open()) { fill_recycle_bin(*store_); }
 
     HistoryDbCopy copy_;
     std::optional<Store> store_;

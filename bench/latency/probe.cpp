@@ -57,7 +57,7 @@ double ms_since(Clock::time_point t0) {
 
 // One shared-memory image of the watched region, read again on each call.
 class Screen {
-public:
+  public:
     explicit Screen(Display* display) : display_(display) {}
     ~Screen() { release(); }
     Screen(const Screen&) = delete;
@@ -66,8 +66,9 @@ public:
     bool watch(int x, int y, int width, int height) {
         release();
         const int screen = DefaultScreen(display_);
-        image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen),
-                                 ZPixmap, nullptr, &shm_, width, height);
+        image_ =
+            XShmCreateImage(display_, DefaultVisual(display_, screen),
+                            DefaultDepth(display_, screen), ZPixmap, nullptr, &shm_, width, height);
         if (image_ == nullptr) return false;
         bytes_ = static_cast<std::size_t>(image_->bytes_per_line) * height;
         shm_.shmid = shmget(IPC_PRIVATE, bytes_, IPC_CREAT | 0600);
@@ -93,14 +94,15 @@ public:
     std::size_t size() const { return bytes_; }
     bool ready() const { return attached_; }
 
-private:
+  private:
     void release() {
         if (attached_) XShmDetach(display_, &shm_);
         if (image_ != nullptr) {
             image_->data = nullptr;
             XDestroyImage(image_);
         }
-        if (shm_.shmaddr != nullptr && shm_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm_.shmaddr);
+        if (shm_.shmaddr != nullptr && shm_.shmaddr != reinterpret_cast<char*>(-1))
+            shmdt(shm_.shmaddr);
         image_ = nullptr;
         shm_ = {};
         attached_ = false;
@@ -121,8 +123,9 @@ struct Timing {
 };
 
 class Probe {
-public:
-    Probe(Display* display, double poll_ms) : display_(display), screen_(display), poll_ms_(poll_ms) {}
+  public:
+    Probe(Display* display, double poll_ms)
+        : display_(display), screen_(display), poll_ms_(poll_ms) {}
 
     bool watch(int x, int y, int w, int h) {
         if (!screen_.watch(x, y, w, h)) return false;
@@ -139,8 +142,10 @@ public:
         auto calm_since = Clock::now();
         while (ms_since(t0) < limit) {
             pause_until(Clock::now());
-            if (changed()) calm_since = Clock::now();
-            else if (ms_since(calm_since) >= quiet) break;
+            if (changed())
+                calm_since = Clock::now();
+            else if (ms_since(calm_since) >= quiet)
+                break;
         }
         return ms_since(t0);
     }
@@ -169,7 +174,7 @@ public:
         return t;
     }
 
-private:
+  private:
     void snapshot() {
         screen_.read();
         std::memcpy(last_.data(), screen_.data(), screen_.size());
@@ -201,11 +206,13 @@ private:
             left = std::min(left, l);
             right = std::max(right, r);
         }
-        std::fprintf(stderr, "  change at %.1f ms: x %d-%d, y %d-%d\n", at, left / pixel, right / pixel, top, bottom);
+        std::fprintf(stderr, "  change at %.1f ms: x %d-%d, y %d-%d\n", at, left / pixel,
+                     right / pixel, top, bottom);
     }
 
     void pause_until(Clock::time_point from) const {
-        std::this_thread::sleep_until(from + std::chrono::microseconds(static_cast<long>(poll_ms_ * 1000)));
+        std::this_thread::sleep_until(
+            from + std::chrono::microseconds(static_cast<long>(poll_ms_ * 1000)));
     }
 
     Display* display_;
@@ -225,9 +232,12 @@ bool send_key(Display* display, const std::string& spec) {
     std::string part;
     while (std::getline(parts, part, '+')) {
         std::string name = part;
-        if (name == "ctrl") name = "Control_L";
-        else if (name == "shift") name = "Shift_L";
-        else if (name == "alt") name = "Alt_L";
+        if (name == "ctrl")
+            name = "Control_L";
+        else if (name == "shift")
+            name = "Shift_L";
+        else if (name == "alt")
+            name = "Alt_L";
         const KeySym sym = XStringToKeysym(name.c_str());
         const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
         if (code == 0) return false;
@@ -235,13 +245,16 @@ bool send_key(Display* display, const std::string& spec) {
     }
     if (codes.empty()) return false;
     for (KeyCode c : codes) XTestFakeKeyEvent(display, c, True, CurrentTime);
-    for (auto c = codes.rbegin(); c != codes.rend(); ++c) XTestFakeKeyEvent(display, *c, False, CurrentTime);
+    for (auto c = codes.rbegin(); c != codes.rend(); ++c)
+        XTestFakeKeyEvent(display, *c, False, CurrentTime);
     return true;
 }
 
 void print_timing(const Timing& t) {
-    if (t.first) std::printf("timed %.1f %.1f\n", *t.first, t.settled);
-    else std::printf("timed - -\n");
+    if (t.first)
+        std::printf("timed %.1f %.1f\n", *t.first, t.settled);
+    else
+        std::printf("timed - -\n");
 }
 
 }  // namespace
@@ -254,7 +267,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor) || !XShmQueryExtension(display)) {
+    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor) ||
+        !XShmQueryExtension(display)) {
         std::fprintf(stderr, "latency_probe: the display has no XTest or MIT-SHM extension\n");
         return 1;
     }
@@ -279,15 +293,18 @@ int main(int argc, char** argv) {
             double quiet = 300, limit = 3000;
             in >> quiet >> limit;
             std::printf("still %.1f\n", probe.still(quiet, limit));
-        } else if (word == "move" || word == "click" || word == "down" || word == "up" || word == "key") {
+        } else if (word == "move" || word == "click" || word == "down" || word == "up" ||
+                   word == "key") {
             int x = 0, y = 0;
             std::string key;
             if (word == "move") in >> x >> y;
             if (word == "key") in >> key;
             auto input = [&] {
                 if (word == "move") XTestFakeMotionEvent(display, screen, x, y, CurrentTime);
-                if (word == "click" || word == "down") XTestFakeButtonEvent(display, 1, True, CurrentTime);
-                if (word == "click" || word == "up") XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                if (word == "click" || word == "down")
+                    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+                if (word == "click" || word == "up")
+                    XTestFakeButtonEvent(display, 1, False, CurrentTime);
                 if (word == "key") ok = send_key(display, key);
             };
             if (timed) {

@@ -38,8 +38,8 @@ constexpr CivilDate civil_from_days(int64_t days) {
 constexpr int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
     year -= month <= 2 ? 1 : 0;
     const int64_t era = floor_div(year, 400);
-    const int64_t yoe = year - era * 400;                                   // 0..399
-    const int64_t mp = floor_mod(month + 9, 12);                            // March is 0
+    const int64_t yoe = year - era * 400;         // 0..399
+    const int64_t mp = floor_mod(month + 9, 12);  // March is 0
     const int64_t doy = (153 * mp + 2) / 5 + day - 1;
     const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;

@@ -97,7 +97,8 @@ std::array<unsigned char, 32> sha256(std::string_view bytes) {
 
 std::optional<std::string> random_bytes(size_t n) {
     std::string out(n, '\0');
-    if (n > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1) {
+    if (n > 0 &&
+        RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(n)) != 1) {
         return std::nullopt;
     }
     return out;

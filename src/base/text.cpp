@@ -1,10 +1,10 @@
 #include "base/text.hpp"
 
-#include <cstdint>
-#include <cstring>
-
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+
+#include <cstdint>
+#include <cstring>
 
 namespace tidemark {
 

@@ -148,11 +148,11 @@ std::vector<ClientHint> ClientHintCache::read(const std::filesystem::path& folde
                            st.st_mtim.tv_nsec,
                            std::nullopt};
         auto known = entries_.find(name);
-        const bool unchanged =
-            known != entries_.end() && known->second.device == now_is.device &&
-            known->second.inode == now_is.inode && known->second.size == now_is.size &&
-            known->second.mtime_sec == now_is.mtime_sec &&
-            known->second.mtime_nsec == now_is.mtime_nsec;
+        const bool unchanged = known != entries_.end() && known->second.device == now_is.device &&
+                               known->second.inode == now_is.inode &&
+                               known->second.size == now_is.size &&
+                               known->second.mtime_sec == now_is.mtime_sec &&
+                               known->second.mtime_nsec == now_is.mtime_nsec;
         Entry kept;
         if (unchanged) {
             kept = std::move(known->second);

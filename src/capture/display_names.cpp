@@ -50,7 +50,8 @@ std::optional<std::string> accepted(std::string_view program, std::string_view c
     return cleaned;
 }
 
-std::string name_or_fallback(std::string_view program, const std::optional<std::string>& description,
+std::string name_or_fallback(std::string_view program,
+                             const std::optional<std::string>& description,
                              const std::optional<std::string>& product, bool case_counts) {
     if (is_shell_host(program)) return "Windows";
     for (const auto* candidate : {&description, &product}) {
@@ -81,7 +82,8 @@ bool usable_label(std::string_view label) {
     return points.size() <= kMaxDisplayNameChars && std::ranges::none_of(points, unusable_point);
 }
 
-std::string display_name_for(std::string_view program, const std::optional<std::string>& description,
+std::string display_name_for(std::string_view program,
+                             const std::optional<std::string>& description,
                              const std::optional<std::string>& product) {
     return name_or_fallback(program, description, product, false);
 }

@@ -17,9 +17,15 @@ namespace tidemark {
 // menu, search, lock screen...); their names mean nothing to a user, so all
 // of them are shown as "Windows". Lower case.
 inline constexpr std::array<std::string_view, 10> shell_host_process_names = {
-    "applicationframehost", "shellexperiencehost", "textinputhost",
-    "searchhost",           "searchapp",           "startmenuexperiencehost",
-    "lockapp",              "credentialuibroker",  "pickerhost",
+    "applicationframehost",
+    "shellexperiencehost",
+    "textinputhost",
+    "searchhost",
+    "searchapp",
+    "startmenuexperiencehost",
+    "lockapp",
+    "credentialuibroker",
+    "pickerhost",
     "phoneexperiencehost",
 };
 
@@ -45,7 +51,8 @@ bool usable_label(std::string_view label);
 // the process name before its first "." with capital first letters
 // ("my_tool-v2" is "My Tool V2"); empty only when that part is all
 // separators. Whichever it is, it is cut to kMaxDisplayNameChars.
-std::string display_name_for(std::string_view program, const std::optional<std::string>& description,
+std::string display_name_for(std::string_view program,
+                             const std::optional<std::string>& description,
                              const std::optional<std::string>& product);
 
 // display_name_for, for texts the desktop wrote to be shown (a desktop

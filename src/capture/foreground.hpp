@@ -1,8 +1,8 @@
 // One look at the foreground window per tick: the program (its executable's
-// file name without ".exe", or the script an interpreter runs), the window title, the place the window shows
-// and the seconds since the last keyboard or mouse input. The tick thread
-// takes one sample per tick, before it takes the engine's lock, and hands it
-// to the engine; no sample means nothing can be tracked this tick.
+// file name without ".exe", or the script an interpreter runs), the window title, the place the
+// window shows and the seconds since the last keyboard or mouse input. The tick thread takes one
+// sample per tick, before it takes the engine's lock, and hands it to the engine; no sample means
+// nothing can be tracked this tick.
 //
 // sample_foreground runs on the thread that owns the desktop and the
 // location lookup it is given; program_from_path and idle_secs_from_ticks

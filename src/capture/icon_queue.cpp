@@ -4,8 +4,7 @@
 
 namespace tidemark {
 
-void IconQueue::queue_icon(std::string program, std::string path,
-                           std::optional<WindowId> window) {
+void IconQueue::queue_icon(std::string program, std::string path, std::optional<WindowId> window) {
     {
         std::lock_guard lock(queued_mutex_);
         if (!queued_programs_.insert(program).second) return;

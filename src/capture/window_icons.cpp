@@ -36,7 +36,8 @@ std::optional<WindowProgram> window_program(Desktop& desktop, WindowId window) {
     std::string path = utf16_to_utf8(*path_units);
     // Only an interpreter's command line and class are asked for: every
     // other program is known by its executable alone.
-    if (!is_interpreter(program_from_path(path))) return program_of_process(std::move(path), {}, {});
+    if (!is_interpreter(program_from_path(path)))
+        return program_of_process(std::move(path), {}, {});
     return program_of_process(std::move(path), desktop.process_command_line(*pid),
                               desktop.window_class(window));
 }

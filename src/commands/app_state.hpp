@@ -30,7 +30,6 @@ struct AppOptions {
 
 // Creates the data folder when it is missing and builds the command state in
 // it. A sentence when the folder or the database cannot be had.
-std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
-    const AppOptions& options);
+std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(const AppOptions& options);
 
 }  // namespace tidemark

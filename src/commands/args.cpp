@@ -15,15 +15,23 @@ constexpr std::string_view kRangeList = "a list of ranges";
 // What a value is, for the refusal that says what was found.
 std::string describe(const nlohmann::json& v) {
     switch (v.type()) {
-        case nlohmann::json::value_t::null: return "null";
-        case nlohmann::json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return v.get<bool>() ? "true" : "false";
         case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned: return "the integer " + v.dump();
-        case nlohmann::json::value_t::number_float: return "the number " + v.dump();
-        case nlohmann::json::value_t::string: return "a string";
-        case nlohmann::json::value_t::array: return "an array";
-        case nlohmann::json::value_t::object: return "an object";
-        default: return "a value of another kind";
+        case nlohmann::json::value_t::number_unsigned:
+            return "the integer " + v.dump();
+        case nlohmann::json::value_t::number_float:
+            return "the number " + v.dump();
+        case nlohmann::json::value_t::string:
+            return "a string";
+        case nlohmann::json::value_t::array:
+            return "an array";
+        case nlohmann::json::value_t::object:
+            return "an object";
+        default:
+            return "a value of another kind";
     }
 }
 
@@ -50,16 +58,16 @@ std::optional<int64_t> as_integer(const nlohmann::json& v) {
 ArgResult<const nlohmann::json*> lookup(const CommandArgs& args, std::string_view command,
                                         std::string_view key) {
     if (args.is_bytes()) {
-        return std::unexpected(refusal(
-            command, key,
-            "command " + std::string(command) + " expected a value for key " + std::string(key) +
-                " but the IPC call used a bytes payload"));
+        return std::unexpected(refusal(command, key,
+                                       "command " + std::string(command) +
+                                           " expected a value for key " + std::string(key) +
+                                           " but the IPC call used a bytes payload"));
     }
     const nlohmann::json* v = args.find(key);
     if (!v) {
-        return std::unexpected(
-            refusal(command, key,
-                    "command " + std::string(command) + " missing required key " + std::string(key)));
+        return std::unexpected(refusal(
+            command, key,
+            "command " + std::string(command) + " missing required key " + std::string(key)));
     }
     return v;
 }
@@ -70,9 +78,12 @@ std::expected<Range, std::string> range_of(const nlohmann::json& v) {
         Range r;
         for (auto [name, slot] : {std::pair{"from", &r.from}, std::pair{"to", &r.to}}) {
             auto it = v.find(name);
-            if (it == v.end()) return std::unexpected("the key `" + std::string(name) + "` is missing");
+            if (it == v.end())
+                return std::unexpected("the key `" + std::string(name) + "` is missing");
             auto n = as_integer(*it);
-            if (!n) return std::unexpected("key `" + std::string(name) + "`: " + mismatch(*it, kInteger));
+            if (!n)
+                return std::unexpected("key `" + std::string(name) +
+                                       "`: " + mismatch(*it, kInteger));
             *slot = *n;
         }
         return r;
@@ -86,7 +97,9 @@ std::expected<Range, std::string> range_of(const nlohmann::json& v) {
         for (size_t i = 0; i < 2; ++i) {
             if (i >= v.size()) return length_error();
             auto n = as_integer(v[i]);
-            if (!n) return std::unexpected("value " + std::to_string(i) + ": " + mismatch(v[i], kInteger));
+            if (!n)
+                return std::unexpected("value " + std::to_string(i) + ": " +
+                                       mismatch(v[i], kInteger));
             pair[i] = *n;
         }
         if (v.size() != 2) return length_error();

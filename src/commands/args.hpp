@@ -14,12 +14,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "rules/rule.hpp"
 
@@ -32,7 +31,7 @@ namespace tidemark {
 // The arguments of one call: a JSON value, or a bytes payload when the
 // bridge carried something that is not JSON.
 class CommandArgs {
-public:
+  public:
     explicit CommandArgs(nlohmann::json value) : value_(std::move(value)) {}
     static CommandArgs bytes_payload() { return CommandArgs(); }
     // The arguments as the bridge hands them over in text: JSON, else bytes.
@@ -43,7 +42,7 @@ public:
     // are not an object.
     const nlohmann::json* find(std::string_view key) const;
 
-private:
+  private:
     CommandArgs() : bytes_(true) {}
     nlohmann::json value_;
     bool bytes_ = false;

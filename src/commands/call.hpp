@@ -45,7 +45,7 @@ inline void take(std::expected<void, std::string> result) {
 }
 
 class Call {
-public:
+  public:
     Call(const CommandState& state, std::string_view name, const CommandArgs& args)
         : state_(state), name_(name), args_(args) {}
 
@@ -89,7 +89,7 @@ public:
     // The time, the offset (stored for rule matching) and the day, afresh.
     Today today() const;
 
-private:
+  private:
     const CommandState& state_;
     std::string_view name_;
     const CommandArgs& args_;

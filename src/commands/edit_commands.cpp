@@ -53,9 +53,7 @@ std::string delete_sessions(const Call& call) {
     return reply_json(take(engine.delete_ranges(day_start, ranges, call.now())));
 }
 
-std::string restore_session(const Call& call) {
-    return edit_span(call, &Engine::restore_sessions);
-}
+std::string restore_session(const Call& call) { return edit_span(call, &Engine::restore_sessions); }
 
 std::string empty_recycle_bin(const Call& call) {
     return reply_json(take(call.engine().empty_recycle_bin()));

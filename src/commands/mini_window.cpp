@@ -26,12 +26,12 @@ std::expected<void, std::string> make_small(WindowOps& window) {
 }  // namespace
 
 PhysicalPoint mini_corner_position(const Monitor& monitor, PhysicalSize outer) {
-    const double margin_px = std::clamp(kMiniMargin * monitor.scale,
-                                        double(std::numeric_limits<int32_t>::min()),
-                                        double(std::numeric_limits<int32_t>::max()));
+    const double margin_px =
+        std::clamp(kMiniMargin * monitor.scale, double(std::numeric_limits<int32_t>::min()),
+                   double(std::numeric_limits<int32_t>::max()));
     const int64_t margin = std::lround(margin_px);
-    const int64_t x = int64_t{monitor.work_origin.x} + monitor.work_size.width -
-                      (int64_t{outer.width} + margin);
+    const int64_t x =
+        int64_t{monitor.work_origin.x} + monitor.work_size.width - (int64_t{outer.width} + margin);
     const int64_t y = int64_t{monitor.work_origin.y} + monitor.work_size.height -
                       (int64_t{outer.height} + margin);
     return {to_int32(x), to_int32(y)};

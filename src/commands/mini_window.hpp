@@ -25,7 +25,7 @@ namespace tidemark {
 // The commands' way to the window. Implementations are safe to call from
 // the command thread; they do the work on the window's own thread.
 class WindowControl {
-public:
+  public:
     virtual ~WindowControl() = default;
     // Each answers "No window" when the window is gone.
     virtual std::expected<void, std::string> enter_mini() = 0;
@@ -61,7 +61,7 @@ struct Monitor {
 // One window's operations in the desktop framework. Every step may fail
 // with the framework's sentence. Used on the window's thread only.
 class WindowOps {
-public:
+  public:
     using Step = std::expected<void, std::string>;
     virtual ~WindowOps() = default;
 

@@ -118,9 +118,15 @@ std::string now_on(const Call& call) {
     CurrentActivity now = take(engine.now_on(call.now()));
     NowOn reply;
     switch (now.kind) {
-        case CurrentActivity::Kind::Off: reply.state = "off"; break;
-        case CurrentActivity::Kind::Paused: reply.state = "paused"; break;
-        case CurrentActivity::Kind::Away: reply.state = "away"; break;
+        case CurrentActivity::Kind::Off:
+            reply.state = "off";
+            break;
+        case CurrentActivity::Kind::Paused:
+            reply.state = "paused";
+            break;
+        case CurrentActivity::Kind::Away:
+            reply.state = "away";
+            break;
         case CurrentActivity::Kind::OnClient: {
             // A client deleted since the rule named it shows as away.
             reply.state = "away";

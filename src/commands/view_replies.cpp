@@ -1,5 +1,4 @@
 #include "commands/replies.hpp"
-
 #include "store/search.hpp"
 
 namespace tidemark {

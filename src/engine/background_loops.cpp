@@ -41,11 +41,11 @@ BackgroundLoops::BackgroundLoops(std::shared_ptr<TickEngine> engine, EngineIconS
             run_live_loop(
                 unix_now, [this](std::chrono::seconds p) { return stop_.sleep(p); }, publish);
         });
-        tick_thread_ = std::thread(
-            [this, engine = std::move(engine), icons = std::move(icons), &tray, &notifier,
-             online = std::move(online), make_desktop = std::move(make_desktop)] {
-                run_ticks(engine, icons, tray, notifier, online, make_desktop);
-            });
+        tick_thread_ = std::thread([this, engine = std::move(engine), icons = std::move(icons),
+                                    &tray, &notifier, online = std::move(online),
+                                    make_desktop = std::move(make_desktop)] {
+            run_ticks(engine, icons, tray, notifier, online, make_desktop);
+        });
     } catch (...) {
         end_threads();
         throw;
@@ -84,9 +84,8 @@ void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSt
         .find_hint =
             [&hints](const std::filesystem::path& folder, std::string_view program,
                      std::string_view title, std::span<const HintClient> clients, int64_t now) {
-                return hints.find(
-                    folder, program, title, clients,
-                    std::chrono::system_clock::time_point(std::chrono::seconds(now)));
+                return hints.find(folder, program, title, clients,
+                                  std::chrono::system_clock::time_point(std::chrono::seconds(now)));
             },
         .scan_windows = [&] { queue_icons_of_windows(*desktop, queue); },
         .queue_missing_icons = [&] { icons.queue_missing_icons(queue); },

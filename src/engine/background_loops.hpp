@@ -76,9 +76,10 @@ class StopSignal {
 class BackgroundLoops {
   public:
     // Starts both loops; throws only when a thread cannot be started.
-    BackgroundLoops(std::shared_ptr<TickEngine> engine, EngineIconSteps icons, TraySink& tray,
-                    Notifier& notifier, OnlineSteps online,
-                    DesktopFactory make_desktop = [] { return tidemark::make_desktop(); });
+    BackgroundLoops(
+        std::shared_ptr<TickEngine> engine, EngineIconSteps icons, TraySink& tray,
+        Notifier& notifier, OnlineSteps online,
+        DesktopFactory make_desktop = [] { return tidemark::make_desktop(); });
     ~BackgroundLoops();
     BackgroundLoops(const BackgroundLoops&) = delete;
     BackgroundLoops& operator=(const BackgroundLoops&) = delete;

@@ -221,10 +221,10 @@ std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* ru
     blocks.reserve(ranges.size());
     BlockScratch scratch;
     for (auto [begin, end] : ranges) {
-        blocks.push_back(build_block_from(
-            samples.subspan(begin, end - begin),
-            std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules, scratch,
-            edges));
+        blocks.push_back(
+            build_block_from(samples.subspan(begin, end - begin),
+                             std::span<const RuleMatch>(matches).subspan(begin, end - begin), rules,
+                             scratch, edges));
     }
     return blocks;
 }

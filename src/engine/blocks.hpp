@@ -60,8 +60,7 @@ inline int64_t stretch_secs(const ActivitySample& s) { return secs_between(s.sta
 std::vector<Block> group_blocks(std::span<const ActivitySample> samples, const RuleSet& rules);
 // The same blocks with only their times, client, job, confirmation and noted
 // seconds filled in, for work that needs no more (the fragment tidy).
-std::vector<Block> group_block_edges(std::span<const ActivitySample> samples,
-                                     const RuleSet& rules);
+std::vector<Block> group_block_edges(std::span<const ActivitySample> samples, const RuleSet& rules);
 // The same grouping with no suggestions at all (the recycle bin's).
 std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSample> samples);
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/engine.hpp"
 #include "base/time.hpp"
 #include "capture/stored_icons.hpp"
+#include "engine/engine.hpp"
 #include "engine/state.hpp"
 #include "rules/rule_rows.hpp"
 
@@ -141,8 +141,8 @@ DbResult<bool> is_cut(Store& store, int64_t t) {
     return store.db().select_one(
         "SELECT NOT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?3 AND start<?1 "
         "AND end>=?2 AND deleted_at IS NULL)",
-        [](const Statement& row) { return row.boolean(0); }, t,
-        saturating_add(t, -kCutGapSecs), saturating_add(t, -kStepSecs));
+        [](const Statement& row) { return row.boolean(0); }, t, saturating_add(t, -kCutGapSecs),
+        saturating_add(t, -kStepSecs));
 }
 
 // Whether `t` is a cut, where `before` holds every live stretch that starts
@@ -209,9 +209,7 @@ class CheckpointsApart {
 
   private:
     bool set(int64_t pages) {
-        return store_.db()
-            .exec("PRAGMA wal_autocheckpoint=" + std::to_string(pages))
-            .has_value();
+        return store_.db().exec("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).has_value();
     }
     Store& store_;
     std::optional<int64_t> before_;
@@ -290,8 +288,7 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     auto outcome = store.transaction([&]() -> DbResult<TidyOutcome> {
         TidyOutcome done;
         for (const FragmentAssignment& a : assignments) {
-            if (auto assigned =
-                    assign_fragment(store, edges, saturating_add(from, -kStepSecs), a);
+            if (auto assigned = assign_fragment(store, edges, saturating_add(from, -kStepSecs), a);
                 !assigned) {
                 done.error = std::move(assigned.error());
                 break;

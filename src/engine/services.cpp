@@ -60,13 +60,15 @@ DbResult<void> save_google_sign_in(Store& store, std::string_view refresh, std::
 }
 
 DbResult<void> forget_calendar_sign_in(Store& store) {
-    return store.transaction(
-        [&] { return delete_settings(store, {kCalendarRefresh, kCalendarEmail, kCalendarExpired}); });
+    return store.transaction([&] {
+        return delete_settings(store, {kCalendarRefresh, kCalendarEmail, kCalendarExpired});
+    });
 }
 
 DbResult<void> forget_google_sign_in(Store& store) {
-    return store.transaction(
-        [&] { return delete_settings(store, {kGoogleRefresh, kGoogleEmail, kGoogleExpired}); });
+    return store.transaction([&] {
+        return delete_settings(store, {kGoogleRefresh, kGoogleEmail, kGoogleExpired});
+    });
 }
 
 DbResult<bool> live_share_on(Store& store) {

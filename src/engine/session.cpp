@@ -66,7 +66,8 @@ DbResult<void> save_session(Store& store, std::string_view token_hex, std::strin
 
 DbResult<void> clear_session(Store& store) {
     return store.transaction([&]() -> DbResult<void> {
-        for (auto key : {kSessionToken, kSessionEmail, kSessionOrgs, kSessionOrgId, kClientsLeftOut}) {
+        for (auto key :
+             {kSessionToken, kSessionEmail, kSessionOrgs, kSessionOrgId, kClientsLeftOut}) {
             if (auto deleted = store.delete_setting(key); !deleted) return deleted;
         }
         return {};

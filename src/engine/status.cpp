@@ -61,8 +61,7 @@ EngineResult<DayStatus> Engine::status(int64_t now, int64_t day_start) {
     std::lock_guard lock(mutex_);
     // One read transaction: a consistent view, and the file is checked once
     // instead of once per statement. It never waits for a writer.
-    auto status =
-        state_.store.read_transaction([&] { return day_status(state_, now, day_start); });
+    auto status = state_.store.read_transaction([&] { return day_status(state_, now, day_start); });
     if (!state_.store.db().damage_seen()) {
         if (status && !status->problem) status->problem = state_.protection->refused_key();
         return status;

@@ -31,7 +31,15 @@ std::vector<TrayMenuEntry> initial_tray_menu();
 
 // What a chosen menu id asks for. Ids are compared whole and byte for byte:
 // anything else, the bare "pause-" included, is `None`.
-enum class TrayChoice { None, Open, Quit, Resume, PauseTenMinutes, PauseOneHour, PauseUntilTomorrow };
+enum class TrayChoice {
+    None,
+    Open,
+    Quit,
+    Resume,
+    PauseTenMinutes,
+    PauseOneHour,
+    PauseUntilTomorrow
+};
 TrayChoice tray_choice(std::string_view id);
 
 // Everything one tick changes on the tray.
@@ -49,7 +57,7 @@ TrayUpdate tray_update_for(const DayStatus& status, std::string live_line);
 
 // Receives tray updates from the tick loop, on any thread.
 class TraySink {
-public:
+  public:
     virtual ~TraySink() = default;
     virtual void apply(const TrayUpdate& update) = 0;
 };
@@ -57,7 +65,7 @@ public:
 // Shows a desktop notification with a title and a body, from any thread. A
 // notification that cannot be shown is dropped.
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     virtual void notify(const std::string& title, const std::string& body) = 0;
 };

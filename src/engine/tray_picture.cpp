@@ -11,9 +11,12 @@ struct Rgb {
 
 Rgb disc_colour(TrayIconState state) {
     switch (state) {
-        case TrayIconState::Running: return {22, 163, 74};
-        case TrayIconState::Paused: return {217, 119, 6};
-        case TrayIconState::Off: break;
+        case TrayIconState::Running:
+            return {22, 163, 74};
+        case TrayIconState::Paused:
+            return {217, 119, 6};
+        case TrayIconState::Off:
+            break;
     }
     return {120, 120, 120};
 }
@@ -78,9 +81,8 @@ std::string tray_status_text(const DayStatus& status) {
     const int64_t s = status.noted_secs_today;
     const int64_t h = s / 3600;
     const int64_t m = (s - 3600 * h) / 60;
-    const std::string amount =
-        s < 3600 ? std::to_string(m) + "m today"
-                 : std::to_string(h) + "h " + std::to_string(m) + "m today";
+    const std::string amount = s < 3600 ? std::to_string(m) + "m today"
+                                        : std::to_string(h) + "h " + std::to_string(m) + "m today";
     return (status.paused_until ? "Paused, " : "Running, ") + amount;
 }
 

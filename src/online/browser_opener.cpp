@@ -41,11 +41,10 @@ std::expected<void, std::string> open_with_program(const std::string& program,
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-            return std::unexpected(WIFEXITED(status)
-                                       ? program + " ended with status " +
-                                             std::to_string(WEXITSTATUS(status))
-                                       : program + " was ended by signal " +
-                                             std::to_string(WTERMSIG(status)));
+            return std::unexpected(
+                WIFEXITED(status)
+                    ? program + " ended with status " + std::to_string(WEXITSTATUS(status))
+                    : program + " was ended by signal " + std::to_string(WTERMSIG(status)));
         }
         if (done < 0 && errno != EINTR) return {};
         if (std::chrono::steady_clock::now() >= deadline) break;

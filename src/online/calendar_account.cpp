@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/encoding.hpp"
-#include "base/time.hpp"
 #include "base/text.hpp"
+#include "base/time.hpp"
 #include "engine/editing.hpp"
 #include "engine/engine.hpp"
 #include "rules/matching.hpp"
@@ -21,7 +21,8 @@ struct Keys {
 };
 
 Keys keys_of(CalendarKind kind) {
-    if (kind == CalendarKind::microsoft) return {kCalendarRefresh, kCalendarEmail, kCalendarExpired};
+    if (kind == CalendarKind::microsoft)
+        return {kCalendarRefresh, kCalendarEmail, kCalendarExpired};
     return {kGoogleRefresh, kGoogleEmail, kGoogleExpired};
 }
 
@@ -150,13 +151,9 @@ std::expected<void, std::string> disconnect_calendar(Engine& engine, CalendarKin
     return forgotten;
 }
 
-std::expected<void, std::string> save_calendar_connection(Engine& engine,
-                                                          TokenProtection& protection,
-                                                          CalendarKind kind,
-                                                          std::string_view refresh_token,
-                                                          std::string_view email,
-                                                          std::string access_token,
-                                                          std::chrono::seconds lifetime) {
+std::expected<void, std::string> save_calendar_connection(
+    Engine& engine, TokenProtection& protection, CalendarKind kind, std::string_view refresh_token,
+    std::string_view email, std::string access_token, std::chrono::seconds lifetime) {
     auto sealed = protect_secret(protection, refresh_token);
     if (!sealed) return std::unexpected(sealed.error());
     auto saved = kind == CalendarKind::microsoft ? engine.save_calendar_sign_in(*sealed, email)

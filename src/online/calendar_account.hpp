@@ -106,13 +106,9 @@ std::expected<void, std::string> disconnect_calendar(Engine& engine, CalendarKin
 
 // Keeps the refresh token and e-mail of a new connection, forgetting any
 // expired mark, then puts its access token in the slot.
-std::expected<void, std::string> save_calendar_connection(Engine& engine,
-                                                          TokenProtection& protection,
-                                                          CalendarKind kind,
-                                                          std::string_view refresh_token,
-                                                          std::string_view email,
-                                                          std::string access_token,
-                                                          std::chrono::seconds lifetime);
+std::expected<void, std::string> save_calendar_connection(
+    Engine& engine, TokenProtection& protection, CalendarKind kind, std::string_view refresh_token,
+    std::string_view email, std::string access_token, std::chrono::seconds lifetime);
 
 // A refused token request as the user is told: whether the stored sign-in
 // ran out, and the sentence.
@@ -136,7 +132,8 @@ struct TokenRules {
 // out marks the calendar expired. Fails with the user's sentence.
 std::expected<std::string, std::string> calendar_access_token(
     Engine& engine, TokenProtection& protection, CalendarKind kind, CalendarHttp& http,
-    const TokenRules& rules, const std::function<FormPairs(std::string_view refresh)>& refresh_pairs);
+    const TokenRules& rules,
+    const std::function<FormPairs(std::string_view refresh)>& refresh_pairs);
 
 // The sentence for an API answer other than 200. A 401 also empties the
 // slot, so that the next fetch trades the refresh token again.

@@ -48,10 +48,11 @@ MicrosoftAddresses microsoft_addresses() {
 GoogleAddresses google_addresses() {
     std::string built_in_api = TIDEMARK_GOOGLE_API_URL;
     while (built_in_api.ends_with('/')) built_in_api.pop_back();
-    return {address("TIDEMARK_GOOGLE_ACCOUNTS_URL", TIDEMARK_GOOGLE_ACCOUNTS_URL) + "/o/oauth2/v2/auth",
-            address("TIDEMARK_GOOGLE_OAUTH_URL", TIDEMARK_GOOGLE_OAUTH_URL) + "/token",
-            address("TIDEMARK_GOOGLE_API_URL", TIDEMARK_GOOGLE_API_URL) + "/calendar/v3",
-            built_in_api + "/auth/calendar.events.readonly"};
+    return {
+        address("TIDEMARK_GOOGLE_ACCOUNTS_URL", TIDEMARK_GOOGLE_ACCOUNTS_URL) + "/o/oauth2/v2/auth",
+        address("TIDEMARK_GOOGLE_OAUTH_URL", TIDEMARK_GOOGLE_OAUTH_URL) + "/token",
+        address("TIDEMARK_GOOGLE_API_URL", TIDEMARK_GOOGLE_API_URL) + "/calendar/v3",
+        built_in_api + "/auth/calendar.events.readonly"};
 }
 
 }  // namespace tidemark

@@ -51,9 +51,9 @@ std::expected<Consent, std::string> ask_consent(const ConsentAsk& ask, const Bro
     Consent consent;
     consent.redirect_uri = "http://127.0.0.1:" + std::to_string(*port) + std::string(ask.path);
     consent.verifier = std::move(*verifier);
-    auto address = authorize_url(
-        ask.authorize_endpoint,
-        ask.pairs(consent.redirect_uri, pkce_challenge(consent.verifier), *state));
+    auto address =
+        authorize_url(ask.authorize_endpoint,
+                      ask.pairs(consent.redirect_uri, pkce_challenge(consent.verifier), *state));
     if (!address) return std::unexpected(address.error());
     if (!opener || !opener(*address)) return std::unexpected(std::string(kCouldNotOpenBrowser));
     auto query = catch_loopback_redirect(*listener, cancel, timeout, ask.path);
@@ -73,7 +73,8 @@ std::expected<Consent, std::string> ask_consent(const ConsentAsk& ask, const Bro
 
 std::expected<CalendarStatus, std::string> connect_microsoft_calendar(
     Engine& engine, TokenProtection& protection, CalendarHttp& http, std::string_view client_id,
-    const BrowserOpener& opener, const std::atomic<bool>& cancel, std::chrono::milliseconds timeout) {
+    const BrowserOpener& opener, const std::atomic<bool>& cancel,
+    std::chrono::milliseconds timeout) {
     if (client_id.empty())
         return std::unexpected("Connecting your calendar is not available in this version yet.");
     const std::string id(client_id);
@@ -159,7 +160,8 @@ std::expected<CalendarStatus, std::string> connect_google_calendar(
                                   {"code_verifier", consent->verifier}});
     if (!reply) return std::unexpected(reply.error());
     if (reply->status != 200)
-        return std::unexpected(google_consent_error("", read_google_token_error(reply->body).message));
+        return std::unexpected(
+            google_consent_error("", read_google_token_error(reply->body).message));
     auto refresh = json_text(reply->body, "refresh_token");
     if (!refresh)
         return std::unexpected("Google did not allow Tidemark to stay connected. Try again.");

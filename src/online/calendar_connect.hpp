@@ -30,7 +30,8 @@ inline constexpr std::chrono::milliseconds kConnectWait{300'000};
 // Connects the Microsoft calendar of the account the user picks in the browser.
 std::expected<CalendarStatus, std::string> connect_microsoft_calendar(
     Engine& engine, TokenProtection& protection, CalendarHttp& http, std::string_view client_id,
-    const BrowserOpener& opener, const std::atomic<bool>& cancel, std::chrono::milliseconds timeout);
+    const BrowserOpener& opener, const std::atomic<bool>& cancel,
+    std::chrono::milliseconds timeout);
 
 // Connects the Google calendar; `client_secret` is sent even when empty.
 std::expected<CalendarStatus, std::string> connect_google_calendar(

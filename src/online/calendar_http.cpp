@@ -20,8 +20,8 @@ class CurlCalendarHttp final : public CalendarHttp {
 
     ApiReply token_post(const FormPairs& pairs) override {
         const std::string body = form_body(pairs);
-        auto reply = perform(endpoints_.token_url, {"Content-Type: application/x-www-form-urlencoded"},
-                             &body);
+        auto reply = perform(endpoints_.token_url,
+                             {"Content-Type: application/x-www-form-urlencoded"}, &body);
         if (!reply && reply.error() != kNotHttps)
             return std::unexpected(endpoints_.token_unreachable);
         return reply;

@@ -90,8 +90,8 @@ std::optional<std::string> email_from_id_token(std::string_view id_token) {
     return json_text(*claims, "email");
 }
 
-std::vector<Meeting> read_google_events(const nlohmann::json& reply,
-                                        const std::vector<Rule>& rules, int64_t day_start) {
+std::vector<Meeting> read_google_events(const nlohmann::json& reply, const std::vector<Rule>& rules,
+                                        int64_t day_start) {
     std::vector<Meeting> meetings;
     if (!reply.is_object()) return meetings;
     auto items = reply.find("items");

@@ -51,7 +51,7 @@ std::expected<std::vector<Meeting>, std::string> fetch_google_meetings(
     std::string_view client_secret, int64_t day_start);
 
 // The meetings of one events page, in the order received.
-std::vector<Meeting> read_google_events(const nlohmann::json& reply,
-                                        const std::vector<Rule>& rules, int64_t day_start);
+std::vector<Meeting> read_google_events(const nlohmann::json& reply, const std::vector<Rule>& rules,
+                                        int64_t day_start);
 
 }  // namespace tidemark

@@ -53,8 +53,8 @@ MeetingsResult calendar_meetings_task(Engine& engine, TokenProtection& protectio
     if (calendar_status(engine, CalendarKind::microsoft, true).connected) {
         auto http = microsoft_http();
         if (!http) return std::unexpected(http.error());
-        results.push_back(fetch_microsoft_meetings(engine, protection, **http,
-                                                   microsoft_client_id(), day_start));
+        results.push_back(
+            fetch_microsoft_meetings(engine, protection, **http, microsoft_client_id(), day_start));
     }
     if (calendar_status(engine, CalendarKind::google, true).connected) {
         auto http = google_http();

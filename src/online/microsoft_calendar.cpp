@@ -57,9 +57,8 @@ TokenError read_token_error(const nlohmann::json& reply) {
     TokenError out;
     out.expired = error == "invalid_grant" || error == "interaction_required";
     const auto description = json_text(reply, "error_description");
-    out.message = description && !description->empty()
-                      ? service_line(first_line(*description))
-                      : "Microsoft turned the sign-in down.";
+    out.message = description && !description->empty() ? service_line(first_line(*description))
+                                                       : "Microsoft turned the sign-in down.";
     return out;
 }
 

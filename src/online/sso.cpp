@@ -80,8 +80,7 @@ std::string sso_info_json(const SsoInfo& info) {
     return w.take();
 }
 
-std::expected<std::string, std::string> sso_start_url(std::string_view base,
-                                                      std::string_view email,
+std::expected<std::string, std::string> sso_start_url(std::string_view base, std::string_view email,
                                                       std::string_view challenge, uint16_t port) {
     while (base.ends_with('/')) base.remove_suffix(1);
     auto url = parse_curl_url(std::string(base) + "/api/v1/auth/sso/start");

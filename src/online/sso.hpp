@@ -33,8 +33,8 @@ namespace tidemark {
 
 // What the look-up found for an address.
 struct SsoInfo {
-    bool sso = false;      // the business signs its staff in through its own provider
-    bool enforce = false;  // and allows no other way
+    bool sso = false;                  // the business signs its staff in through its own provider
+    bool enforce = false;              // and allows no other way
     std::optional<std::string> label;  // the button's name: trimmed, never empty
     friend bool operator==(const SsoInfo&, const SsoInfo&) = default;
 };
@@ -53,8 +53,7 @@ inline constexpr std::chrono::milliseconds kSsoWait{300'000};
 // the e-mail (trimmed), the program's name, the challenge and the return
 // address "http://127.0.0.1:<port>/sso". Fails with the URL parser's text
 // when `base` is not an address.
-std::expected<std::string, std::string> sso_start_url(std::string_view base,
-                                                      std::string_view email,
+std::expected<std::string, std::string> sso_start_url(std::string_view base, std::string_view email,
                                                       std::string_view challenge, uint16_t port);
 
 // How the wait for the browser ended.

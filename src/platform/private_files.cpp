@@ -42,8 +42,8 @@ std::expected<void, std::string> make_private_file(const std::filesystem::path& 
         return {};
     }
     if (errno != EEXIST) {
-        return std::unexpected("The file " + file.string() + " could not be created: " +
-                               errno_text(errno) + ".");
+        return std::unexpected("The file " + file.string() +
+                               " could not be created: " + errno_text(errno) + ".");
     }
     return tighten_file(file);
 }
@@ -52,14 +52,14 @@ std::expected<void, std::string> tighten_file(const std::filesystem::path& file)
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) {
         if (errno == ENOENT) return {};
-        return std::unexpected("The file " + file.string() + " could not be read: " +
-                               errno_text(errno) + ".");
+        return std::unexpected("The file " + file.string() +
+                               " could not be read: " + errno_text(errno) + ".");
     }
     // A link is left alone: changing it would change whatever it points at.
     if (!S_ISREG(st.st_mode) || (st.st_mode & 07777) == 0600) return {};
     if (::chmod(file.c_str(), 0600) != 0) {
-        return std::unexpected("The file " + file.string() + " could not be made private: " +
-                               errno_text(errno) + ".");
+        return std::unexpected("The file " + file.string() +
+                               " could not be made private: " + errno_text(errno) + ".");
     }
     return {};
 }

@@ -51,13 +51,21 @@ struct OptionRules {
 
 constexpr std::string_view kPythonValue[] = {"-W", "-X", "-Q"};
 constexpr std::string_view kPythonInline[] = {"-c"};
-constexpr std::string_view kJavaValue[] = {
-    "-cp",          "-classpath",    "--class-path",  "-p",          "--module-path",
-    "--upgrade-module-path", "--add-modules", "--add-opens", "--add-exports", "--add-reads",
-    "--patch-module", "--limit-modules"};
-constexpr std::string_view kNodeValue[] = {"-r",       "--require",     "--import",
-                                           "--loader", "--experimental-loader",
-                                           "--input-type", "--title", "-C", "--conditions"};
+constexpr std::string_view kJavaValue[] = {"-cp",
+                                           "-classpath",
+                                           "--class-path",
+                                           "-p",
+                                           "--module-path",
+                                           "--upgrade-module-path",
+                                           "--add-modules",
+                                           "--add-opens",
+                                           "--add-exports",
+                                           "--add-reads",
+                                           "--patch-module",
+                                           "--limit-modules"};
+constexpr std::string_view kNodeValue[] = {
+    "-r",           "--require", "--import", "--loader",    "--experimental-loader",
+    "--input-type", "--title",   "-C",       "--conditions"};
 constexpr std::string_view kNodeInline[] = {"-e", "--eval", "-p", "--print"};
 constexpr std::string_view kShellValue[] = {"-o", "+o", "-O", "+O"};
 constexpr std::string_view kShellInline[] = {"-c"};
@@ -69,13 +77,20 @@ constexpr std::string_view kOtherInline[] = {"-e", "-c", "-Command", "-command"}
 
 OptionRules rules_for(Family family) {
     switch (family) {
-        case Family::Python: return {kPythonValue, kPythonInline};
-        case Family::Java: return {kJavaValue, {}};
-        case Family::Node: return {kNodeValue, kNodeInline};
-        case Family::Shell: return {kShellValue, kShellInline};
-        case Family::Perl: return {kPerlValue, kPerlInline};
-        case Family::Ruby: return {kRubyValue, kRubyInline};
-        case Family::Other: return {{}, kOtherInline};
+        case Family::Python:
+            return {kPythonValue, kPythonInline};
+        case Family::Java:
+            return {kJavaValue, {}};
+        case Family::Node:
+            return {kNodeValue, kNodeInline};
+        case Family::Shell:
+            return {kShellValue, kShellInline};
+        case Family::Perl:
+            return {kPerlValue, kPerlInline};
+        case Family::Ruby:
+            return {kRubyValue, kRubyInline};
+        case Family::Other:
+            return {{}, kOtherInline};
     }
     return {};
 }

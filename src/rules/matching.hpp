@@ -244,8 +244,7 @@ class RuleSet {
     std::vector<Precheck> precheck_;
     std::vector<uint32_t> ungated_;
     std::vector<uint32_t> meeting_;
-    std::unordered_map<std::string, std::vector<uint32_t>, TextHash, std::equal_to<>>
-        by_program_;
+    std::unordered_map<std::string, std::vector<uint32_t>, TextHash, std::equal_to<>> by_program_;
 };
 
 // The one-shot forms.

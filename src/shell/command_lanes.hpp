@@ -28,7 +28,7 @@ namespace tidemark::shell {
 struct LanesShared;
 
 class CommandLanes {
-public:
+  public:
     using Done = std::function<void(CommandAnswer)>;
 
     explicit CommandLanes(std::shared_ptr<CommandRunner> runner);
@@ -40,7 +40,7 @@ public:
     // True when every worker has ended; false when one was left running.
     bool stop(std::chrono::milliseconds limit);
 
-private:
+  private:
     std::shared_ptr<LanesShared> shared_;
 };
 

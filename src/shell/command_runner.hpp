@@ -17,7 +17,7 @@
 namespace tidemark::shell {
 
 class CommandRunner {
-public:
+  public:
     virtual ~CommandRunner() = default;
     virtual CommandMode mode(std::string_view name) const = 0;
     virtual CommandAnswer run(std::string_view name, std::string_view args_json) = 0;
@@ -25,7 +25,7 @@ public:
 
 // Runs the page's commands through the program's dispatcher.
 class DispatchRunner final : public CommandRunner {
-public:
+  public:
     explicit DispatchRunner(std::unique_ptr<CommandState> state) : state_(std::move(state)) {}
     // A name that is no command is answered at once, as not found.
     CommandMode mode(std::string_view name) const override {
@@ -36,7 +36,7 @@ public:
     }
     const CommandState& state() const { return *state_; }
 
-private:
+  private:
     std::unique_ptr<CommandState> state_;
 };
 

@@ -1,9 +1,8 @@
 // The program's entry: builds the application and hands the main thread to
 // its event loop. The window's web engine runs in a process of its own.
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-
-#include <QApplication>
 
 #include "base/heap.hpp"
 #include "base/version.hpp"
@@ -35,8 +34,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(QString::fromUtf8(
-        tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
+    QApplication::setApplicationVersion(
+        QString::fromUtf8(tidemark::program_version().data(),
+                          static_cast<qsizetype>(tidemark::program_version().size())));
     use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);

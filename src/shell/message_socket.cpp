@@ -51,9 +51,7 @@ void MessageSocket::send(const nlohmann::json& message) {
     socket_->write(line.data(), static_cast<qint64>(line.size()));
 }
 
-bool MessageSocket::connected() const {
-    return socket_->state() == QLocalSocket::ConnectedState;
-}
+bool MessageSocket::connected() const { return socket_->state() == QLocalSocket::ConnectedState; }
 
 void MessageSocket::flush() {
     if (connected()) socket_->waitForBytesWritten(1000);
@@ -72,8 +70,8 @@ bool MessageSocket::peer_is_this_user() const {
 void MessageSocket::read_lines() {
     while (on_message_ && socket_->canReadLine()) {
         const QByteArray line = socket_->readLine();
-        const auto message = nlohmann::json::parse(line.constData(), line.constData() + line.size(),
-                                                   nullptr, false);
+        const auto message =
+            nlohmann::json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
         if (!message.is_object()) continue;
         // A copy: the handler may replace itself.
         const auto handler = on_message_;

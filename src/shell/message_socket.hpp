@@ -8,11 +8,10 @@
 // handed on at the next turn of the event loop. User-interface thread only.
 #pragma once
 
-#include <functional>
-#include <string>
-
-#include <nlohmann/json.hpp>
 #include <QObject>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
 
 class QLocalSocket;
 
@@ -23,7 +22,7 @@ std::string message_text(const nlohmann::json& message, const char* key);
 
 class MessageSocket final : public QObject {
     Q_OBJECT
-public:
+  public:
     // Takes `socket` over, as a child.
     explicit MessageSocket(QLocalSocket* socket, QObject* parent = nullptr);
 
@@ -39,7 +38,7 @@ public:
     // True when the other end runs as this same user.
     bool peer_is_this_user() const;
 
-private:
+  private:
     void read_lines();
 
     QLocalSocket* socket_;

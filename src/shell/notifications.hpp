@@ -13,11 +13,11 @@ class Tray;
 
 class Notifications final : public QObject, public Notifier {
     Q_OBJECT
-public:
+  public:
     explicit Notifications(Tray* tray, QObject* parent = nullptr);
     void notify(const std::string& title, const std::string& body) override;
 
-private:
+  private:
     Tray* tray_;
 };
 

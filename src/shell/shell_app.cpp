@@ -1,17 +1,16 @@
 #include "shell/shell_app.hpp"
 
-#include <cstring>
-
 #include <QApplication>
+#include <cstring>
 
 #include "commands/app_state.hpp"
 #include "engine/background_loops.hpp"
 #include "engine/engine.hpp"
 #include "engine/tray_menu.hpp"
 #include "online/background_steps.hpp"
+#include "shell/app_config.hpp"
 #include "shell/command_runner.hpp"
 #include "shell/data_folder.hpp"
-#include "shell/app_config.hpp"
 #include "shell/notifications.hpp"
 #include "shell/picture_decoder.hpp"
 #include "shell/single_instance.hpp"
@@ -54,9 +53,8 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
         return std::unexpected(listening.error());
     }
 
-    auto state = open_app_state({.data_dir = self->data_folder_,
-                                 .program = startup_program(),
-                                 .require_sign_in = true});
+    auto state = open_app_state(
+        {.data_dir = self->data_folder_, .program = startup_program(), .require_sign_in = true});
     if (!state) return std::unexpected(state.error());
     std::shared_ptr<Engine> engine = (*state)->engine;
     (*state)->updater = make_shell_updater(engine, (*state)->clock);
@@ -86,9 +84,8 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
 
     // However the event loop ends (Quit, a termination signal, the desktop
     // session closing), the time up to that moment is stored first.
-    connect(qApp, &QCoreApplication::aboutToQuit, raw, [raw] {
-        static_cast<void>(raw->engine_->close_open_session(now_secs(raw->clock_)));
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, raw,
+            [raw] { static_cast<void>(raw->engine_->close_open_session(now_secs(raw->clock_))); });
 
     // Without a tray there would be no way to reach a hidden window.
     if (!hidden || !self->tray_->available() || !self->may_start_hidden()) {
@@ -110,14 +107,27 @@ void ShellApp::pause(PauseLength length) {
 
 void ShellApp::on_tray_choice(std::string_view id) {
     switch (tray_choice(id)) {
-        case TrayChoice::Open: window_->show(); break;
+        case TrayChoice::Open:
+            window_->show();
+            break;
         // The open stretch is stored as the event loop ends (aboutToQuit).
-        case TrayChoice::Quit: QApplication::exit(0); break;
-        case TrayChoice::Resume: static_cast<void>(engine_->resume()); break;
-        case TrayChoice::PauseTenMinutes: pause(PauseLength::TenMinutes); break;
-        case TrayChoice::PauseOneHour: pause(PauseLength::OneHour); break;
-        case TrayChoice::PauseUntilTomorrow: pause(PauseLength::UntilTomorrow); break;
-        case TrayChoice::None: break;
+        case TrayChoice::Quit:
+            QApplication::exit(0);
+            break;
+        case TrayChoice::Resume:
+            static_cast<void>(engine_->resume());
+            break;
+        case TrayChoice::PauseTenMinutes:
+            pause(PauseLength::TenMinutes);
+            break;
+        case TrayChoice::PauseOneHour:
+            pause(PauseLength::OneHour);
+            break;
+        case TrayChoice::PauseUntilTomorrow:
+            pause(PauseLength::UntilTomorrow);
+            break;
+        case TrayChoice::None:
+            break;
     }
 }
 

@@ -14,13 +14,12 @@
 // a bound) before the loops, the tray and the engine go (see `end`).
 #pragma once
 
+#include <QObject>
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <QObject>
 
 #include "commands/clock.hpp"
 
@@ -42,7 +41,7 @@ bool has_hidden_flag(int argc, char** argv);
 
 class ShellApp final : public QObject {
     Q_OBJECT
-public:
+  public:
     ~ShellApp() override;
 
     // The claim of this copy over its data folder, made before the
@@ -61,7 +60,7 @@ public:
     // destructors of what that command may still use. Also run on destruction.
     bool end();
 
-private:
+  private:
     ShellApp() = default;
     void on_tray_choice(std::string_view id);
     // True when the window may stay hidden: consent given, no sign-in needed.

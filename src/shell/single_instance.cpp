@@ -4,11 +4,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cstring>
 
 #include "base/encoding.hpp"
 #include "shell/message_socket.hpp"
@@ -32,7 +31,8 @@ void ask_running_copy_to_show(const QString& path) {
         if (fd < 0) return;
         const bool sent =
             ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::send(fd, kShow, sizeof kShow - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kShow - 1);
+            ::send(fd, kShow, sizeof kShow - 1, MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(sizeof kShow - 1);
         ::close(fd);
         if (sent) return;
         ::usleep(100'000);
@@ -43,9 +43,9 @@ void ask_running_copy_to_show(const QString& path) {
 
 QString instance_socket_path(const std::filesystem::path& private_folder,
                              const std::filesystem::path& data_folder) {
-    const QString name = QStringLiteral("tidemark-%1.sock")
-                             .arg(static_cast<qulonglong>(fnv1a64(data_folder.string())), 16, 16,
-                                  QLatin1Char('0'));
+    const QString name =
+        QStringLiteral("tidemark-%1.sock")
+            .arg(static_cast<qulonglong>(fnv1a64(data_folder.string())), 16, 16, QLatin1Char('0'));
     return QString::fromStdString(private_folder.string()) + QLatin1Char('/') + name;
 }
 

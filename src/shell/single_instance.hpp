@@ -9,14 +9,13 @@
 // User-interface thread only.
 #pragma once
 
+#include <QLockFile>
+#include <QObject>
+#include <QString>
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <QLockFile>
-#include <QObject>
-#include <QString>
 
 #include "shell/message_socket.hpp"
 
@@ -31,7 +30,7 @@ QString instance_socket_path(const std::filesystem::path& private_folder,
 
 class SingleInstance final : public QObject {
     Q_OBJECT
-public:
+  public:
     ~SingleInstance() override;
 
     // The claim of the first copy, or null when another copy runs (it has
@@ -46,13 +45,13 @@ public:
     const QString& socket_path() const { return socket_path_; }
     const std::filesystem::path& data_folder() const { return data_folder_; }
 
-signals:
+  signals:
     // Another start asked this copy to show its window.
     void show_requested();
     // A window process said hello; the receiver takes `link` over.
     void window_arrived(tidemark::shell::MessageSocket* link);
 
-private:
+  private:
     SingleInstance(std::filesystem::path data_folder, QString socket_path);
     void take_connections();
 

@@ -1,8 +1,7 @@
 #include "shell/startup_notice.hpp"
 
-#include <utility>
-
 #include <QtGlobal>
+#include <utility>
 
 namespace tidemark::shell {
 namespace {

@@ -1,11 +1,11 @@
 #include "shell/termination.hpp"
 
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <csignal>
 
 namespace tidemark::shell {
 namespace {

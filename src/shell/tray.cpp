@@ -30,8 +30,12 @@ Tray::Tray(Handler on_choice, QObject* parent)
     };
     for (const TrayMenuEntry& e : initial_tray_menu()) {
         switch (e.kind) {
-            case TrayMenuEntry::Kind::Item: add(menu_, e); break;
-            case TrayMenuEntry::Kind::Separator: menu_->addSeparator(); break;
+            case TrayMenuEntry::Kind::Item:
+                add(menu_, e);
+                break;
+            case TrayMenuEntry::Kind::Separator:
+                menu_->addSeparator();
+                break;
             case TrayMenuEntry::Kind::Submenu: {
                 QMenu* sub = menu_->addMenu(menu_text(e.text));
                 sub->setEnabled(e.enabled);
@@ -61,7 +65,8 @@ QAction* Tray::action(const std::string& id) const {
 }
 
 void Tray::apply(const TrayUpdate& update) {
-    QMetaObject::invokeMethod(this, [this, update] { apply_now(update); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, update] { apply_now(update); }, Qt::QueuedConnection);
 }
 
 void Tray::apply_now(const TrayUpdate& update) {

@@ -8,13 +8,12 @@
 // any choice.
 #pragma once
 
+#include <QObject>
+#include <QSystemTrayIcon>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-
-#include <QObject>
-#include <QSystemTrayIcon>
 
 #include "engine/tray_menu.hpp"
 
@@ -30,7 +29,7 @@ QIcon tray_icon_picture(const TrayPicture& picture);
 
 class Tray final : public QObject, public TraySink {
     Q_OBJECT
-public:
+  public:
     using Handler = std::function<void(std::string_view id)>;
     Tray(Handler on_choice, QObject* parent = nullptr);
     ~Tray() override;
@@ -43,10 +42,10 @@ public:
     // The menu action with this id, or null; for tests and the tick loop's wiring.
     QAction* action(const std::string& id) const;
 
-signals:
+  signals:
     void menu_opening();
 
-private:
+  private:
     void apply_now(const TrayUpdate& update);
 
     Handler on_choice_;

@@ -10,9 +10,7 @@
 namespace tidemark::shell {
 namespace {
 
-std::filesystem::path executable() {
-    return QCoreApplication::applicationFilePath().toStdString();
-}
+std::filesystem::path executable() { return QCoreApplication::applicationFilePath().toStdString(); }
 
 }  // namespace
 
@@ -32,7 +30,8 @@ std::shared_ptr<update::Updater> make_shell_updater(std::shared_ptr<Engine> engi
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
-    return update::make_updater(executable(), program_version(), std::move(arguments), std::move(hooks));
+    return update::make_updater(executable(), program_version(), std::move(arguments),
+                                std::move(hooks));
 }
 
 std::filesystem::path startup_program() {

@@ -1,11 +1,10 @@
 #include "shell/window_host.hpp"
 
+#include <QProcess>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-#include <QProcess>
 
 #include "shell/message_socket.hpp"
 #include "shell/startup_notice.hpp"
@@ -115,7 +114,8 @@ void WindowHost::on_message(const nlohmann::json& message) {
                 },
                 Qt::QueuedConnection);
         };
-        lanes_.submit(message_text(message, "name"), message_text(message, "args"), std::move(done));
+        lanes_.submit(message_text(message, "name"), message_text(message, "args"),
+                      std::move(done));
         return;
     }
     const std::string window = message_text(message, "window");

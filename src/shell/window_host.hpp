@@ -17,14 +17,13 @@
 // window to end, waits for it within the limit, and stops the lanes.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <memory>
-
-#include <nlohmann/json_fwd.hpp>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 
 #include "shell/command_lanes.hpp"
 
@@ -37,7 +36,7 @@ struct ReplyGate;
 
 class WindowHost final : public QObject {
     Q_OBJECT
-public:
+  public:
     // `program` is the window's executable; it is given `socket_path`.
     WindowHost(QString program, QString socket_path, std::shared_ptr<CommandRunner> runner,
                std::chrono::milliseconds keep_hidden, QObject* parent = nullptr);
@@ -52,7 +51,7 @@ public:
     // True when every command worker ended within the limit.
     bool end(std::chrono::milliseconds limit);
 
-private:
+  private:
     void start_process();
     void on_message(const nlohmann::json& message);
     void on_finished();

@@ -63,9 +63,8 @@ DbResult<void> Store::insert_sample(const FinishedSession& session) {
 // size instead of grown and moved a dozen times. Each row is read straight
 // into its place in the list.
 DbResult<std::vector<ActivitySample>> Store::samples_between(int64_t from, int64_t to) {
-    auto count = db_.select_one(
-        "SELECT count(*) FROM activity_sample WHERE start>=?1 AND start<?2", read_integer0,
-        from, to);
+    auto count = db_.select_one("SELECT count(*) FROM activity_sample WHERE start>=?1 AND start<?2",
+                                read_integer0, from, to);
     if (!count) return std::unexpected(std::move(count.error()));
     auto stmt = db_.query(std::string("SELECT ") + kSampleColumns +
                               " FROM activity_sample WHERE start>=?1 AND start<?2 AND "
@@ -103,13 +102,14 @@ DbResult<void> Store::split_sample_at(int64_t t, int64_t earliest_start) {
     return transaction([&]() -> DbResult<void> {
         // Without a bound the rows ending after t are the fewer to look at
         // (edits are mostly recent); with one, those starting in [bound, t).
-        auto ids = earliest_start == INT64_MIN
-                       ? db_.select_rows("SELECT id FROM activity_sample WHERE +start<?1 AND end>?1",
-                                         read_integer0, t)
-                       : db_.select_rows(
-                             "SELECT id FROM activity_sample WHERE start>=?2 AND start<?1 "
-                             "AND end>?1",
-                             read_integer0, t, earliest_start);
+        auto ids =
+            earliest_start == INT64_MIN
+                ? db_.select_rows("SELECT id FROM activity_sample WHERE +start<?1 AND end>?1",
+                                  read_integer0, t)
+                : db_.select_rows(
+                      "SELECT id FROM activity_sample WHERE start>=?2 AND start<?1 "
+                      "AND end>?1",
+                      read_integer0, t, earliest_start);
         if (!ids) return std::unexpected(std::move(ids.error()));
         for (const int64_t id : *ids) {
             auto copied = db_.execute(
@@ -249,9 +249,9 @@ DbResult<int64_t> Store::restore_range(int64_t from, int64_t to) {
 template <typename... Args>
 DbResult<int64_t> Store::delete_rows_where(std::string_view where, const Args&... args) {
     return transaction([&]() -> DbResult<int64_t> {
-        auto rows = db_.prepare(
-            "SELECT start,program,title,path_or_url,note FROM activity_sample WHERE " +
-            std::string(where));
+        auto rows =
+            db_.prepare("SELECT start,program,title,path_or_url,note FROM activity_sample WHERE " +
+                        std::string(where));
         if (!rows) return std::unexpected(std::move(rows.error()));
         rows->bind_all(args...);
         auto forgetting = search_index_->tokens_of_rows(db_, *rows);

@@ -254,7 +254,9 @@ DbResult<Db> Db::open(const std::string& path, int flags) {
 }
 
 Db::Db(sqlite3* db)
-    : db_(db), damaged_(std::make_unique<bool>(false)), cache_(std::make_shared<StatementCache>()) {}
+    : db_(db),
+      damaged_(std::make_unique<bool>(false)),
+      cache_(std::make_shared<StatementCache>()) {}
 
 Db::Db(Db&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),

@@ -127,8 +127,9 @@ DbResult<SchemaShape> read_shape(Db& db) {
             shape.indexes.insert(std::move(name));
             continue;
         }
-        auto columns = db.select_rows("SELECT name FROM pragma_table_info(?1)",
-                                      [](const Statement& row) { return row.text(0); }, name);
+        auto columns = db.select_rows(
+            "SELECT name FROM pragma_table_info(?1)",
+            [](const Statement& row) { return row.text(0); }, name);
         if (!columns) return std::unexpected(std::move(columns.error()));
         shape.tables[std::move(name)] = {columns->begin(), columns->end()};
     }
@@ -186,7 +187,8 @@ DbResult<bool> Store::check_schema(const std::string& path) {
             if (!is_added_column(table, column)) {
                 return std::unexpected("The database " + path +
                                        " was made by another program or a newer Tidemark (its "
-                                       "table " + table + " has no column " + column +
+                                       "table " +
+                                       table + " has no column " + column +
                                        "), so Tidemark left it unchanged and cannot use it.");
             }
             upgrade = true;
@@ -212,7 +214,8 @@ DbResult<Store> open_store(const std::string& path) {
     auto db = Db::open(
         path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     if (!db) return std::unexpected(std::move(db.error()));
-    if (auto prepared = prepare_connection(*db); !prepared) return std::unexpected(prepared.error());
+    if (auto prepared = prepare_connection(*db); !prepared)
+        return std::unexpected(prepared.error());
     Store store(std::move(*db));
     // On failure `store` goes out of scope, which closes the connection.
     // The check only reads: a file that is up to date opens at once while
@@ -287,8 +290,8 @@ DbResult<void> Store::watch_rule_table() {
 }
 
 int64_t Store::data_version() {
-    auto version = db_.select_one("PRAGMA data_version",
-                                  [](const Statement& row) { return row.integer(0); });
+    auto version =
+        db_.select_one("PRAGMA data_version", [](const Statement& row) { return row.integer(0); });
     return version ? *version : -1;
 }
 

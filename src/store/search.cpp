@@ -73,8 +73,8 @@ bool contains_folded(std::string_view text, std::string_view word) {
 // all in ASCII comes back as it is (contains_folded folds its letters as it
 // goes, which is the same); other text is lower-cased into `buffer`.
 std::string_view folded(std::string_view text, std::string& buffer) {
-    const bool ascii = std::ranges::all_of(
-        text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) return text;
     to_lower_full_into(buffer, text);
     return buffer;

@@ -213,8 +213,8 @@ void search_index_row(sqlite3_context* context, int argc, sqlite3_value** argv) 
         sqlite3_result_error(context, "search_index_row needs a start and four texts", -1);
         return;
     }
-    const auto tokens = row_tokens({column_text(argv[1]), column_text(argv[2]),
-                                    column_text(argv[3]), column_text(argv[4])});
+    const auto tokens = row_tokens(
+        {column_text(argv[1]), column_text(argv[2]), column_text(argv[3]), column_text(argv[4])});
     const int64_t saved_rowid = sqlite3_last_insert_rowid(writer->db);
     const int rc = writer->index_row(hour_of(sqlite3_value_int64(argv[0])), tokens);
     // The caller asks for the id of the row it inserted, not of a token.
@@ -235,9 +235,9 @@ SearchIndex::~SearchIndex() = default;
 DbResult<void> SearchIndex::attach(Db& db) {
     writer_ = std::make_unique<Writer>();
     writer_->db = db.handle();
-    const int rc = sqlite3_create_function_v2(db.handle(), "search_index_row", 5, SQLITE_UTF8,
-                                              writer_.get(), search_index_row, nullptr, nullptr,
-                                              nullptr);
+    const int rc =
+        sqlite3_create_function_v2(db.handle(), "search_index_row", 5, SQLITE_UTF8, writer_.get(),
+                                   search_index_row, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return std::unexpected(db.error_text());
     return db.exec(kOwnTriggersScript);
 }
@@ -298,8 +298,7 @@ DbResult<void> SearchIndex::create_and_fill(Db& db) {
     for (const auto& [id, hour] : postings) {
         add_posting->reset();
         add_posting->bind(1, id).bind(2, hour);
-        if (auto done = add_posting->step(); !done)
-            return std::unexpected(std::move(done.error()));
+        if (auto done = add_posting->step(); !done) return std::unexpected(std::move(done.error()));
     }
     return {};
 }
@@ -317,8 +316,9 @@ DbResult<SearchIndex::Forgetting> SearchIndex::tokens_of_rows(Db& db, Statement&
         return DbResult<void>{};
     });
     if (!read) return std::unexpected(std::move(read.error()));
-    std::sort(out.postings.begin(), out.postings.end(),
-              [](const auto& a, const auto& b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+    std::sort(out.postings.begin(), out.postings.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.second, a.first) < std::pair(b.second, b.first);
+    });
     out.postings.erase(std::unique(out.postings.begin(), out.postings.end()), out.postings.end());
     return out;
 }

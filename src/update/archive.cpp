@@ -1,11 +1,10 @@
 #include "update/archive.hpp"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,11 +72,12 @@ using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
 std::string reader_text(archive* a) {
     const char* text = archive_error_string(a);
-    return text != nullptr && *text != '\0' ? std::string(text) : std::string("the archive is damaged");
+    return text != nullptr && *text != '\0' ? std::string(text)
+                                            : std::string("the archive is damaged");
 }
 
 class Unpacker {
-public:
+  public:
     Unpacker(fs::path root, int64_t max_unpacked) : root_(std::move(root)), budget_(max_unpacked) {}
 
     std::expected<void, std::string> run(std::string_view bytes) {
@@ -99,20 +99,24 @@ public:
             budget_ -= static_cast<int64_t>(kBlock);
             if (budget_ < 0) return std::unexpected("the archive unpacks to too many bytes");
             const char* name = archive_entry_pathname(entry);
-            if (name == nullptr) return std::unexpected("the archive holds an entry without a readable name");
+            if (name == nullptr)
+                return std::unexpected("the archive holds an entry without a readable name");
             auto path = safe_name(name);
-            if (!path) return std::unexpected("the archive holds an entry outside its folder: " + std::string(name));
+            if (!path)
+                return std::unexpected("the archive holds an entry outside its folder: " +
+                                       std::string(name));
             if (auto done = add(a, entry, *path); !done) return done;
         }
         return make_links();
     }
 
-private:
+  private:
     std::expected<void, std::string> add(archive* a, archive_entry* entry, const fs::path& path) {
         if (const char* source = archive_entry_hardlink(entry)) {
             auto inside = safe_name(source);
             if (!inside) {
-                return std::unexpected("the archive holds a link outside its folder: " + std::string(source));
+                return std::unexpected("the archive holds a link outside its folder: " +
+                                       std::string(source));
             }
             return copy_file(*inside, path);
         }
@@ -131,8 +135,9 @@ private:
                 return {};
             }
             default:
-                return std::unexpected("the archive holds an entry of a kind that cannot be installed: " +
-                                       path.string());
+                return std::unexpected(
+                    "the archive holds an entry of a kind that cannot be installed: " +
+                    path.string());
         }
     }
 
@@ -147,7 +152,8 @@ private:
             const int err = errno;
             struct stat st {};
             if (err == EEXIST && ::lstat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-            return std::unexpected("could not make the folder " + at.string() + ": " + system_text(err));
+            return std::unexpected("could not make the folder " + at.string() + ": " +
+                                   system_text(err));
         }
         return {};
     }
@@ -159,8 +165,10 @@ private:
         const fs::path at = root_ / entry;
         ::unlink(at.c_str());  // a later entry of the same name replaces an earlier one
         const mode_t perms = static_cast<mode_t>(mode & 0755) | 0600;
-        const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
-        if (fd < 0) return std::unexpected("could not write " + at.string() + ": " + system_text(errno));
+        const int fd =
+            ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
+        if (fd < 0)
+            return std::unexpected("could not write " + at.string() + ": " + system_text(errno));
         auto failed = [&](std::string reason) -> std::expected<void, std::string> {
             ::close(fd);
             return std::unexpected(std::move(reason));
@@ -173,9 +181,11 @@ private:
             if (budget_ < 0) return failed("the archive unpacks to too many bytes");
             size_t written = 0;
             while (written < static_cast<size_t>(got)) {
-                const ssize_t n = ::write(fd, buffer_.data() + written, static_cast<size_t>(got) - written);
+                const ssize_t n =
+                    ::write(fd, buffer_.data() + written, static_cast<size_t>(got) - written);
                 if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return failed("could not write " + at.string() + ": " + system_text(errno));
+                if (n <= 0)
+                    return failed("could not write " + at.string() + ": " + system_text(errno));
                 written += static_cast<size_t>(n);
             }
         }
@@ -189,12 +199,15 @@ private:
 
     std::expected<void, std::string> copy_file(const fs::path& source, const fs::path& entry) {
         if (std::find(written_.begin(), written_.end(), source) == written_.end()) {
-            return std::unexpected("the archive links to a file it does not hold: " + source.string());
+            return std::unexpected("the archive links to a file it does not hold: " +
+                                   source.string());
         }
         if (auto made = make_folders(entry.parent_path()); !made) return made;
         std::error_code ec;
         fs::copy_file(root_ / source, root_ / entry, fs::copy_options::overwrite_existing, ec);
-        if (ec) return std::unexpected("could not write " + (root_ / entry).string() + ": " + ec.message());
+        if (ec)
+            return std::unexpected("could not write " + (root_ / entry).string() + ": " +
+                                   ec.message());
         written_.push_back(entry);
         return {};
     }
@@ -204,7 +217,8 @@ private:
             if (auto made = make_folders(entry.parent_path()); !made) return made;
             const fs::path at = root_ / entry;
             if (::symlink(target.c_str(), at.c_str()) != 0) {
-                return std::unexpected("could not make the link " + at.string() + ": " + system_text(errno));
+                return std::unexpected("could not make the link " + at.string() + ": " +
+                                       system_text(errno));
             }
         }
         return {};

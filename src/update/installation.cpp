@@ -71,10 +71,12 @@ std::expected<void, std::string> switch_current(const Installation& installation
                                                 const fs::path& release) {
     const auto suffix = random_bytes(6);
     if (!suffix) return std::unexpected("no random name could be made for the new link");
-    const fs::path staged = installation.root / ("." + std::string(kCurrentLink) + "-" + hex_encode(*suffix));
+    const fs::path staged =
+        installation.root / ("." + std::string(kCurrentLink) + "-" + hex_encode(*suffix));
     // Relative, so that the whole root can be moved.
     if (::symlink(release.filename().c_str(), staged.c_str()) != 0) {
-        return std::unexpected("could not make the link " + staged.string() + ": " + system_text(errno));
+        return std::unexpected("could not make the link " + staged.string() + ": " +
+                               system_text(errno));
     }
     const fs::path current = installation.root / kCurrentLink;
     if (::rename(staged.c_str(), current.c_str()) != 0) {

@@ -55,7 +55,7 @@ std::expected<void, std::string> switch_current(const Installation& installation
 // A process that starts `program` with `arguments` once this process has
 // ended, whichever way it ends, so that the new copy never meets the old one.
 class LaunchAfterExit {
-public:
+  public:
     static std::expected<LaunchAfterExit, std::string> prepare(
         const std::filesystem::path& program, const std::vector<std::string>& arguments);
     LaunchAfterExit(LaunchAfterExit&& other) noexcept;
@@ -66,7 +66,7 @@ public:
     // Calls the launch off: the waiting process is ended and reaped.
     void cancel();
 
-private:
+  private:
     LaunchAfterExit(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
     pid_t pid_ = -1;
     int fd_ = -1;

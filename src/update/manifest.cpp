@@ -97,7 +97,8 @@ bool is_absolute_url(std::string_view s) {
 std::expected<std::optional<FoundUpdate>, std::string> read_manifest(
     std::string_view text, const SemVer& running, std::span<const std::string_view> keys) {
     auto parsed = parse_json(text);
-    if (!parsed || !parsed->is_object()) return std::unexpected("the manifest is not a JSON object");
+    if (!parsed || !parsed->is_object())
+        return std::unexpected("the manifest is not a JSON object");
     const nlohmann::json& m = *parsed;
 
     auto version = m.find("version");

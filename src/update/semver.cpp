@@ -17,8 +17,8 @@ bool is_digits(std::string_view s) {
 bool is_identifier(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                        (c >= 'A' && c <= 'Z') || c == '-';
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -125,8 +125,8 @@ std::string_view without_leading_v(std::string_view text) {
 }
 
 std::string to_text(const SemVer& v) {
-    std::string out = std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
-                      std::to_string(v.patch);
+    std::string out =
+        std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
     if (!v.pre.empty()) out += "-" + v.pre;
     if (!v.build.empty()) out += "+" + v.build;
     return out;

@@ -1,10 +1,10 @@
 #include "update/signature.hpp"
 
+#include <openssl/evp.h>
+
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <openssl/evp.h>
 
 #include "base/encoding.hpp"
 #include "base/text.hpp"
@@ -33,7 +33,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return lines;
 }
 
-std::expected<std::string, std::string> decode_file(std::string_view base64, std::string_view what) {
+std::expected<std::string, std::string> decode_file(std::string_view base64,
+                                                    std::string_view what) {
     auto bytes = base64_decode(trim_white(base64));
     if (!bytes) return std::unexpected("the " + std::string(what) + " is not valid base64");
     if (!is_valid_utf8(*bytes)) {
@@ -129,7 +130,8 @@ std::expected<void, std::string> verify_signature(std::string_view file,
     }
     if (std::string_view(*sig).substr(kTagBytes, kKeyIdBytes) !=
         std::string_view(*key).substr(kTagBytes, kKeyIdBytes)) {
-        return std::unexpected("The signature was created with a different key than the one provided");
+        return std::unexpected(
+            "The signature was created with a different key than the one provided");
     }
 
     const std::string_view public_key = std::string_view(*key).substr(kTagBytes + kKeyIdBytes);

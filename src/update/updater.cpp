@@ -66,8 +66,8 @@ std::expected<void, std::string> Updater::install_found(const FoundUpdate& found
     auto reply = https_get(found.url, "application/octet-stream", config_.limits, config_.ca_file);
     if (!reply) return std::unexpected(reply.error());
     if (reply->status < 200 || reply->status > 299) {
-        return std::unexpected("`Download request failed with status: " + status_line(reply->status) +
-                               "`");
+        return std::unexpected(
+            "`Download request failed with status: " + status_line(reply->status) + "`");
     }
     if (auto ok = verify_signature(reply->body, found.signature, config_.public_key, found.version);
         !ok) {
@@ -97,7 +97,8 @@ std::expected<void, std::string> Updater::install_found(const FoundUpdate& found
 
 FetchLimits fetch_limits_from_environment() {
     FetchLimits limits;
-    if (auto mb = parse_setting_int(setting("TIDEMARK_UPDATE_MAX_MB", "")); mb && *mb > 0 && *mb < (1 << 20)) {
+    if (auto mb = parse_setting_int(setting("TIDEMARK_UPDATE_MAX_MB", ""));
+        mb && *mb > 0 && *mb < (1 << 20)) {
         limits.max_bytes = *mb * 1024 * 1024;
     }
     // Up to thirty days; curl takes the limit as a long.

@@ -60,7 +60,7 @@ struct UpdateInfo {
 };
 
 class Updater {
-public:
+  public:
     Updater(UpdaterConfig config, UpdaterHooks hooks);
 
     // The newer release the feed offers, which now waits for `install`
@@ -72,7 +72,7 @@ public:
     // waiting." or "The update could not be installed: " and the reason.
     std::expected<void, std::string> install();
 
-private:
+  private:
     std::expected<void, std::string> install_found(const FoundUpdate& found);
 
     const UpdaterConfig config_;

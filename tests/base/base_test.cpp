@@ -18,31 +18,46 @@ using namespace tidemark;
 using tidemark::testing::FailingRandom;
 
 TEST(Time, LocalDayStartUsesFloorDivision) {
-    struct Case { int64_t t, offset, want; };
+    struct Case {
+        int64_t t, offset, want;
+    };
     for (auto c : std::vector<Case>{
              {0, 0, 0},
              {86399, 0, 0},
              {86400, 0, 86400},
-             {-1, 0, -86400},             // truncation would give 0
-             {3600, 7200, -7200},         // 02:00 local on 1970-01-01 starts at -7200
-             {100, -3600, -86400 + 3600}, // local clock still on 1969-12-31
+             {-1, 0, -86400},              // truncation would give 0
+             {3600, 7200, -7200},          // 02:00 local on 1970-01-01 starts at -7200
+             {100, -3600, -86400 + 3600},  // local clock still on 1969-12-31
          }) {
         EXPECT_EQ(local_day_start(c.t, c.offset), c.want) << c.t << " " << c.offset;
     }
-    EXPECT_EQ(local_weekday(0, 0), 3);       // Thursday
-    EXPECT_EQ(local_weekday(-1, 0), 2);      // Wednesday
+    EXPECT_EQ(local_weekday(0, 0), 3);   // Thursday
+    EXPECT_EQ(local_weekday(-1, 0), 2);  // Wednesday
     EXPECT_EQ(local_minute_of_day(-60, 0), 1439);
     EXPECT_EQ(saturating_mul(INT64_MAX / 2, 86400), INT64_MAX);
 }
 
 TEST(SettingsInt, StrictDecimalOnly) {
-    struct Case { const char* text; std::optional<int64_t> want; };
+    struct Case {
+        const char* text;
+        std::optional<int64_t> want;
+    };
     for (auto c : std::vector<Case>{
-             {"0", 0}, {"+5", 5}, {"-17", -17}, {"007", 7},
-             {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
-             {"9223372036854775808", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
-             {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1.0", std::nullopt},
-             {"0x10", std::nullopt}, {"--1", std::nullopt}, {"\xd9\xa1", std::nullopt},
+             {"0", 0},
+             {"+5", 5},
+             {"-17", -17},
+             {"007", 7},
+             {"9223372036854775807", INT64_MAX},
+             {"-9223372036854775808", INT64_MIN},
+             {"9223372036854775808", std::nullopt},
+             {"", std::nullopt},
+             {"+", std::nullopt},
+             {" 1", std::nullopt},
+             {"1 ", std::nullopt},
+             {"1.0", std::nullopt},
+             {"0x10", std::nullopt},
+             {"--1", std::nullopt},
+             {"\xd9\xa1", std::nullopt},
          }) {
         EXPECT_EQ(parse_setting_int(c.text), c.want) << c.text;
     }
@@ -61,18 +76,26 @@ TEST(Text, Utf8ValidationAndRepair) {
         bad.insert(at + 1, "\xA9");
         EXPECT_TRUE(is_valid_utf8(bad)) << at;
     }
-    struct Case { std::string in, want; };
+    struct Case {
+        std::string in, want;
+    };
     for (const auto& c : std::vector<Case>{
              {"ok", "ok"},
-             {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-             {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
+             {"a\xFF"
+              "b",
+              "a\xEF\xBF\xBD"
+              "b"},
+             {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
              {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-             {"\xE2\x82", "\xEF\xBF\xBD"},                       // truncated sequence
+             {"\xE2\x82", "\xEF\xBF\xBD"},                              // truncated sequence
          }) {
         EXPECT_FALSE(c.in != c.want && is_valid_utf8(c.in));
         EXPECT_EQ(repair_utf8(c.in), c.want);
     }
-    EXPECT_EQ(utf16_to_utf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf16_to_utf8(u"a\xD800"
+                            u"b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(utf16_to_utf8(u"\xD83D\xDE00"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(count_code_points("h\xC3\xA9"), 2u);
     EXPECT_EQ(truncate_code_points("h\xC3\xA9llo", 2), "h\xC3\xA9");
@@ -82,7 +105,9 @@ TEST(Text, WhiteSpaceTrimAndSplit) {
     // U+00A0 no-break space and U+3000 ideographic space are White_Space.
     EXPECT_EQ(trim_white("\xC2\xA0 a b\t\xE3\x80\x80"), "a b");
     EXPECT_EQ(trim_white(" \n "), "");
-    auto parts = split_white(" a\xC2\xA0" "bc  d ");
+    auto parts = split_white(
+        " a\xC2\xA0"
+        "bc  d ");
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[1], "bc");
     EXPECT_FALSE(is_white_space(U'\u200B'));  // zero-width space is not White_Space
@@ -126,8 +151,11 @@ TEST(Json, WriterEscapesAndOrders) {
         .field("t", std::string("q\"b\\t\tn\nc\x01/\xC3\xA9\x7F"))
         .field("n", int64_t{-3})
         .field("o", std::optional<int64_t>{})
-        .key("l").value(std::vector<std::string>{"a", "b"})
-        .key("e").begin_array().end_array()
+        .key("l")
+        .value(std::vector<std::string>{"a", "b"})
+        .key("e")
+        .begin_array()
+        .end_array()
         .field("bad", std::string("x\xFF"))
         .end_object();
     EXPECT_EQ(w.str(),

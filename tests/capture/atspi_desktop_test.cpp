@@ -2,9 +2,8 @@
 // test's own with the accessibility bus behind it, Debian's chromium showing
 // pages of a local server and thunar showing a test folder. Each sample is
 // taken the way the tick thread takes it, of the window made active.
-#include <xcb/xcb.h>
-
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstring>
@@ -62,8 +61,7 @@ class AtspiDesktop : public ::testing::Test {
         env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + *address);
 
         desktop_ = std::make_unique<X11Desktop>(xvfb_->display());
-        automation_ =
-            std::make_unique<AtspiAutomation>(make_dbus_atspi_bus(*address), *desktop_);
+        automation_ = std::make_unique<AtspiAutomation>(make_dbus_atspi_bus(*address), *desktop_);
         // Announced before the browser starts, as when Tidemark runs first.
         ASSERT_TRUE(automation_->create()) << "no accessibility bus";
     }
@@ -183,9 +181,8 @@ class AtspiDesktop : public ::testing::Test {
     std::optional<ForegroundSample> front_sample(const std::string& part,
                                                  const std::optional<std::string>& location,
                                                  bool any_place = false) {
-        return sample_when(part, [&](const ForegroundSample& s) {
-            return any_place || s.location == location;
-        });
+        return sample_when(
+            part, [&](const ForegroundSample& s) { return any_place || s.location == location; });
     }
 
     // The same, until the sample says the window is private.

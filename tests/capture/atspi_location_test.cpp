@@ -206,8 +206,8 @@ TEST(AtspiLocation, FramesNamedWithTheTitleAndMoreAreTheWindowsToo) {
         return FakeAtspiProgram{kPid, true, FakeAtspiProgram::Search::Right, std::move(frames)};
     };
     auto browser_frame = [](std::string name, std::string address) {
-        return frame(std::move(name), {panel({entry({{"class", "OmniboxViewViews"}}, "",
-                                                    std::move(address))})});
+        return frame(std::move(name),
+                     {panel({entry({{"class", "OmniboxViewViews"}}, "", std::move(address))})});
     };
     struct Case {
         const char* what;
@@ -244,8 +244,7 @@ TEST(AtspiLocation, FramesNamedWithTheTitleAndMoreAreTheWindowsToo) {
     for (const Case& c : cases) {
         Harness h({program(c.frames)}, "Shop - Chromium");
         EXPECT_EQ(h.automation->window_names(kWindow), c.names) << c.what;
-        EXPECT_EQ(h.lookup->is_private_window(kWindow, "chromium", "Shop - Chromium"),
-                  c.is_private)
+        EXPECT_EQ(h.lookup->is_private_window(kWindow, "chromium", "Shop - Chromium"), c.is_private)
             << c.what;
         // The address as the bar shows it, which capture never asks of a
         // private window.
@@ -263,8 +262,7 @@ TEST(AtspiLocation, FramesNamedWithTheTitleAndMoreAreTheWindowsToo) {
             incognito_in_front ? WindowRect{10, 10, 800, 600} : WindowRect{40, 40, 800, 600};
         EXPECT_EQ(h.lookup->is_private_window(kWindow, "chromium", "Shop - Chromium"),
                   incognito_in_front);
-        EXPECT_EQ(h.look("chromium"),
-                  incognito_in_front ? "shop.example/secret" : "shop.example");
+        EXPECT_EQ(h.look("chromium"), incognito_in_front ? "shop.example/secret" : "shop.example");
     }
 }
 

@@ -32,7 +32,9 @@ TEST(DisplayNames, FromTheDesktopsTextsElseFromTheProcessName) {
         {".hidden", std::nullopt, std::nullopt, ".hidden"},
         {"a-b__c", std::nullopt, std::nullopt, "A B C"},
         {"-", std::nullopt, std::nullopt, ""},
-        {"\xC3\x9F" "ig", std::nullopt, std::nullopt, "SSig"},
+        {"\xC3\x9F"
+         "ig",
+         std::nullopt, std::nullopt, "SSig"},
         {"\xC3\xA9t\xC3\xA9", std::nullopt, std::nullopt, "\xC3\x89t\xC3\xA9"},
     };
     for (const Case& c : cases) {
@@ -48,10 +50,11 @@ TEST(DisplayNames, NamesWrittenToBeShownKeepTheirOwnLetterCase) {
 }
 
 TEST(DisplayNames, UsableLabels) {
-    for (const char* good : {"Editor", "Caf\xC3\xA9 \xE2\x80\x94 Menu"}) EXPECT_TRUE(usable_label(good));
-    for (std::string bad : {std::string(), std::string("a\nb"), std::string("a\x7F"),
-                            std::string("a\xC2\x85"), std::string("\xEF\xBF\xBD"),
-                            std::string("nul\0x", 5)}) {
+    for (const char* good : {"Editor", "Caf\xC3\xA9 \xE2\x80\x94 Menu"})
+        EXPECT_TRUE(usable_label(good));
+    for (std::string bad :
+         {std::string(), std::string("a\nb"), std::string("a\x7F"), std::string("a\xC2\x85"),
+          std::string("\xEF\xBF\xBD"), std::string("nul\0x", 5)}) {
         EXPECT_FALSE(usable_label(bad)) << bad;
     }
 }
@@ -70,7 +73,8 @@ TEST(DisplayNames, LongNamesAreCutOnACharacterBoundary) {
 
     // Words cut at a space lose it; a long process name is cut too.
     const std::string words = std::string(kMaxDisplayNameChars - 1, 'a') + " tail";
-    EXPECT_EQ(display_name_for("tool", words, std::nullopt), std::string(kMaxDisplayNameChars - 1, 'a'));
+    EXPECT_EQ(display_name_for("tool", words, std::nullopt),
+              std::string(kMaxDisplayNameChars - 1, 'a'));
     EXPECT_EQ(display_name_for(std::string(300, 'x'), std::nullopt, std::nullopt).size(),
               kMaxDisplayNameChars);
 }

@@ -27,8 +27,8 @@ std::optional<Decoded> decode(const PngBytes& png) {
         return std::nullopt;
     }
     for (size_t at = 8; at + 8 <= png.size();) {
-        uint32_t length = (uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) |
-                          png[at + 3];
+        uint32_t length =
+            (uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
         d.chunk_types.push_back((uint32_t{png[at + 4]} << 24) | (png[at + 5] << 16) |
                                 (png[at + 6] << 8) | png[at + 7]);
         at += 12 + length;
@@ -64,8 +64,7 @@ TEST(IconPng, DecodesBackToTheSamePixelsInRgbaOrder) {
          picture(3, 3, [](uint32_t i) { return uint8_t(i == 4 ? 1 : 0); }), false},
         {"all transparent", 3, 2, picture(3, 2, [](uint32_t) { return uint8_t{0}; }), true},
         {"1x1", 1, 1, {10, 20, 30, 40}, false},
-        {"256x256", 256, 256, picture(256, 256, [](uint32_t i) { return uint8_t(i >> 8); }),
-         false},
+        {"256x256", 256, 256, picture(256, 256, [](uint32_t i) { return uint8_t(i >> 8); }), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -44,9 +44,9 @@ struct FakeIconStore : ProgramIconStore {
 };
 
 struct FakeCatalog : ProgramCatalog {
-    std::map<std::string, ProgramTexts> texts;      // by program
-    std::map<std::string, PictureFile> logos;       // by path
-    std::map<std::string, PictureFile> pictures;    // by program
+    std::map<std::string, ProgramTexts> texts;     // by program
+    std::map<std::string, PictureFile> logos;      // by path
+    std::map<std::string, PictureFile> pictures;   // by program
     std::map<std::string, std::string> installed;  // program -> path
     std::vector<std::string> looked_up;
     std::vector<std::string> classes_seen;
@@ -115,7 +115,8 @@ TEST_F(IconWorkTest, PictureComesFromTheLogoElseTheDesktopElseTheWindow) {
     catalog_.logos["/snap/box/1/box"] = file_of(kLogo);
     // The desktop's picture wins over the window's own, which may be only
     // the window manager's placeholder.
-    catalog_.pictures = {{"box", file_of(kPicture)}, {"editor", file_of(kPicture)},
+    catalog_.pictures = {{"box", file_of(kPicture)},
+                         {"editor", file_of(kPicture)},
                          {"mail", file_of(kPicture)},
                          {"broken", {PictureFile::Format::Png, {0x89, 'P', 'N', 'G'}}}};
     process({{"box", "/snap/box/1/box", 1},
@@ -145,11 +146,13 @@ TEST(IconWorkPictures, SvgAndXpmAreDrawnAtTheIconSizeWhenThereIsADecoder) {
                         {"old", {PictureFile::Format::Xpm, {'/', '*'}}}};
     auto pictures = std::make_shared<FakePictures>();
     IconWork without;
-    without.process_icon_requests(store, catalog, desktop, {{"drawn", "/d", std::nullopt}, {"old", "/o", std::nullopt}});
+    without.process_icon_requests(store, catalog, desktop,
+                                  {{"drawn", "/d", std::nullopt}, {"old", "/o", std::nullopt}});
     EXPECT_TRUE(store.icons.empty());
 
     IconWork with(pictures);
-    with.process_icon_requests(store, catalog, desktop, {{"drawn", "/d", std::nullopt}, {"old", "/o", std::nullopt}});
+    with.process_icon_requests(store, catalog, desktop,
+                               {{"drawn", "/d", std::nullopt}, {"old", "/o", std::nullopt}});
     EXPECT_EQ(pictures->sizes, (std::vector<uint32_t>{kIconSize, kIconSize}));
     auto made = bgra_to_png(2, 2, std::vector<uint8_t>(16, 200));
     ASSERT_TRUE(made);
@@ -160,8 +163,8 @@ TEST(IconWorkPictures, SvgAndXpmAreDrawnAtTheIconSizeWhenThereIsADecoder) {
 TEST_F(IconWorkTest, NamesAreMadeOnlyWhereNoUsableOneIsStored) {
     catalog_.texts["editor"] = {"Text Editor", std::nullopt, false};
     catalog_.texts["kept"] = {"Not Used", std::nullopt, false};
-    catalog_.texts["xterm"] = {"XTerm", std::nullopt, true};   // the desktop's own spelling
-    catalog_.texts["Mail"] = {"mail", std::nullopt, false};     // only repeats the name
+    catalog_.texts["xterm"] = {"XTerm", std::nullopt, true};  // the desktop's own spelling
+    catalog_.texts["Mail"] = {"mail", std::nullopt, false};   // only repeats the name
     store_.labels = {{"kept", "Kept Name"}, {"broken", "Bad\n"}};
     store_.icons["kept"] = kPicture;
     process({{"editor", "/usr/bin/editor", 1},
@@ -172,12 +175,12 @@ TEST_F(IconWorkTest, NamesAreMadeOnlyWhereNoUsableOneIsStored) {
              {"xterm", "/usr/bin/xterm", std::nullopt},
              {"Mail", "/usr/bin/Mail", std::nullopt}});
     EXPECT_EQ(store_.labels, (std::map<std::string, std::string>{{"editor", "Text Editor"},
-                                                                  {"kept", "Kept Name"},
-                                                                  {"broken", "Broken"},
-                                                                  {"tk_app.py", "Tk App"},
-                                                                  {"SearchHost", "Windows"},
-                                                                  {"xterm", "XTerm"},
-                                                                  {"Mail", "Mail"}}));
+                                                                 {"kept", "Kept Name"},
+                                                                 {"broken", "Broken"},
+                                                                 {"tk_app.py", "Tk App"},
+                                                                 {"SearchHost", "Windows"},
+                                                                 {"xterm", "XTerm"},
+                                                                 {"Mail", "Mail"}}));
     EXPECT_EQ(store_.icons.at("kept"), kPicture);  // an icon is never replaced
 }
 

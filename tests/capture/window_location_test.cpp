@@ -71,7 +71,8 @@ TEST_F(Browser, ProgramTableAndConditions) {
     }
 
     int calls = automation.calls.first_value;
-    for (std::string_view program : {"chrome_proxy", "chrome.exe", "thunar-settings", "writer", ""}) {
+    for (std::string_view program :
+         {"chrome_proxy", "chrome.exe", "thunar-settings", "writer", ""}) {
         EXPECT_EQ(look(1, program, "t"), std::nullopt) << program;
     }
     EXPECT_EQ(automation.calls.first_value, calls);

@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "capture/foreground.hpp"
@@ -63,7 +63,8 @@ std::optional<std::pair<uint32_t, uint32_t>> decoded_size(const PngBytes& png) {
     spng_set_png_buffer(ctx.get(), png.data(), png.size());
     spng_ihdr ihdr{};
     size_t size = 0;
-    if (spng_get_ihdr(ctx.get(), &ihdr) || spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) {
+    if (spng_get_ihdr(ctx.get(), &ihdr) ||
+        spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) {
         return std::nullopt;
     }
     std::vector<uint8_t> pixels(size);
@@ -112,7 +113,8 @@ class WindowManagerStandIn {
 
   private:
     xcb_atom_t atom(const char* name) {
-        auto* r = xcb_intern_atom_reply(xcb_, xcb_intern_atom(xcb_, 0, strlen(name), name), nullptr);
+        auto* r =
+            xcb_intern_atom_reply(xcb_, xcb_intern_atom(xcb_, 0, strlen(name), name), nullptr);
         xcb_atom_t a = r ? r->atom : 0;
         free(r);
         return a;
@@ -129,11 +131,14 @@ class WindowManagerStandIn {
             bool mapped = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
             free(attrs);
             auto* cls = xcb_get_property_reply(
-                xcb_, xcb_get_property(xcb_, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
+                xcb_,
+                xcb_get_property(xcb_, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
                 nullptr);
-            auto* name = xcb_get_property_reply(
-                xcb_, xcb_get_property(xcb_, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                nullptr);
+            auto* name =
+                xcb_get_property_reply(xcb_,
+                                       xcb_get_property(xcb_, 0, children[i], XCB_ATOM_WM_NAME,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                                       nullptr);
             if (mapped && cls && name && xcb_get_property_value_length(name) > 0) {
                 std::string value(static_cast<const char*>(xcb_get_property_value(cls)),
                                   xcb_get_property_value_length(cls));
@@ -187,7 +192,11 @@ TEST(X11Programs, RealProgramsGetTheirNamesAndIcons) {
         {{"python3", script.string()}, "Tk", "tk_app.py", "Tk App", true, ""},
         // Debian's desktop entry names it so.
         {{"chromium", "--no-sandbox", "--no-first-run", "--disable-gpu", profile, "about:blank"},
-         "Chromium", "chromium", "Chromium Web Browser", false, ""},
+         "Chromium",
+         "chromium",
+         "Chromium Web Browser",
+         false,
+         ""},
     };
 
     X11Desktop desktop(xvfb->display());

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/session.hpp"
 #include "fake_server/fake_server.hpp"
@@ -191,7 +190,9 @@ TEST_F(AccountCommands, LiveSharingBusinessClientsAndFeedback) {
             "send_feedback\t{\"key\":\"f-1\",\"note\":\" Nice \"}\n");
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[2],
-              R"(ok	{"on":true,"state":"working","clientName":"Acme","since":100,"sentAt":200})");
+              "ok\t"
+              R"({"on":true,"state":"working","clientName":"Acme",)"
+              R"("since":100,"sentAt":200})");
     EXPECT_EQ(lines[3], "ok\t{\"on\":false," + nothing_shared.substr(1));
     EXPECT_EQ(lines[4], "ok\t{\"on\":true," + nothing_shared.substr(1));
     EXPECT_NE(lines[5].find(R"("orgId":"org 2/b&c","orgName":"Second Business")"),

@@ -1,12 +1,12 @@
+#include "commands/app_state.hpp"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include <sqlite3.h>
-#include <sys/stat.h>
-
-#include "commands/app_state.hpp"
 #include "commands/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/repair_worker.hpp"
@@ -65,15 +65,20 @@ TEST(AppState, OnlyTheProgramRegistersItselfToStartAtLogin) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir / "config");
         if (c.refused) setenv("TIDEMARK_NO_AUTOSTART", "", 1);
-        auto state = open_app_state({.data_dir = dir / c.name, .program = c.program, .require_sign_in = false});
+        auto state = open_app_state(
+            {.data_dir = dir / c.name, .program = c.program, .require_sign_in = false});
         ASSERT_TRUE(state) << state.error();
-        EXPECT_TRUE(dispatch_command(**state, "accept_consent", CommandArgs(nlohmann::json::object())).ok);
+        EXPECT_TRUE(
+            dispatch_command(**state, "accept_consent", CommandArgs(nlohmann::json::object())).ok);
         unsetenv("TIDEMARK_NO_AUTOSTART");
         EXPECT_EQ(std::filesystem::exists(entry), c.registered);
         if (c.registered) {
             std::ifstream in(entry);
-            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            EXPECT_NE(text.find("Exec=\"/opt/tidemark/current/bin/tidemark\" --hidden"), std::string::npos) << text;
+            const std::string text{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+            EXPECT_NE(text.find("Exec=\"/opt/tidemark/current/bin/tidemark\" --hidden"),
+                      std::string::npos)
+                << text;
         }
     }
     unsetenv("XDG_CONFIG_HOME");

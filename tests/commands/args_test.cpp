@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "commands/args.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tidemark;
 
@@ -53,9 +53,10 @@ TEST(ReadArg, MissingKeysAndOtherArgumentShapes) {
         EXPECT_EQ(read_integer(args(json), "cmd", "secs").error(), missing) << json;
         EXPECT_EQ(read_optional_integer(args(json), "cmd", "secs").value(), std::nullopt) << json;
     }
-    EXPECT_EQ(read_text(CommandArgs::from_text("not json"), "cmd", "query").error(),
-              prefix("query") +
-                  "command cmd expected a value for key query but the IPC call used a bytes payload");
+    EXPECT_EQ(
+        read_text(CommandArgs::from_text("not json"), "cmd", "query").error(),
+        prefix("query") +
+            "command cmd expected a value for key query but the IPC call used a bytes payload");
 }
 
 TEST(ReadArg, TextsSwitchesAndOptionals) {
@@ -89,17 +90,23 @@ TEST(ReadArg, RangeLists) {
         const char* detail;
     };
     for (auto c : std::vector<Case>{
-             {R"({"r":[[100]]})", "element 0: found an array of 1 values where [from, to] was expected"},
-             {R"({"r":[[1,2,3]]})", "element 0: found an array of 3 values where [from, to] was expected"},
-             {R"({"r":[[]]})", "element 0: found an array of 0 values where [from, to] was expected"},
-             {R"({"r":[["a"]]})", "element 0: value 0: found a string where a whole number in the "
-                                  "signed 64-bit range was expected"},
+             {R"({"r":[[100]]})",
+              "element 0: found an array of 1 values where [from, to] was expected"},
+             {R"({"r":[[1,2,3]]})",
+              "element 0: found an array of 3 values where [from, to] was expected"},
+             {R"({"r":[[]]})",
+              "element 0: found an array of 0 values where [from, to] was expected"},
+             {R"({"r":[["a"]]})",
+              "element 0: value 0: found a string where a whole number in the "
+              "signed 64-bit range was expected"},
              {R"({"r":[[1,2],{"from":100}]})", "element 1: the key `to` is missing"},
              {R"({"r":[{"to":100}]})", "element 0: the key `from` is missing"},
-             {R"({"r":[{"from":1.5,"to":2}]})", "element 0: key `from`: found the number 1.5 where "
-                                                "a whole number in the signed 64-bit range was expected"},
-             {R"({"r":[null]})", "element 0: found null where a range {\"from\", \"to\"} or "
-                                 "[from, to] was expected"},
+             {R"({"r":[{"from":1.5,"to":2}]})",
+              "element 0: key `from`: found the number 1.5 where "
+              "a whole number in the signed 64-bit range was expected"},
+             {R"({"r":[null]})",
+              "element 0: found null where a range {\"from\", \"to\"} or "
+              "[from, to] was expected"},
              {R"({"r":{"from":1,"to":2}})", "found an object where a list of ranges was expected"},
          }) {
         auto got = read_ranges(args(c.json), "cmd", "r");

@@ -59,7 +59,8 @@ class CalendarCommands : public ::testing::Test {
 }  // namespace
 
 TEST_F(CalendarCommands, StatusFollowsTheConfiguredApplicationAndTheStoredSignIn) {
-    const std::string none = R"({"available":false,"connected":false,"email":null,"expired":false})";
+    const std::string none =
+        R"({"available":false,"connected":false,"email":null,"expired":false})";
     EXPECT_EQ(run("calendar_status"), (CommandAnswer{true, none}));
     EXPECT_EQ(run("google_status"), (CommandAnswer{true, none}));
 
@@ -77,18 +78,22 @@ TEST_F(CalendarCommands, StatusFollowsTheConfiguredApplicationAndTheStoredSignIn
         ASSERT_TRUE(side.set_setting(kGoogleEmail, ""));
         ASSERT_TRUE(side.set_setting(kGoogleExpired, "yes"));
     }
-    EXPECT_EQ(run("calendar_status"),
-              (CommandAnswer{true, R"({"available":true,"connected":true,"email":"sam@x.example","expired":true})"}));
-    EXPECT_EQ(run("google_status"),
-              (CommandAnswer{true, R"({"available":true,"connected":true,"email":"","expired":false})"}));
+    EXPECT_EQ(
+        run("calendar_status"),
+        (CommandAnswer{
+            true,
+            R"({"available":true,"connected":true,"email":"sam@x.example","expired":true})"}));
+    EXPECT_EQ(
+        run("google_status"),
+        (CommandAnswer{true, R"({"available":true,"connected":true,"email":"","expired":false})"}));
 
     const std::string gone = R"({"available":true,"connected":false,"email":null,"expired":false})";
     EXPECT_EQ(run("calendar_disconnect"), (CommandAnswer{true, gone}));
     EXPECT_EQ(run("google_disconnect"), (CommandAnswer{true, gone}));
     EXPECT_EQ(run("google_disconnect"), (CommandAnswer{true, gone}));
     Store after = open_db(folder.dir());
-    for (auto key : {kCalendarRefresh, kCalendarEmail, kCalendarExpired, kGoogleRefresh, kGoogleEmail,
-                     kGoogleExpired})
+    for (auto key : {kCalendarRefresh, kCalendarEmail, kCalendarExpired, kGoogleRefresh,
+                     kGoogleEmail, kGoogleExpired})
         EXPECT_EQ(after.get_setting(key).value(), std::nullopt) << key;
 }
 
@@ -104,10 +109,10 @@ TEST_F(CalendarCommands, NoSuccessWhileARefreshTokenCouldNotBeDeleted) {
         Store side = open_db(folder.dir());
         ASSERT_TRUE(side.set_setting(kCalendarRefresh, "abcd"));
         ASSERT_TRUE(side.set_setting(kGoogleRefresh, "abcd"));
-        ASSERT_TRUE(side.db().exec(
-            "CREATE TRIGGER keep_tokens BEFORE DELETE ON settings "
-            "WHEN old.key IN ('calendar_refresh', 'google_refresh') "
-            "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;"));
+        ASSERT_TRUE(
+            side.db().exec("CREATE TRIGGER keep_tokens BEFORE DELETE ON settings "
+                           "WHEN old.key IN ('calendar_refresh', 'google_refresh') "
+                           "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;"));
     }
     for (const char* command : {"calendar_disconnect", "google_disconnect", "delete_everything"}) {
         SCOPED_TRACE(command);

@@ -26,8 +26,8 @@ class CalendarHarness : public ::testing::Test {
         setenv("NO_PROXY", "127.0.0.1", 1);
         setenv("no_proxy", "127.0.0.1", 1);
         const std::string b = server.base();
-        env = "NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 TIDEMARK_API=" + b +
-              " TIDEMARK_BROWSER='" + (tidemark::testing::built_programs_dir() / "tidemark-test-browser").string() + "'" +
+        env = "NO_PROXY=127.0.0.1 no_proxy=127.0.0.1 TIDEMARK_API=" + b + " TIDEMARK_BROWSER='" +
+              (tidemark::testing::built_programs_dir() / "tidemark-test-browser").string() + "'" +
               " TIDEMARK_MS_CLIENT_ID=ms-app TIDEMARK_GOOGLE_CLIENT_SECRET=g-secret" +
               " TIDEMARK_MS_LOGIN_URL=" + b + "/ms TIDEMARK_MS_GRAPH_URL=" + b + "/ms/graph" +
               " TIDEMARK_GOOGLE_ACCOUNTS_URL=" + b + "/google TIDEMARK_GOOGLE_OAUTH_URL=" + b +
@@ -47,7 +47,8 @@ class CalendarHarness : public ::testing::Test {
     int refreshes(std::string_view token_path) {
         int n = 0;
         for (const RecordedRequest& r : server.requests())
-            if (r.path == token_path && r.body.find("grant_type=refresh_token") != std::string::npos)
+            if (r.path == token_path &&
+                r.body.find("grant_type=refresh_token") != std::string::npos)
                 ++n;
         return n;
     }
@@ -110,7 +111,8 @@ TEST_F(CalendarHarness, ConnectBothReadTheDayRefreshExpireAndDisconnect) {
                         with_google);
     ASSERT_EQ(lines.size(), 5u);
     auto google_only = merged;
-    google_only[4] = {"g:design", "Design sync", kDay + 15 * kH, kDay + 16 * kH, true, std::nullopt};
+    google_only[4] = {"g:design",     "Design sync", kDay + 15 * kH,
+                      kDay + 16 * kH, true,          std::nullopt};
     EXPECT_EQ(lines[0], "ok\t" + meetings_json({google_only[4], merged[5], merged[6]}));
     EXPECT_EQ(lines[1], status(true, "sam@contoso.example", true));
     EXPECT_EQ(lines[2], status(false, nullptr));
@@ -121,14 +123,18 @@ TEST_F(CalendarHarness, ConnectBothReadTheDayRefreshExpireAndDisconnect) {
 TEST_F(CalendarHarness, ConnectRefusals) {
     auto lines = harness.run("google_status\ngoogle_connect\n", env);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], R"(ok	{"available":false,"connected":false,"email":null,"expired":false})");
-    EXPECT_EQ(lines[1], "refused\tConnecting Google Calendar is not available in this version yet.");
+    EXPECT_EQ(lines[0],
+              R"(ok	{"available":false,"connected":false,"email":null,"expired":false})");
+    EXPECT_EQ(lines[1],
+              "refused\tConnecting Google Calendar is not available in this version yet.");
 
     fake({{"provider", "ms"}, {"authorizeError", "access_denied"}});
     fake({{"provider", "google"}, {"clientSecret", "another-secret"}});
-    lines = harness.run("calendar_connect\ngoogle_connect\ncalendar_status\ngoogle_status\n", with_google);
+    lines = harness.run("calendar_connect\ngoogle_connect\ncalendar_status\ngoogle_status\n",
+                        with_google);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "refused\tYour calendar was not connected: the permission was turned down.");
+    EXPECT_EQ(lines[0],
+              "refused\tYour calendar was not connected: the permission was turned down.");
     EXPECT_EQ(lines[1], "refused\tGoogle said no: The OAuth client was not found.");
     EXPECT_EQ(lines[2], status(false, nullptr));
     EXPECT_EQ(lines[3], status(false, nullptr));

@@ -30,7 +30,8 @@ std::string observe(const std::string& program, const std::string& title) {
 
 TEST(DayCommands, EmptyDayAndArgumentRefusals) {
     test::Harness h;
-    EXPECT_EQ(h.run(std::string("day_view\t{\"dayStart\":") + kDayStart + "}\n"
+    EXPECT_EQ(h.run(std::string("day_view\t{\"dayStart\":") + kDayStart +
+                    "}\n"
                     "day_view\t{\"dayStart\":-86400}\n"
                     "day_view\t{}\n"
                     "block_detail\t{\"to\":1}\n"
@@ -50,13 +51,12 @@ TEST(DayCommands, EmptyDayAndArgumentRefusals) {
 
 TEST(DayCommands, ScriptedDayShowsWhatWasObserved) {
     test::Harness h;
-    auto lines = h.run(std::string("@now 1700000000\n@offset 3600\naccept_consent\t{}\n") +
-                       observe("Editor", kOddTitle) + "@now 1700000005\n" +
-                       observe("Editor", kOddTitle) + "@now 1700000010\n" +
-                       observe("Browser", "News") + "@now 1700000030\n" +
-                       observe("Browser", "News") + "now_on\t{}\n" +
-                       "day_view\t{\"dayStart\":" + kDayStart + "}\n" +
-                       "search_days\t{\"query\":\"news\"}\n");
+    auto lines =
+        h.run(std::string("@now 1700000000\n@offset 3600\naccept_consent\t{}\n") +
+              observe("Editor", kOddTitle) + "@now 1700000005\n" + observe("Editor", kOddTitle) +
+              "@now 1700000010\n" + observe("Browser", "News") + "@now 1700000030\n" +
+              observe("Browser", "News") + "now_on\t{}\n" + "day_view\t{\"dayStart\":" + kDayStart +
+              "}\n" + "search_days\t{\"query\":\"news\"}\n");
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[10], "ok\t{\"state\":\"away\",\"clientName\":null}");
     // The view writes out the stretch still open, up to now.
@@ -67,7 +67,9 @@ TEST(DayCommands, ScriptedDayShowsWhatWasObserved) {
                   "\"notedSecs\":30,\"clientId\":null,\"projectId\":null,"
                   "\"suggestedClientId\":null,\"suggestedRuleId\":null,\"suggestedBecause\":null,"
                   "\"confirmed\":false,\"programs\":[\"Browser\",\"Editor\"],"
-                  "\"titles\":[\"News\",\"" + kOddTitle + "\"],\"privateSecs\":0,\"note\":null,"
+                  "\"titles\":[\"News\",\"" +
+                  kOddTitle +
+                  "\"],\"privateSecs\":0,\"note\":null,"
                   "\"activityType\":null}],\"totals\":[],\"away\":[]}");
     EXPECT_EQ(lines[12],
               "ok\t[{\"start\":1700000010,\"end\":1700000030,\"program\":\"Browser\","
@@ -85,8 +87,9 @@ TEST(DayCommands, ObservedSamplesGoThroughTheClientHints) {
                        "TIDEMARK_HINTS_DIR='" + (h.dir() / "hints").string() + "'");
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[6], "ok\t{\"state\":\"client\",\"clientName\":\"Admin\"}");
-    EXPECT_NE(lines[7].find("\"suggestedClientId\":1,\"suggestedRuleId\":null,"
-                            "\"suggestedBecause\":\"the program told Tidemark which client it was\""),
-              std::string::npos)
+    EXPECT_NE(
+        lines[7].find("\"suggestedClientId\":1,\"suggestedRuleId\":null,"
+                      "\"suggestedBecause\":\"the program told Tidemark which client it was\""),
+        std::string::npos)
         << lines[7];
 }

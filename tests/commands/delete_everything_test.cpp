@@ -98,9 +98,12 @@ TEST(DeleteEverything, WithdrawsWhatIsSharedThenDeletesTheTrackingAndKeepsTheRes
             ASSERT_TRUE(write_rule(seed, rule));
             rule_count = static_cast<int64_t>(load_rules(seed).value().size());
             client_count = static_cast<int64_t>(seed.list_clients().value().size());
-            ASSERT_TRUE(seed.insert_sample({"editor", "plan", std::nullopt, kDay - 7200, kDay - 3600}));
-            ASSERT_TRUE(seed.insert_sample({"editor", "plan", std::nullopt, kDay + 3600, kDay + 7200}));
-            ASSERT_TRUE(seed.insert_sample({"mail", "inbox", std::nullopt, kDay + 7200, kDay + 7500}));
+            ASSERT_TRUE(
+                seed.insert_sample({"editor", "plan", std::nullopt, kDay - 7200, kDay - 3600}));
+            ASSERT_TRUE(
+                seed.insert_sample({"editor", "plan", std::nullopt, kDay + 3600, kDay + 7200}));
+            ASSERT_TRUE(
+                seed.insert_sample({"mail", "inbox", std::nullopt, kDay + 7200, kDay + 7500}));
             for (const char* key : kForgotten) {
                 ASSERT_TRUE(seed.set_setting(key, "1"));
             }
@@ -117,11 +120,12 @@ TEST(DeleteEverything, WithdrawsWhatIsSharedThenDeletesTheTrackingAndKeepsTheRes
         ASSERT_TRUE(engine->accept_consent(kNow - 60));
         if (c.signed_in) {
             const std::string sealed = protect_secret(protection, "tok-1").value();
-            ASSERT_TRUE(engine->save_session(sealed, "a@b.c", {{"org-1", "Harbour & Co"}}, "org-1"));
+            ASSERT_TRUE(
+                engine->save_session(sealed, "a@b.c", {{"org-1", "Harbour & Co"}}, "org-1"));
         }
         auto api = std::make_shared<WatchingTransport>(
-            dir,
-            c.offline ? ApiReply(std::unexpected("Could not connect")) : ApiReply(ApiAnswer{204, {}}));
+            dir, c.offline ? ApiReply(std::unexpected("Could not connect"))
+                           : ApiReply(ApiAnswer{204, {}}));
         CommandState state;
         state.engine = engine;
         state.api = api;
@@ -147,7 +151,8 @@ TEST(DeleteEverything, WithdrawsWhatIsSharedThenDeletesTheTrackingAndKeepsTheRes
 
         Store after = open_db(dir);
         EXPECT_EQ(stored_stretches(after), 0);
-        for (const char* key : kForgotten) EXPECT_EQ(after.get_setting(key).value(), std::nullopt) << key;
+        for (const char* key : kForgotten)
+            EXPECT_EQ(after.get_setting(key).value(), std::nullopt) << key;
         EXPECT_EQ(after.get_setting(kLiveShare).value(), "on");
         EXPECT_EQ(after.get_setting(kSessionToken).value().has_value(), c.signed_in);
         EXPECT_EQ(static_cast<int64_t>(after.list_clients().value().size()), client_count);

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "commands/dispatch.hpp"
 
+#include <gtest/gtest.h>
 
 #include "base/time.hpp"
 #include "commands/clock.hpp"
-#include "commands/dispatch.hpp"
 
 using namespace tidemark;
 
@@ -36,7 +36,8 @@ TEST(CommandDispatch, UnknownNames) {
 
 TEST(CommandDispatch, SharedStateIsTakenBeforeArguments) {
     CommandState without_engine;
-    EXPECT_EQ(dispatch_command(without_engine, "set_reminder", CommandArgs(nlohmann::json::object())),
-              (CommandAnswer{false,
-                             "command `set_reminder` takes the state `Engine`, which is not managed"}));
+    EXPECT_EQ(
+        dispatch_command(without_engine, "set_reminder", CommandArgs(nlohmann::json::object())),
+        (CommandAnswer{false,
+                       "command `set_reminder` takes the state `Engine`, which is not managed"}));
 }

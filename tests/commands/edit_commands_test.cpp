@@ -14,8 +14,9 @@ constexpr const char* kDay = "1699920000";
 std::string observe_editor_for(int secs) {
     std::string script;
     for (int t = 0; t <= secs; t += 5) {
-        script += "@now " + std::to_string(1700000000 + t) +
-                  "\n@observe {\"program\":\"Editor\",\"title\":\"x\",\"location\":null,\"idle\":0}\n";
+        script +=
+            "@now " + std::to_string(1700000000 + t) +
+            "\n@observe {\"program\":\"Editor\",\"title\":\"x\",\"location\":null,\"idle\":0}\n";
     }
     return script + "@flush\n";
 }
@@ -29,11 +30,11 @@ std::string call(const std::string& name, const std::string& args) {
 TEST(EditCommands, RangeListsAreReadWhole) {
     test::Harness h;
     const std::string day = std::string("{\"dayStart\":") + kDay + ",\"ranges\":";
-    auto lines = h.run(call("delete_sessions", day + "[[100]]}") +
-                       call("delete_sessions", day + "[{\"from\":100}]}") +
-                       call("delete_sessions", day + "[[1,2,3]]}") +
-                       call("delete_sessions", day + "[]}") +
-                       call("delete_sessions", day + "[[1700000000,1699999000]]}"));
+    auto lines =
+        h.run(call("delete_sessions", day + "[[100]]}") +
+              call("delete_sessions", day + "[{\"from\":100}]}") +
+              call("delete_sessions", day + "[[1,2,3]]}") + call("delete_sessions", day + "[]}") +
+              call("delete_sessions", day + "[[1700000000,1699999000]]}"));
     EXPECT_EQ(lines, (Lines{
                          "refused\tinvalid args `ranges` for command `delete_sessions`: element 0: "
                          "found an array of 1 values where [from, to] was expected",
@@ -51,16 +52,17 @@ TEST(EditCommands, RangeListsAreReadWhole) {
 TEST(EditCommands, AssignConfirmAndAddTimeOnAScriptedDay) {
     test::Harness h;
     const std::string day = std::string("{\"dayStart\":") + kDay;
-    auto lines = h.run(std::string(kStart) + observe_editor_for(60) +
-                       call("assign", day + ",\"ranges\":[[1700000000,1700000100]],\"clientId\":1}") +
-                       call("confirm_day", day + "}") +
-                       call("delete_sessions", day + ",\"ranges\":[{\"from\":1700000000,\"to\":1700000100}]}") +
-                       call("add_time", day + ",\"from\":1699990000,\"to\":1699990059,\"clientId\":1,"
-                                              "\"note\":\"\",\"activityType\":\"\"}") +
-                       call("add_meeting", day + ",\"from\":1699990000,\"to\":1699993600,\"clientId\":2,"
-                                                 "\"projectId\":null,\"title\":\"Weekly\",\"note\":\"\","
-                                                 "\"activityType\":\"\"}") +
-                       call("empty_recycle_bin", "{}") + call("delete_today", "{}"));
+    auto lines = h.run(
+        std::string(kStart) + observe_editor_for(60) +
+        call("assign", day + ",\"ranges\":[[1700000000,1700000100]],\"clientId\":1}") +
+        call("confirm_day", day + "}") +
+        call("delete_sessions", day + ",\"ranges\":[{\"from\":1700000000,\"to\":1700000100}]}") +
+        call("add_time", day + ",\"from\":1699990000,\"to\":1699990059,\"clientId\":1,"
+                               "\"note\":\"\",\"activityType\":\"\"}") +
+        call("add_meeting", day + ",\"from\":1699990000,\"to\":1699993600,\"clientId\":2,"
+                                  "\"projectId\":null,\"title\":\"Weekly\",\"note\":\"\","
+                                  "\"activityType\":\"\"}") +
+        call("empty_recycle_bin", "{}") + call("delete_today", "{}"));
     ASSERT_EQ(lines.size(), 37u);
     auto reply = [&](size_t from_end) { return lines[lines.size() - from_end]; };
     EXPECT_NE(reply(7).find("\"assignedSecs\":60,"), std::string::npos) << reply(7);
@@ -71,10 +73,12 @@ TEST(EditCommands, AssignConfirmAndAddTimeOnAScriptedDay) {
     EXPECT_EQ(reply(4), "refused\tAdd at least a minute");
     EXPECT_TRUE(reply(3).starts_with("ok\t{\"view\":{\"dayStart\":1699920000,")) << reply(3);
     EXPECT_TRUE(reply(3).ends_with("\"addedSecs\":3600,\"keptSecs\":0}")) << reply(3);
-    EXPECT_NE(reply(3).find("\"programs\":[\"Calendar\"],\"titles\":[\"Weekly\"]"), std::string::npos);
+    EXPECT_NE(reply(3).find("\"programs\":[\"Calendar\"],\"titles\":[\"Weekly\"]"),
+              std::string::npos);
     EXPECT_EQ(reply(2), "ok\t0");
-    EXPECT_EQ(reply(1), "ok\t{\"consented\":true,\"pausedUntil\":null,\"running\":true,"
-                        "\"notedSecsToday\":0,\"needsSignIn\":false}");
+    EXPECT_EQ(reply(1),
+              "ok\t{\"consented\":true,\"pausedUntil\":null,\"running\":true,"
+              "\"notedSecsToday\":0,\"needsSignIn\":false}");
 }
 
 TEST(EditCommands, OptionalArgumentsAbsentOrNull) {
@@ -87,8 +91,10 @@ TEST(EditCommands, OptionalArgumentsAbsentOrNull) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_TRUE(lines[0].starts_with("ok\t{\"dayStart\":1699920000,"));
     EXPECT_EQ(lines[1], lines[0]);
-    EXPECT_EQ(lines[2], "refused\tinvalid args `clientId` for command `accept_suggestions`: found a "
-                        "string where a whole number in the signed 64-bit range was expected");
-    EXPECT_EQ(lines[3], "refused\tinvalid args `activityType` for command `set_block_note`: command "
-                        "set_block_note missing required key activityType");
+    EXPECT_EQ(lines[2],
+              "refused\tinvalid args `clientId` for command `accept_suggestions`: found a "
+              "string where a whole number in the signed 64-bit range was expected");
+    EXPECT_EQ(lines[3],
+              "refused\tinvalid args `activityType` for command `set_block_note`: command "
+              "set_block_note missing required key activityType");
 }

@@ -17,7 +17,7 @@
 namespace tidemark::test {
 
 class Harness {
-public:
+  public:
     Harness() {
         std::random_device rd;
         dir_ = std::filesystem::temp_directory_path() /
@@ -53,7 +53,7 @@ public:
         return lines;
     }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -1,8 +1,9 @@
+#include "harness.hpp"
+
 #include <gtest/gtest.h>
 
 #include "commands/app_state.hpp"
 #include "engine/session.hpp"
-#include "harness.hpp"
 #include "platform/linux/token_protection.hpp"
 #include "store/store.hpp"
 
@@ -50,8 +51,8 @@ TEST(CommandHarness, StoresASignInSealedForTheUser) {
     ASSERT_TRUE(sealed && *sealed);
     EXPECT_EQ(sealed->value().find("tok-1"), std::string::npos);
     KeyFileTokenProtection protection(h.dir() / "config" / "com.marrowfen.tidemark");
-    auto session = load_session([&](std::string_view key) { return store->get_setting(key); },
-                                protection);
+    auto session =
+        load_session([&](std::string_view key) { return store->get_setting(key); }, protection);
     ASSERT_TRUE(session && *session);
     EXPECT_EQ((*session)->token, "tok-1");
     EXPECT_EQ((*session)->email, "ann@example.com");

@@ -16,8 +16,8 @@ TEST(LocationRules, AnAddressAndAFolderSuggestTheirClient) {
         const char* place;     // as the day shows it
     };
     const Case cases[] = {
-        {"chromium", "Invoice one - Chromium", "127.0.0.1:41159/invoices/one",
-         "127.0.0.1/invoices", "https://127.0.0.1/invoices/one"},
+        {"chromium", "Invoice one - Chromium", "127.0.0.1:41159/invoices/one", "127.0.0.1/invoices",
+         "https://127.0.0.1/invoices/one"},
         {"firefox-esr", "Orders", "https://Shop.Example/orders/?page=2", "shop.example/orders",
          "https://shop.example/orders"},
         {"thunar", "Acme - Thunar", "/home/me/Clients/Acme", "/home/me/clients/acme",

@@ -1,8 +1,8 @@
+#include "commands/mini_window.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "commands/mini_window.hpp"
 
 using namespace tidemark;
 using Log = std::vector<std::string>;
@@ -38,7 +38,9 @@ struct FakeWindow : WindowOps {
     }
     static std::string logical(LogicalSize s) { return pair(s.width, s.height, "x") + " logical"; }
 
-    std::expected<bool, std::string> is_maximized() override { return read("maximized", maximized); }
+    std::expected<bool, std::string> is_maximized() override {
+        return read("maximized", maximized);
+    }
     std::expected<PhysicalPoint, std::string> outer_position() override {
         return read("position", position);
     }
@@ -48,8 +50,14 @@ struct FakeWindow : WindowOps {
     std::expected<PhysicalSize, std::string> inner_size() override { return read("inner", inner); }
     std::optional<Monitor> monitor() override { return screen; }
 
-    Step maximize() override { maximized = true; return step("maximize", ""); }
-    Step unmaximize() override { maximized = false; return step("unmaximize", ""); }
+    Step maximize() override {
+        maximized = true;
+        return step("maximize", "");
+    }
+    Step unmaximize() override {
+        maximized = false;
+        return step("unmaximize", "");
+    }
     Step set_decorations(bool on) override {
         auto done = step("decorations", on ? "on" : "off");
         if (done) decorated = on;
@@ -130,8 +138,7 @@ TEST(MiniWindow, MaximizedWindowIsUnmaximizedAndMaximizedAgain) {
     EXPECT_EQ(w.log, concat({{"unmaximize"}, kMakeSmall, {"move 1564,836"}}));
     w.log.clear();
     ASSERT_TRUE(exit_mini(&w, saved));
-    EXPECT_EQ(w.log,
-              concat({kMakeNormal, {"size 1200x900", "move 100,80", "maximize", "focus"}}));
+    EXPECT_EQ(w.log, concat({kMakeNormal, {"size 1200x900", "move 100,80", "maximize", "focus"}}));
     EXPECT_TRUE(w.maximized);
 }
 
@@ -181,8 +188,7 @@ TEST(MiniWindow, CornerMarginFollowsTheScaleFactor) {
              // A monitor left of and above the main one.
              Case{1.0, {-2560, -40}, {-510 - 16, -40 + 1400 - 282 - 16}},
          }) {
-        EXPECT_EQ(mini_corner_position(Monitor{c.origin, {2560, 1400}, c.scale}, outer),
-                  c.expected)
+        EXPECT_EQ(mini_corner_position(Monitor{c.origin, {2560, 1400}, c.scale}, outer), c.expected)
             << c.scale;
     }
     // Far out of range is held at the edge of 32 bits rather than wrapping.

@@ -54,6 +54,8 @@ std::string now_on_with_rule(const std::filesystem::path& dir, bool client_exist
 
 TEST(NowOn, NamesTheClientOrSaysAwayWhenItIsGone) {
     TempDir with_client, without_client;
-    EXPECT_EQ(now_on_with_rule(with_client.path, true), R"({"state":"client","clientName":"Acme"})");
-    EXPECT_EQ(now_on_with_rule(without_client.path, false), R"({"state":"away","clientName":null})");
+    EXPECT_EQ(now_on_with_rule(with_client.path, true),
+              R"({"state":"client","clientName":"Acme"})");
+    EXPECT_EQ(now_on_with_rule(without_client.path, false),
+              R"({"state":"away","clientName":null})");
 }

@@ -38,8 +38,8 @@ TEST(ProgramCommands, NamesAreTheShellHostsThenWhatIsStoredAndFitToShow) {
     {
         Store store = open_data(h);
         for (const auto& [program, label] : std::vector<std::pair<std::string, std::string>>{
-                 {"searchhost", "Search"},         // replaces "Windows"
-                 {"lockapp", "Lock\nscreen"},      // line break: left out, "Windows" stays
+                 {"searchhost", "Search"},     // replaces "Windows"
+                 {"lockapp", "Lock\nscreen"},  // line break: left out, "Windows" stays
                  {"code", "Code \"Editor\""},
                  {"blank", ""},
                  {"c1", "Next\u0085line"},
@@ -62,8 +62,8 @@ TEST(ProgramCommands, NamesAreTheShellHostsThenWhatIsStoredAndFitToShow) {
 TEST(ProgramCommands, ShellHostNamesReplaceWhatTheMapHeld) {
     ProgramTextMap names{{"lockapp", "Lock"}, {"code", "Code"}};
     add_shell_host_names(std::vector<std::string>{"lockapp", "pickerhost"}, names);
-    EXPECT_EQ(names, (ProgramTextMap{{"code", "Code"}, {"lockapp", "Windows"},
-                                     {"pickerhost", "Windows"}}));
+    EXPECT_EQ(names, (ProgramTextMap{
+                         {"code", "Code"}, {"lockapp", "Windows"}, {"pickerhost", "Windows"}}));
 }
 
 TEST(ProgramCommands, IconsAreDataAddressesOfTheStoredPictures) {
@@ -124,9 +124,11 @@ TEST(ProgramCommands, RemovePastErasesOnlyTheProgramsUnconfirmedTime) {
     {
         Store store = open_data(h);
         for (const auto& [program, title, start] :
-             std::vector<std::tuple<std::string, std::string, int64_t>>{
-                 {"Slack", "a", 1000}, {"slack", "b", 1100}, {"Slack", "c", 5000},
-                 {"code", "d", 1200}, {"zed", "e", 1300}}) {
+             std::vector<std::tuple<std::string, std::string, int64_t>>{{"Slack", "a", 1000},
+                                                                        {"slack", "b", 1100},
+                                                                        {"Slack", "c", 5000},
+                                                                        {"code", "d", 1200},
+                                                                        {"zed", "e", 1300}}) {
             FinishedSession s;
             s.program = program;
             s.title = title;

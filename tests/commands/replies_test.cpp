@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "commands/replies.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tidemark;
 
@@ -38,19 +38,18 @@ TEST(Replies, DayViewKeepsEveryKeyInOrder) {
     day.blocks = {bare, full};
     day.totals = {{7, 100}};
     day.away = {{31, 40}};
-    EXPECT_EQ(
-        reply_json(day),
-        R"({"dayStart":1699916400,"notedSecs":130,"assignedSecs":100,"unassignedSecs":30,)"
-        R"("confirmedSecs":0,"blocks":[)"
-        R"({"start":1,"end":31,"notedSecs":30,"clientId":null,"projectId":null,)"
-        R"("suggestedClientId":null,"suggestedRuleId":null,"suggestedBecause":null,)"
-        R"("confirmed":false,"programs":[],"titles":[],"privateSecs":0,"note":null,)"
-        R"("activityType":null},)"
-        R"({"start":40,"end":140,"notedSecs":100,"clientId":7,"projectId":"j-1",)"
-        R"("suggestedClientId":8,"suggestedRuleId":9,"suggestedBecause":"title holds \"x\"",)"
-        R"("confirmed":true,"programs":["Editor","Mail"],"titles":["Q\\3\t\n\u0001/é"],)"
-        R"("privateSecs":5,"note":"n","activityType":"review"}],)"
-        R"("totals":[{"clientId":7,"secs":100}],"away":[{"start":31,"end":40}]})");
+    EXPECT_EQ(reply_json(day),
+              R"({"dayStart":1699916400,"notedSecs":130,"assignedSecs":100,"unassignedSecs":30,)"
+              R"("confirmedSecs":0,"blocks":[)"
+              R"({"start":1,"end":31,"notedSecs":30,"clientId":null,"projectId":null,)"
+              R"("suggestedClientId":null,"suggestedRuleId":null,"suggestedBecause":null,)"
+              R"("confirmed":false,"programs":[],"titles":[],"privateSecs":0,"note":null,)"
+              R"("activityType":null},)"
+              R"({"start":40,"end":140,"notedSecs":100,"clientId":7,"projectId":"j-1",)"
+              R"("suggestedClientId":8,"suggestedRuleId":9,"suggestedBecause":"title holds \"x\"",)"
+              R"("confirmed":true,"programs":["Editor","Mail"],"titles":["Q\\3\t\n\u0001/é"],)"
+              R"("privateSecs":5,"note":"n","activityType":"review"}],)"
+              R"("totals":[{"clientId":7,"secs":100}],"away":[{"start":31,"end":40}]})");
 }
 
 TEST(Replies, WeekDetailBinAndSmallRecords) {
@@ -73,7 +72,8 @@ TEST(Replies, WeekDetailBinAndSmallRecords) {
               R"({"programs":[["Editor",60]],"windows":[{"program":"Editor","title":"a.txt",)"
               R"("secs":60}],"places":[{"place":"example.com","secs":20}],)"
               R"("timeline":[{"start":0,"end":60,"program":"Editor","title":"a.txt"}]})");
-    EXPECT_EQ(reply_json(BlockDetail{}), R"({"programs":[],"windows":[],"places":[],"timeline":[]})");
+    EXPECT_EQ(reply_json(BlockDetail{}),
+              R"({"programs":[],"windows":[],"places":[],"timeline":[]})");
 
     std::vector<RecycledBlock> bin = {{10, 20, 10, {"Editor"}, {}, 99}};
     EXPECT_EQ(reply_json(bin), R"([{"start":10,"end":20,"notedSecs":10,"programs":["Editor"],)"

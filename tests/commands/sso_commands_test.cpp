@@ -31,10 +31,9 @@ class SsoCommands : public ::testing::Test {
 
     std::vector<std::string> run(test::Harness& h, const std::string& script,
                                  const std::string& browser = bin("tidemark-test-browser")) {
-        return h.run(script,
-                     "TIDEMARK_API='" + server.base() + "' TIDEMARK_BROWSER='" + browser +
-                         "' TIDEMARK_TEST_BROWSER_LOG='" + (h.dir() / "browser.log").string() +
-                         "'");
+        return h.run(script, "TIDEMARK_API='" + server.base() + "' TIDEMARK_BROWSER='" + browser +
+                                 "' TIDEMARK_TEST_BROWSER_LOG='" +
+                                 (h.dir() / "browser.log").string() + "'");
     }
 
     void control(const nlohmann::json& body) {
@@ -83,8 +82,8 @@ TEST_F(SsoCommands, LookUpThenBrowserSignInStoresWhatTheEmailedCodeWould) {
 
     // The e-mailed code gives the very same stored sign-in.
     test::Harness by_code;
-    auto coded = run(by_code,
-                     "verify_code\t{\"email\":\"sam@sso.example\",\"code\":\"1\"}\naccount_info\n");
+    auto coded =
+        run(by_code, "verify_code\t{\"email\":\"sam@sso.example\",\"code\":\"1\"}\naccount_info\n");
     ASSERT_EQ(coded.size(), 2u);
     EXPECT_EQ(coded[1], lines[5]);
 
@@ -110,9 +109,14 @@ TEST_F(SsoCommands, RefusedSignInsGiveTheirSentenceAndStoreNothing) {
         std::string refusal;
     };
     const Case cases[] = {
-        {[&] { control({{"error", "Your account\r\nis locked.\x07"}}); },
+        {[&] {
+             control({{"error", "Your account\r\nis locked.\x07"}});
+         },
          "Your account is locked."},
-        {[&] { control({{"challenge", "forged"}}); }, "The sign-in could not be checked."},
+        {[&] {
+             control({{"challenge", "forged"}});
+         },
+         "The sign-in could not be checked."},
         {[&] {
              FakeReply r;
              r.status = 401;
@@ -154,8 +158,8 @@ TEST_F(SsoCommands, CancelEndsTheWaitAndOnlyAWaitThatHasBegun) {
     EXPECT_FALSE(call("sso_sign_in", "{}").ok);
     EXPECT_TRUE(state.sso_cancel->load()) << "a refused sign-in leaves the flag alone";
 
-    auto waiting = std::async(std::launch::async,
-                              [&] { return call("sso_sign_in", R"({"email":"sam@sso.example"})"); });
+    auto waiting = std::async(
+        std::launch::async, [&] { return call("sso_sign_in", R"({"email":"sam@sso.example"})"); });
     browser_opened.get_future().wait();
     EXPECT_EQ(call("sso_cancel", "{}"), (CommandAnswer{true, "null"}));
     EXPECT_EQ(waiting.get(), (CommandAnswer{false, "Sign-in cancelled."}));

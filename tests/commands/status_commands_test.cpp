@@ -22,48 +22,48 @@ std::string status(bool consented, const char* paused_until, bool running) {
 
 TEST(StatusCommands, ReminderAndItsArguments) {
     test::Harness h;
-    EXPECT_EQ(h.run("get_reminder\t{}\n"
-                    "set_reminder\t{\"secs\":86400}\n"
-                    "set_reminder\t{\"secs\":-1}\n"
-                    "set_reminder\t{}\n"
-                    "set_reminder\t{\"secs\":3600.0}\n"
-                    "set_reminder\t{\"secs\":\"3600\"}\n"
-                    "get_reminder\t{}\n"
-                    "set_reminder\t{\"secs\":0}\n"
-                    "set_reminder\t{\"secs\":86399,\"extra\":1}\n"
-                    "get_reminder\t{}\n"),
-              (Lines{
-                  "ok\t61200",
-                  "refused\tPick a time of day",
-                  "refused\tPick a time of day",
-                  "refused\tinvalid args `secs` for command `set_reminder`: command set_reminder "
-                  "missing required key secs",
-                  "refused\tinvalid args `secs` for command `set_reminder`: found the number 3600.0 "
-                  "where a whole number in the signed 64-bit range was expected",
-                  "refused\tinvalid args `secs` for command `set_reminder`: found a string where a "
-                  "whole number in the signed 64-bit range was expected",
-                  "ok\t61200",
-                  "ok\t0",
-                  "ok\t86399",
-                  "ok\t86399",
-              }));
+    EXPECT_EQ(
+        h.run("get_reminder\t{}\n"
+              "set_reminder\t{\"secs\":86400}\n"
+              "set_reminder\t{\"secs\":-1}\n"
+              "set_reminder\t{}\n"
+              "set_reminder\t{\"secs\":3600.0}\n"
+              "set_reminder\t{\"secs\":\"3600\"}\n"
+              "get_reminder\t{}\n"
+              "set_reminder\t{\"secs\":0}\n"
+              "set_reminder\t{\"secs\":86399,\"extra\":1}\n"
+              "get_reminder\t{}\n"),
+        (Lines{
+            "ok\t61200",
+            "refused\tPick a time of day",
+            "refused\tPick a time of day",
+            "refused\tinvalid args `secs` for command `set_reminder`: command set_reminder "
+            "missing required key secs",
+            "refused\tinvalid args `secs` for command `set_reminder`: found the number 3600.0 "
+            "where a whole number in the signed 64-bit range was expected",
+            "refused\tinvalid args `secs` for command `set_reminder`: found a string where a "
+            "whole number in the signed 64-bit range was expected",
+            "ok\t61200",
+            "ok\t0",
+            "ok\t86399",
+            "ok\t86399",
+        }));
 }
 
 TEST(StatusCommands, ConsentPauseAndResume) {
     test::Harness h;
-    EXPECT_EQ(h.run(std::string(kClock) +
-                    "get_status\t{}\n"
-                    "accept_consent\t{}\n"
-                    "pause\t{\"choice\":\"10Min\"}\n"
-                    "pause\t{\"choice\":\" 10min\"}\n"
-                    "pause\t{\"choice\":\"\"}\n"
-                    "pause\t{\"choice\":10}\n"
-                    "get_status\t{}\n"
-                    "pause\t{\"choice\":\"10min\"}\n"
-                    "pause\t{\"choice\":\"1hour\"}\n"
-                    "resume\t{}\n"
-                    "@now 1700002799\n"
-                    "pause\t{\"choice\":\"tomorrow\"}\n"),
+    EXPECT_EQ(h.run(std::string(kClock) + "get_status\t{}\n"
+                                          "accept_consent\t{}\n"
+                                          "pause\t{\"choice\":\"10Min\"}\n"
+                                          "pause\t{\"choice\":\" 10min\"}\n"
+                                          "pause\t{\"choice\":\"\"}\n"
+                                          "pause\t{\"choice\":10}\n"
+                                          "get_status\t{}\n"
+                                          "pause\t{\"choice\":\"10min\"}\n"
+                                          "pause\t{\"choice\":\"1hour\"}\n"
+                                          "resume\t{}\n"
+                                          "@now 1700002799\n"
+                                          "pause\t{\"choice\":\"tomorrow\"}\n"),
               (Lines{
                   "ok",
                   "ok",
@@ -88,13 +88,12 @@ TEST(StatusCommands, ConsentPauseAndResume) {
 
 TEST(StatusCommands, WelcomeBack) {
     test::Harness h;
-    EXPECT_EQ(h.run(std::string(kClock) +
-                    "get_welcome_back\t{}\n"
-                    "set_welcome_back\t{\"on\":1}\n"
-                    "set_welcome_back\t{\"on\":false}\n"
-                    "get_welcome_back\t{}\n"
-                    "pending_return\t{}\n"
-                    "dismiss_return\t{}\n"),
+    EXPECT_EQ(h.run(std::string(kClock) + "get_welcome_back\t{}\n"
+                                          "set_welcome_back\t{\"on\":1}\n"
+                                          "set_welcome_back\t{\"on\":false}\n"
+                                          "get_welcome_back\t{}\n"
+                                          "pending_return\t{}\n"
+                                          "dismiss_return\t{}\n"),
               (Lines{
                   "ok",
                   "ok",

@@ -185,8 +185,7 @@ TEST_F(EditingTest, AssignChecksEveryRangeFirst) {
         auto view = engine().assign(kDay, {{kDay, kDay + 600}, c.second}, acme, "j");
         ASSERT_FALSE(view);
         EXPECT_EQ(view.error(), "That time is not in this day");
-        EXPECT_THAT(all_rows(),
-                    ElementsAre(Row{0, 600, {}, false}, Row{kH, kH + 600, {}, false}));
+        EXPECT_THAT(all_rows(), ElementsAre(Row{0, 600, {}, false}, Row{kH, kH + 600, {}, false}));
     }
 }
 
@@ -252,8 +251,7 @@ TEST_F(EditingTest, AWriteFailingPartWayLeavesEveryRangeAsItWas) {
         auto view = c.edit();
         ASSERT_FALSE(view);
         EXPECT_THAT(view.error(), ::testing::HasSubstr("disk I/O error"));
-        EXPECT_THAT(all_rows(),
-                    ElementsAre(Row{0, 600, {}, false}, Row{kH, kH + 600, {}, false}));
+        EXPECT_THAT(all_rows(), ElementsAre(Row{0, 600, {}, false}, Row{kH, kH + 600, {}, false}));
     }
 }
 

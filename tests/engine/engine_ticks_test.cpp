@@ -1,9 +1,9 @@
 #include "engine/engine_ticks.hpp"
-#include "engine/repair_worker.hpp"
 
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.hpp"
+#include "engine/repair_worker.hpp"
 #include "engine/tick_fakes.hpp"
 #include "platform/fake/time_zone.hpp"
 
@@ -150,7 +150,8 @@ TEST_F(EngineTicksTest, ClientsLeftOutAreKeptUntilTheClashIsGone) {
                              "o1"));
     ok(engine().save_server_clients("o2", {{"s2", "Acme", {}, false}}));
     ok(engine().save_server_clients(
-        "o1", {{"s1", "ACME", {}, false}, {"s3", "nb:admin", {}, false}, {"s4", "Zeta", {}, false}}));
+        "o1",
+        {{"s1", "ACME", {}, false}, {"s3", "nb:admin", {}, false}, {"s4", "Zeta", {}, false}}));
     EXPECT_EQ(ok(engine().clients_left_out()), (std::vector<std::string>{"ACME", "nb:admin"}));
     ok(engine().set_session_org("o2"));
     EXPECT_EQ(ok(engine().clients_left_out()), std::vector<std::string>{}) << "o1's, not o2's";

@@ -68,9 +68,9 @@ TEST_F(EngineTest, IgnoringWritesTheOpenStretchAndCanEraseUnconfirmedPast) {
 TEST_F(EngineTest, ARefusedIgnoreChangesNothing) {
     consent();
     ok(side().insert_sample({"slack", "t", std::nullopt, kT0 - 600, kT0 - 540, false}));
-    ok(side().db().exec(
-        "CREATE TRIGGER keep_rows BEFORE DELETE ON activity_sample "
-        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"));
+    ok(
+        side().db().exec("CREATE TRIGGER keep_rows BEFORE DELETE ON activity_sample "
+                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"));
     EXPECT_FALSE(engine().ignore_program("slack", true, kT0));
     EXPECT_EQ(engine().ignored_programs().value(), Names{});
     EXPECT_EQ(rows().size(), 1u);

@@ -37,7 +37,8 @@ struct FakeEngine : TickEngine {
                                                                             .paused_until = {},
                                                                             .running = true,
                                                                             .noted_secs_today = 0,
-                                                                            .needs_sign_in = false, .problem = {}};
+                                                                            .needs_sign_in = false,
+                                                                            .problem = {}};
     std::expected<std::vector<HintClient>, std::string> clients = std::vector<HintClient>{};
     std::expected<bool, std::string> reminder = false;
     std::expected<std::optional<PendingReturn>, std::string> away = std::nullopt;

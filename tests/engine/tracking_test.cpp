@@ -193,8 +193,11 @@ TEST_F(Tracking, ScriptedSamples) {
          std::vector{sample(3600)} + every5(0, 100) + std::vector{close_at(105)},
          {{0, 105}}},
         {"an idle sample or an end with a clock put back keeps the stretch",
-         every5(3600, 3650) + std::vector{close_at(0)} + every5(4000, 4020) +
-             std::vector{[] { Step s = sample(10); s.idle = 500; return s; }()},
+         every5(3600, 3650) + std::vector{close_at(0)} + every5(4000, 4020) + std::vector{[] {
+             Step s = sample(10);
+             s.idle = 500;
+             return s;
+         }()},
          {{3600, 3650}, {4000, 4020}}},
         {"flush after the window went unseen writes nothing",
          every5(0, 10) + std::vector{flush_at(40)},

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/tray_picture.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tidemark;
 
@@ -33,9 +33,12 @@ Counts count(const TrayPicture& p, Px disc) {
             const Px x = at(p, r, col);
             if (x == kClear) continue;
             ++c.opaque;
-            if (x == kWhite) ++c.white;
-            else if (x == disc) ++c.disc;
-            else ++c.other;
+            if (x == kWhite)
+                ++c.white;
+            else if (x == disc)
+                ++c.disc;
+            else
+                ++c.other;
         }
     }
     return c;
@@ -44,10 +47,14 @@ Counts count(const TrayPicture& p, Px disc) {
 }  // namespace
 
 TEST(TrayPicture, PixelCountsPerState) {
-    struct Case { TrayIconState state; Px disc; int white; };
-    for (auto c : {Case{TrayIconState::Running, kGreen, 175},
-                   Case{TrayIconState::Paused, kAmber, 248},
-                   Case{TrayIconState::Off, kGrey, 175}}) {
+    struct Case {
+        TrayIconState state;
+        Px disc;
+        int white;
+    };
+    for (auto c :
+         {Case{TrayIconState::Running, kGreen, 175}, Case{TrayIconState::Paused, kAmber, 248},
+          Case{TrayIconState::Off, kGrey, 175}}) {
         const TrayPicture p = draw_tray_icon(c.state);
         ASSERT_EQ(p.size(), 4096u);
         const Counts n = count(p, c.disc);
@@ -92,8 +99,12 @@ TEST(TrayPicture, OffDiffersFromRunningOnlyInColour) {
 
 TEST(TrayStatus, TextsAndStates) {
     struct Case {
-        bool consented; std::optional<int64_t> paused; int64_t secs; bool sign_in;
-        const char* text; TrayIconState state;
+        bool consented;
+        std::optional<int64_t> paused;
+        int64_t secs;
+        bool sign_in;
+        const char* text;
+        TrayIconState state;
     };
     const auto R = TrayIconState::Running, P = TrayIconState::Paused, O = TrayIconState::Off;
     for (auto c : std::vector<Case>{
@@ -109,8 +120,12 @@ TEST(TrayStatus, TextsAndStates) {
              {true, std::nullopt, 21599, false, "Running, 5h 59m today", R},
              {true, 0, 5400, false, "Paused, 1h 30m today", P},
          }) {
-        DayStatus s{.consented = c.consented, .paused_until = c.paused, .running = true,
-                         .noted_secs_today = c.secs, .needs_sign_in = c.sign_in, .problem = {}};
+        DayStatus s{.consented = c.consented,
+                    .paused_until = c.paused,
+                    .running = true,
+                    .noted_secs_today = c.secs,
+                    .needs_sign_in = c.sign_in,
+                    .problem = {}};
         EXPECT_EQ(tray_status_text(s), c.text);
         EXPECT_EQ(tray_icon_state(s), c.state) << c.text;
     }
@@ -124,7 +139,12 @@ TEST(TrayStatus, LiveLine) {
     auto live = [](std::optional<std::string> state, std::optional<std::string> name) {
         return Live(LiveLineFacts{std::move(state), std::move(name)});
     };
-    struct Case { bool signed_in; Switch share; Live facts; const char* want; };
+    struct Case {
+        bool signed_in;
+        Switch share;
+        Live facts;
+        const char* want;
+    };
     for (const auto& c : std::vector<Case>{
              {true, on, live(std::nullopt, std::nullopt),
               "Your business can see which client you are on"},

@@ -248,10 +248,14 @@ TEST(AwayMayEndWithin, NeverRulesOutWhatTheWholeDayAnnounces) {
     // over an away period, plainly away, or overlapping.
     const auto gap = [&] {
         switch (pick(0, 5)) {
-            case 0: return pick(895, 905);
-            case 1: return pick(1000, 3000);
-            case 2: return pick(-100, -1);
-            default: return pick(0, 30);
+            case 0:
+                return pick(895, 905);
+            case 1:
+                return pick(1000, 3000);
+            case 2:
+                return pick(-100, -1);
+            default:
+                return pick(0, 30);
         }
     };
     int ruled_out = 0, announced = 0;

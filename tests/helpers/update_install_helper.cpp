@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
     update::UpdaterHooks hooks;
     hooks.store_open_stretch = [] {
-        if (const char* path = std::getenv("TIDEMARK_HELPER_STORED")) std::ofstream(path) << "stored\n";
+        if (const char* path = std::getenv("TIDEMARK_HELPER_STORED"))
+            std::ofstream(path) << "stored\n";
     };
     hooks.end_program = [] { std::printf("ending\n"); };
     CommandState state;

@@ -29,15 +29,16 @@ int main(int argc, char** argv) {
     const xcb_atom_t net_name = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
     int found = 0;
     const xcb_window_t* kids = tree ? xcb_query_tree_children(tree) : nullptr;
     for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
         auto* n = xcb_get_property_reply(c, xcb_get_property(c, 0, kids[i], net_name, utf8, 0, 256),
                                          nullptr);
-        const bool match = n && std::string(static_cast<char*>(xcb_get_property_value(n)),
-                                            static_cast<size_t>(xcb_get_property_value_length(n))) ==
-                                    argv[1];
+        const bool match =
+            n && std::string(static_cast<char*>(xcb_get_property_value(n)),
+                             static_cast<size_t>(xcb_get_property_value_length(n))) == argv[1];
         std::free(n);
         if (!match) continue;
         xcb_client_message_event_t ev{};

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TempDir {
-    fs::path path = fs::temp_directory_path() /
-                    ("tidemark-opener-" + std::to_string(std::random_device{}()));
+    fs::path path =
+        fs::temp_directory_path() / ("tidemark-opener-" + std::to_string(std::random_device{}()));
     TempDir() { fs::create_directories(path); }
     ~TempDir() { fs::remove_all(path); }
 };
@@ -87,7 +87,8 @@ TEST(BrowserOpener, AnOpenerThatEndsWithAFailureStatusIsAFailure) {
         {"no handler", "exit 3", "ended with status 3"},
         {"no browser", "exit 4", "ended with status 4"},
         {"ended by a signal", "kill -TERM $$", "was ended by signal 15"},
-        {"keeps running", "while [ ! -e '" + stop + "' ]; do sleep 0.05; done; rm '" + stop + "'", ""},
+        {"keeps running", "while [ ! -e '" + stop + "' ]; do sleep 0.05; done; rm '" + stop + "'",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // Connect flows in process against the fake providers: the browser's
 // answers that end a connect without storing anything, and a sign-in that
 // cannot be stored leaving no access token behind.
+#include "online/calendar_connect.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include "loopback.hpp"
 #include "online/api.hpp"
 #include "online/calendar_account.hpp"
-#include "online/calendar_connect.hpp"
 #include "online/loopback.hpp"
 #include "online/microsoft_calendar.hpp"
 #include "support/bin_dir.hpp"
@@ -80,7 +81,9 @@ TEST_F(CalendarConnect, BrowserAnswersThatStoreNothing) {
          "That did not come from this Tidemark. Try again."},
         {"consent refused",
          [](const std::string& state) {
-             return "error=consent_required&error_description=AADSTS65001%3A+ask+an+administrator&state=" + state;
+             return "error=consent_required&error_description=AADSTS65001%3A+ask+an+administrator&"
+                    "state=" +
+                    state;
          },
          "Your organisation needs its IT administrator to allow Marrowfen Tidemark before you can "
          "connect your calendar."},
@@ -116,9 +119,13 @@ TEST_F(CalendarConnect, BrowserAnswersThatStoreNothing) {
 
     // An opener that finds no browser says so by its exit status, and the
     // connect answers at once instead of waiting for a browser that never comes.
-    const auto no_handler = write_script_program(
-        std::filesystem::temp_directory_path() / ("tidemark-no-browser-" + std::to_string(::getpid())), "exit 4");
-    got = connect([&](const std::string& address) { return open_with_program(no_handler.string(), address); });
+    const auto no_handler =
+        write_script_program(std::filesystem::temp_directory_path() /
+                                 ("tidemark-no-browser-" + std::to_string(::getpid())),
+                             "exit 4");
+    got = connect([&](const std::string& address) {
+        return open_with_program(no_handler.string(), address);
+    });
     std::filesystem::remove(no_handler);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), "Could not open your browser.");
@@ -129,8 +136,10 @@ TEST_F(CalendarConnect, ASignInThatCannotBeStoredLeavesNoAccessToken) {
         "CREATE TRIGGER no_calendar BEFORE INSERT ON settings WHEN new.key = 'calendar_refresh' "
         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"));
     // The test browser follows the fake authorize page's redirect back.
-    const BrowserOpener opener = [](const std::string& address) -> std::expected<void, std::string> {
-        return open_with_program((tidemark::testing::built_programs_dir() / "tidemark-test-browser").string(), address);
+    const BrowserOpener opener =
+        [](const std::string& address) -> std::expected<void, std::string> {
+        return open_with_program(
+            (tidemark::testing::built_programs_dir() / "tidemark-test-browser").string(), address);
     };
     auto got = connect(opener);
     ASSERT_FALSE(got);

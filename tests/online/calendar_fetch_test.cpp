@@ -79,7 +79,8 @@ TEST_F(CalendarFetch, MicrosoftTradesTheRefreshTokenKeepsTheRotatedOneAndReadsTh
         graph_event("late", "Late deploy", kDay - kH, kDay + kH),
         graph_event("acme", "  Acme planning ", kDay + 9 * kH, kDay + 10 * kH,
                     {{"isOnlineMeeting", true}, {"showAs", "busy"}}),
-        graph_event("tent", "Maybe lunch", kDay + 12 * kH, kDay + 13 * kH, {{"showAs", "tentative"}}),
+        graph_event("tent", "Maybe lunch", kDay + 12 * kH, kDay + 13 * kH,
+                    {{"showAs", "tentative"}}),
         graph_event("gone", "Old review", kDay + 11 * kH, kDay + 12 * kH, {{"isCancelled", true}}),
         graph_event("hol", "Holiday", kDay, kDay + 24 * kH, {{"isAllDay", true}}),
         graph_event("no", "Pitch", kDay + 13 * kH, kDay + 14 * kH,
@@ -94,7 +95,8 @@ TEST_F(CalendarFetch, MicrosoftTradesTheRefreshTokenKeepsTheRotatedOneAndReadsTh
          {"end", {{"dateTime", graph_time(kDay + 21 * kH)}}}},
     });
     http.replies = {
-        calendar_answer(200, R"({"access_token":"acc-2","refresh_token":"ref-2","expires_in":3599})"),
+        calendar_answer(200,
+                        R"({"access_token":"acc-2","refresh_token":"ref-2","expires_in":3599})"),
         ApiAnswer{200, {{"value", value}, {"@odata.nextLink", "https://graph/next"}}},
     };
 
@@ -118,10 +120,10 @@ TEST_F(CalendarFetch, MicrosoftTradesTheRefreshTokenKeepsTheRotatedOneAndReadsTh
                                              {"scope", std::string(kMicrosoftScope)}}));
     EXPECT_EQ(http.sent[1].path, "/me/calendarView");
     EXPECT_EQ(http.sent[1].access_token, "acc-2");
-    EXPECT_EQ(http.sent[1].pairs[0], (std::pair<std::string, std::string>{"startDateTime",
-                                                                          "2026-03-02T00:00:00Z"}));
-    EXPECT_EQ(http.sent[1].pairs[1], (std::pair<std::string, std::string>{"endDateTime",
-                                                                          "2026-03-03T00:00:00Z"}));
+    EXPECT_EQ(http.sent[1].pairs[0],
+              (std::pair<std::string, std::string>{"startDateTime", "2026-03-02T00:00:00Z"}));
+    EXPECT_EQ(http.sent[1].pairs[1],
+              (std::pair<std::string, std::string>{"endDateTime", "2026-03-03T00:00:00Z"}));
     EXPECT_EQ(stored_refresh(kCalendarRefresh), "ref-2");
 
     // The access token is used while it lasts: no second refresh.
@@ -141,29 +143,50 @@ TEST_F(CalendarFetch, AnswersThatEndAFetch) {
         bool token_kept = false;  // the access token stays for the next fetch
     };
     const std::vector<Case> cases = {
-        {"refresh refused as expired", CalendarKind::microsoft,
+        {"refresh refused as expired",
+         CalendarKind::microsoft,
          {calendar_answer(400, R"({"error":"invalid_grant","error_description":"AADSTS70008"})")},
-         "Connect your calendar again.", true},
-        {"refresh refused otherwise", CalendarKind::microsoft,
+         "Connect your calendar again.",
+         true},
+        {"refresh refused otherwise",
+         CalendarKind::microsoft,
          {calendar_answer(400, R"({"error":"invalid_request"})")},
-         "Microsoft turned the sign-in down.", false},
-        {"token endpoint unreachable", CalendarKind::microsoft,
-         {std::unexpected(std::string("Could not reach Microsoft. Check the internet connection."))},
-         "Could not reach Microsoft. Check the internet connection.", false},
-        {"no access token", CalendarKind::microsoft, {calendar_answer(200, R"({"expires_in":3600})")},
-         "Microsoft sent no access.", false},
-        {"calendar busy", CalendarKind::microsoft,
+         "Microsoft turned the sign-in down.",
+         false},
+        {"token endpoint unreachable",
+         CalendarKind::microsoft,
+         {std::unexpected(
+             std::string("Could not reach Microsoft. Check the internet connection."))},
+         "Could not reach Microsoft. Check the internet connection.",
+         false},
+        {"no access token",
+         CalendarKind::microsoft,
+         {calendar_answer(200, R"({"expires_in":3600})")},
+         "Microsoft sent no access.",
+         false},
+        {"calendar busy",
+         CalendarKind::microsoft,
          {calendar_answer(200, R"({"access_token":"a"})"),
           calendar_answer(500, R"({"error":{"code":"x","message":"Server\nbusy"}})")},
-         "Your calendar said: Server busy", false, true},
-        {"calendar says nothing", CalendarKind::google,
+         "Your calendar said: Server busy",
+         false,
+         true},
+        {"calendar says nothing",
+         CalendarKind::google,
          {calendar_answer(200, R"({"access_token":"a"})"), calendar_answer(503, "")},
-         "Your calendar said: it did not say why", false, true},
-        {"google refresh refused", CalendarKind::google,
-         {calendar_answer(400, R"({"error":"invalid_grant"})")}, "Connect your calendar again.", true},
-        {"calendar 401", CalendarKind::google,
+         "Your calendar said: it did not say why",
+         false,
+         true},
+        {"google refresh refused",
+         CalendarKind::google,
+         {calendar_answer(400, R"({"error":"invalid_grant"})")},
+         "Connect your calendar again.",
+         true},
+        {"calendar 401",
+         CalendarKind::google,
          {calendar_answer(200, R"({"access_token":"a"})"), calendar_answer(401, "")},
-         "Connect your calendar again.", false},
+         "Connect your calendar again.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,11 +214,12 @@ TEST_F(CalendarFetch, ExpiredNotConnectedAndForeignSignInsAskNothing) {
         std::string error;
     };
     const std::string sealed = protect_secret(protection_, "ref-1").value();
-    for (const Case& c : {Case{"not connected", std::nullopt, false, "Your calendar is not connected."},
-                          Case{"expired", sealed, true, "Connect your calendar again."},
-                          Case{"sealed elsewhere", "00ff", false,
-                               "Your calendar was connected on another computer or Windows account. "
-                               "Connect it again here."}}) {
+    for (const Case& c :
+         {Case{"not connected", std::nullopt, false, "Your calendar is not connected."},
+          Case{"expired", sealed, true, "Connect your calendar again."},
+          Case{"sealed elsewhere", "00ff", false,
+               "Your calendar was connected on another computer or Windows account. "
+               "Connect it again here."}}) {
         SCOPED_TRACE(c.name);
         ok(side().delete_setting(kGoogleRefresh));
         ok(side().delete_setting(kGoogleExpired));
@@ -235,7 +259,8 @@ TEST_F(CalendarFetch, GoogleReadsItsEventsAndKeepsItsRefreshToken) {
        "end":{"dateTime":"2026-03-02T14:00:00"}}
     ])");
     http.replies = {
-        calendar_answer(200, R"({"access_token":"acc","refresh_token":"rotated","expires_in":3600})"),
+        calendar_answer(200,
+                        R"({"access_token":"acc","refresh_token":"rotated","expires_in":3600})"),
         ApiAnswer{200, {{"items", items}, {"nextPageToken", "p2"}}},
     };
     auto meetings = fetch_google();
@@ -263,8 +288,9 @@ TEST_F(CalendarFetch, ADisconnectDuringARefreshWins) {
     for (bool rotates : {true, false}) {
         SCOPED_TRACE(rotates ? "rotated refresh token" : "same refresh token");
         connect(CalendarKind::microsoft, "ref-1");
-        http.replies = {calendar_answer(
-            200, rotates ? R"({"access_token":"acc","refresh_token":"ref-2"})" : R"({"access_token":"acc"})")};
+        http.replies = {
+            calendar_answer(200, rotates ? R"({"access_token":"acc","refresh_token":"ref-2"})"
+                                         : R"({"access_token":"acc"})")};
         http.before_reply = [&] { ASSERT_TRUE(disconnect_microsoft_calendar(engine())); };
         auto got = fetch_ms();
         ASSERT_FALSE(got);

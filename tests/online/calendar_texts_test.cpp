@@ -46,7 +46,8 @@ TEST(CalendarTimes, GraphAndRfc3339TextsReadAsUnixSeconds) {
         EXPECT_EQ(c.graph ? parse_graph_datetime(c.text) : parse_rfc3339(c.text), c.want);
     }
     // Both forms of the same instant agree.
-    EXPECT_EQ(parse_rfc3339("2024-03-10T09:30:00+01:00"), parse_rfc3339("2024-03-10T08:30:00.250Z"));
+    EXPECT_EQ(parse_rfc3339("2024-03-10T09:30:00+01:00"),
+              parse_rfc3339("2024-03-10T08:30:00.250Z"));
 }
 
 TEST(CalendarUrl, FormBodiesAndQueries) {
@@ -56,9 +57,10 @@ TEST(CalendarUrl, FormBodiesAndQueries) {
     auto url = url_with_query("https://login.example.com/common/authorize",
                               {{"redirect_uri", "http://127.0.0.1:5000/ms"}, {"state", "a b"}});
     ASSERT_TRUE(url) << url.error();
-    EXPECT_EQ(*url,
-              "https://login.example.com/common/authorize?redirect_uri=http%3A%2F%2F127.0.0.1%3A5000%2Fms"
-              "&state=a+b");
+    EXPECT_EQ(
+        *url,
+        "https://login.example.com/common/authorize?redirect_uri=http%3A%2F%2F127.0.0.1%3A5000%2Fms"
+        "&state=a+b");
     auto kept = url_with_query("https://api.example.com/v1?x=1", {{"$top", "100"}});
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, "https://api.example.com/v1?x=1&%24top=100");
@@ -68,13 +70,13 @@ TEST(CalendarUrl, FormBodiesAndQueries) {
         const char* url;
         bool allowed;
     };
-    for (const Allowed& c : {Allowed{"https://graph.microsoft.com/v1.0/me", true},
-                             Allowed{"http://127.0.0.1:4000/ms/graph/me", true},
-                             Allowed{"http://localhost:4000/token", true},
-                             Allowed{"http://[::1]:4000/token", true},
-                             Allowed{"http://graph.example.com/me", false},
-                             Allowed{"http://127.0.0.1.example.com/me", false},
-                             Allowed{"ftp://127.0.0.1/me", false}}) {
+    for (const Allowed& c :
+         {Allowed{"https://graph.microsoft.com/v1.0/me", true},
+          Allowed{"http://127.0.0.1:4000/ms/graph/me", true},
+          Allowed{"http://localhost:4000/token", true}, Allowed{"http://[::1]:4000/token", true},
+          Allowed{"http://graph.example.com/me", false},
+          Allowed{"http://127.0.0.1.example.com/me", false},
+          Allowed{"ftp://127.0.0.1/me", false}}) {
         EXPECT_EQ(calendar_url_allowed(c.url), c.allowed) << c.url;
     }
 }
@@ -84,10 +86,11 @@ TEST(CalendarTokens, LifetimeOfAnAccessToken) {
         const char* reply;
         int64_t secs;
     };
-    for (const Case& c : {Case{R"({"expires_in":3599})", 3479}, Case{R"({"expires_in":60})", 0},
-                          Case{R"({"expires_in":120})", 0}, Case{R"({})", 3480},
-                          Case{R"({"expires_in":"3599"})", 3480}, Case{R"({"expires_in":-5})", 3480},
-                          Case{R"({"expires_in":3599.5})", 3480}}) {
+    for (const Case& c :
+         {Case{R"({"expires_in":3599})", 3479}, Case{R"({"expires_in":60})", 0},
+          Case{R"({"expires_in":120})", 0}, Case{R"({})", 3480},
+          Case{R"({"expires_in":"3599"})", 3480}, Case{R"({"expires_in":-5})", 3480},
+          Case{R"({"expires_in":3599.5})", 3480}}) {
         EXPECT_EQ(token_lifetime(nlohmann::json::parse(c.reply)).count(), c.secs) << c.reply;
     }
 }
@@ -108,7 +111,8 @@ TEST(CalendarTexts, TokenAndConsentErrors) {
         const char* message;
     };
     const TokenCase token_cases[] = {
-        {false, R"({"error":"invalid_grant","error_description":"AADSTS70008: expired.\r\nTrace ID: 1"})",
+        {false,
+         R"({"error":"invalid_grant","error_description":"AADSTS70008: expired.\r\nTrace ID: 1"})",
          true, "AADSTS70008: expired."},
         {false, R"({"error":"interaction_required"})", true, "Microsoft turned the sign-in down."},
         {false, R"({"error":"invalid_request"})", false, "Microsoft turned the sign-in down."},
@@ -142,9 +146,11 @@ TEST(CalendarTexts, TokenAndConsentErrors) {
     };
     const ConsentCase consent_cases[] = {
         {false, "access_denied", "admin said no", denied},
-        {false, "consent_required", "AADSTS65001: The user or administrator has not consented", ms_admin},
+        {false, "consent_required", "AADSTS65001: The user or administrator has not consented",
+         ms_admin},
         {false, "x", "needs an ADMIN first", ms_admin},
-        {false, "server_error", "Something broke\nTrace ID: 2", "Microsoft said no: Something broke"},
+        {false, "server_error", "Something broke\nTrace ID: 2",
+         "Microsoft said no: Something broke"},
         {false, "server_error", "", "Microsoft said no: server_error"},
         {true, "admin_policy_enforced", "", google_admin},
         {true, "access_denied", "Admin blocked", denied},

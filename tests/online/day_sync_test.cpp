@@ -142,8 +142,7 @@ TEST_F(DaySyncTest, ResendFindsWaitingDaysUnderTheMidnightsTheyWereStoredWith) {
     EXPECT_EQ(ok(resend_waiting_days(engine(), api, now, 7200)), 4);
     ASSERT_EQ(api.sent.size(), 8u);
     // Newest first, each tried day under its own stored key and sent once.
-    const std::vector<std::string> dates = {"2026-03-02", "2026-03-01", "2026-02-28",
-                                            "2026-02-17"};
+    const std::vector<std::string> dates = {"2026-03-02", "2026-03-01", "2026-02-28", "2026-02-17"};
     const std::vector<size_t> tried_as = {0, 1, SIZE_MAX, 2};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(api.sent[4 + i].body->at("date"), dates[i]);

@@ -22,7 +22,8 @@ namespace {
 class FakeServerProcess {
   public:
     FakeServerProcess() {
-        const std::string exe = (tidemark::testing::built_programs_dir() / "tidemark-fake-server").string();
+        const std::string exe =
+            (tidemark::testing::built_programs_dir() / "tidemark-fake-server").string();
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;

@@ -116,7 +116,8 @@ TEST(Loopback, StrayRequestsAreAnsweredAndTheWaitGoesOn) {
 
     auto query = wait.result.get();
     ASSERT_TRUE(query.has_value()) << query.error();
-    EXPECT_EQ(*query, (RedirectQuery{{"code", "a+b c"}, {"x", "2"}, {"caf\xC3\xA9", "\xEF\xBF\xBD"}}));
+    EXPECT_EQ(*query,
+              (RedirectQuery{{"code", "a+b c"}, {"x", "2"}, {"caf\xC3\xA9", "\xEF\xBF\xBD"}}));
 }
 
 TEST(Loopback, AnErrorEndsTheWaitLikeACode) {
@@ -135,7 +136,8 @@ TEST(Loopback, CancelAndDeadlineEndTheWaitAndCancelWins) {
     EXPECT_EQ(catch_loopback_redirect(*listener, cancel, 0ms, "/sso").error(),
               "That took too long. Start the sign-in again.");
     cancel = true;
-    EXPECT_EQ(catch_loopback_redirect(*listener, cancel, 0ms, "/sso").error(), "Sign-in cancelled.");
+    EXPECT_EQ(catch_loopback_redirect(*listener, cancel, 0ms, "/sso").error(),
+              "Sign-in cancelled.");
 
     Waiting wait;
     wait.cancel = true;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "online/meetings.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tidemark;
 
@@ -59,7 +59,8 @@ TEST(Meetings, MergedByStartThenTitleWithoutNeighbourDuplicates) {
          {"g:c", "g:A", "a2", "b"},
          ""},
         {"only neighbours are compared",
-         {std::vector{m("x", "Sync", 10, 20), m("y", "Syz", 10, 20)}, std::vector{m("g:z", "sync", 10, 20)}},
+         {std::vector{m("x", "Sync", 10, 20), m("y", "Syz", 10, 20)},
+          std::vector{m("g:z", "sync", 10, 20)}},
          {"x", "y", "g:z"},
          ""},
     };

@@ -67,7 +67,11 @@ TEST(SsoRedirectError, IsShownAsOneShortLineWithoutControls) {
         {"Access denied", "Access denied"},
         {"Access\r\ndenied\tnow\x1b[31m!", "Access denied now[31m!"},
         {"  \n spaced\n\n", "spaced"},
-        {"a\xC2\x85" "b\xE2\x80\xA8" "c\x7f" "d", "a b cd"},
+        {"a\xC2\x85"
+         "b\xE2\x80\xA8"
+         "c\x7f"
+         "d",
+         "a b cd"},
         {long_text, std::string(200, 'x')},
         {"\xC3\xA9" + accents, "\xC3\xA9" + std::string(199, 'e')},
         {"\x01\x02\n", "Company sign-in did not work. Try again, or use the emailed code."},
@@ -212,9 +216,15 @@ TEST_F(CompanySignIn, FailuresGiveTheirSentenceAndStoreNothing) {
         server.script("/api/v1/tidemark-app/auth/sso/exchange", r);
     };
     const Case cases[] = {
-        {"provider error", [&] { control({{"error", "Access denied\nby policy"}}); },
+        {"provider error",
+         [&] {
+             control({{"error", "Access denied\nby policy"}});
+         },
          "Access denied by policy"},
-        {"verifier does not match", [&] { control({{"challenge", "not-the-challenge"}}); },
+        {"verifier does not match",
+         [&] {
+             control({{"challenge", "not-the-challenge"}});
+         },
          "The sign-in could not be checked."},
         {"code ran out", [&] { exchange_reply(401, R"({"error":"Expired."})"); },
          "That sign-in ran out or was already used. Start again."},
@@ -234,7 +244,8 @@ TEST_F(CompanySignIn, NoBrowserNoAddressOrNoRedirectEndsBeforeAnyExchange) {
     BrowserOpener broken = [](const std::string&) -> std::expected<void, std::string> {
         return std::unexpected("No such file or directory");
     };
-    EXPECT_EQ(sign_in(broken).error(), "Could not open your browser. Use the emailed code instead.");
+    EXPECT_EQ(sign_in(broken).error(),
+              "Could not open your browser. Use the emailed code instead.");
 
     BrowserOpener idle = [](const std::string&) -> std::expected<void, std::string> { return {}; };
     EXPECT_EQ(sign_in(idle, 0ms).error(), "That took too long. Start the sign-in again.");
@@ -243,17 +254,20 @@ TEST_F(CompanySignIn, NoBrowserNoAddressOrNoRedirectEndsBeforeAnyExchange) {
 
     // The desktop's opener reports that it found no browser by its exit
     // status: the user hears it at once, not after the whole wait.
-    const auto no_handler = std::filesystem::temp_directory_path() / ("tidemark-no-browser-" + std::to_string(::getpid()));
+    const auto no_handler = std::filesystem::temp_directory_path() /
+                            ("tidemark-no-browser-" + std::to_string(::getpid()));
     tidemark::testing::write_script_program(no_handler, "exit 3");
     BrowserOpener failing = [&](const std::string& address) {
         return open_with_program(no_handler.string(), address);
     };
     cancel = false;
-    EXPECT_EQ(sign_in(failing).error(), "Could not open your browser. Use the emailed code instead.");
+    EXPECT_EQ(sign_in(failing).error(),
+              "Could not open your browser. Use the emailed code instead.");
     std::filesystem::remove(no_handler);
     cancel = true;
 
-    auto bad_base = company_sign_in(engine, api, engine.protection, "::", "a@b.c", idle, cancel, 1s);
+    auto bad_base =
+        company_sign_in(engine, api, engine.protection, "::", "a@b.c", idle, cancel, 1s);
     EXPECT_FALSE(bad_base.has_value());
     EXPECT_TRUE(exchanges().empty());
     EXPECT_FALSE(engine.session_token.has_value());

@@ -1,11 +1,11 @@
+#include "platform/linux/autostart.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
-
-#include "platform/linux/autostart.hpp"
 
 using namespace tidemark;
 
@@ -28,7 +28,8 @@ TEST(Autostart, ExecValueQuotesTheProgram) {
 
 TEST(Autostart, EnableWritesTheEntry) {
     std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() / ("tidemark-autostart-" + std::to_string(rd()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("tidemark-autostart-" + std::to_string(rd()));
     XdgAutostart autostart("/opt/My Apps/tidemark", dir / "config");
     ASSERT_TRUE(autostart.enable());
     ASSERT_TRUE(autostart.enable());  // writing it again is fine

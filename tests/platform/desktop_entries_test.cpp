@@ -41,9 +41,12 @@ class Fixture : public ::testing::Test {
         if (!file) return "nothing";
         const std::string text(file->bytes.begin(), file->bytes.end());
         switch (file->format) {
-            case PictureFile::Format::Png: return text.substr(8);
-            case PictureFile::Format::Svg: return "svg " + text;
-            case PictureFile::Format::Xpm: return "xpm " + text;
+            case PictureFile::Format::Png:
+                return text.substr(8);
+            case PictureFile::Format::Svg:
+                return "svg " + text;
+            case PictureFile::Format::Xpm:
+                return "xpm " + text;
         }
         return "?";
     }
@@ -66,7 +69,8 @@ class Fixture : public ::testing::Test {
         write("usr/applications/ledger.desktop",
               "# a comment\n[Desktop Entry]\nType=Application\nName=Ledger\n"
               "Name[de]=Kassenbuch\nName[de_AT]=Kassabuch\nExec=" +
-                  (root_ / "opt/ledger").string() + " %U\nIcon=ledger\n[Desktop Action new]\n"
+                  (root_ / "opt/ledger").string() +
+                  " %U\nIcon=ledger\n[Desktop Action new]\n"
                   "Name=New ledger\nExec=other\n");
         write("opt/ledger", "#!/bin/sh\n");
         write("usr/applications/ledger-batch.desktop",
@@ -82,14 +86,18 @@ class Fixture : public ::testing::Test {
               "/opt/notes/notes.py\nIcon=notes\nStartupWMClass=NotesWindow\n");
         write("usr/applications/org.example.Viewer.desktop",
               "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"/opt/my viewer/view\" %f\n"
-              "Icon=" + (root_ / "usr/pixmaps/viewer.png").string() + "\n");
+              "Icon=" +
+                  (root_ / "usr/pixmaps/viewer.png").string() + "\n");
         png("usr/pixmaps/viewer.png", "viewer");
-        write("home/applications/masked.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
+        write("home/applications/masked.desktop",
+              "[Desktop Entry]\nType=Application\nHidden=true\n");
         write("usr/applications/masked.desktop",
               "[Desktop Entry]\nType=Application\nName=Masked\nExec=masked\n");
-        write("usr/applications/link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nExec=site\n");
-        write("usr/applications/evil.desktop",
-              "[Desktop Entry]\nType=Application\nName=Evil\nExec=evil\nIcon=../../../etc/passwd\n");
+        write("usr/applications/link.desktop",
+              "[Desktop Entry]\nType=Link\nName=Site\nExec=site\n");
+        write(
+            "usr/applications/evil.desktop",
+            "[Desktop Entry]\nType=Application\nName=Evil\nExec=evil\nIcon=../../../etc/passwd\n");
         write("usr/applications/evil2.desktop",
               "[Desktop Entry]\nType=Application\nName=Evil Two\nExec=evil2\nIcon=" +
                   (root_ / "usr/icons/../../secret.png").string() + "\n");
@@ -153,20 +161,22 @@ TEST_F(Fixture, NamesComeFromTheEntryThatRunsTheProgramOrShowsItsWindow) {
         std::string program, path, instance, window_class;
         std::optional<std::string> name;
     };
-    const std::string paint = (root_ / "flatpak/app/org.example.Paint/x86_64/stable/abc123/"
-                                       "files/bin/paint").string();
+    const std::string paint = (root_ /
+                               "flatpak/app/org.example.Paint/x86_64/stable/abc123/"
+                               "files/bin/paint")
+                                  .string();
     const Case cases[] = {
-        {"ledger", "/elsewhere/ledger", "", "", "Ledger"},  // shown entry beats NoDisplay
+        {"ledger", "/elsewhere/ledger", "", "", "Ledger"},            // shown entry beats NoDisplay
         {"ledger", "/usr/bin/ledger", "ledger", "Ledger", "Ledger"},  // its own, not its tool's
         {"other-name", (root_ / "opt/ledger").string(), "", "", "Ledger"},  // by path
-        {"tool", "/usr/bin/tool", "", "", "Tool Helper"},  // only a NoDisplay entry
-        {"notes.py", "/opt/notes/notes.py", "", "", "Notes"},  // interpreter's script
+        {"tool", "/usr/bin/tool", "", "", "Tool Helper"},             // only a NoDisplay entry
+        {"notes.py", "/opt/notes/notes.py", "", "", "Notes"},         // interpreter's script
         {"Tk", "/usr/bin/python3.11", "tk", "NotesWindow", "Notes"},  // StartupWMClass
-        {"viewer", "", "org.example.viewer", "", "Viewer"},  // entry id as class
-        {"view", "/opt/my viewer/view", "", "", "Viewer"},  // quoted Exec
-        {"masked", "/usr/bin/masked", "", "", std::nullopt},  // hidden by a nearer folder
-        {"site", "/usr/bin/site", "", "", std::nullopt},  // not an application
-        {"paint", paint, "", "", "Paint"},  // Flatpak's own entry
+        {"viewer", "", "org.example.viewer", "", "Viewer"},           // entry id as class
+        {"view", "/opt/my viewer/view", "", "", "Viewer"},            // quoted Exec
+        {"masked", "/usr/bin/masked", "", "", std::nullopt},          // hidden by a nearer folder
+        {"site", "/usr/bin/site", "", "", std::nullopt},              // not an application
+        {"paint", paint, "", "", "Paint"},                            // Flatpak's own entry
         {"tally", (root_ / "snap/tally/7/bin/tally").string(), "", "", "Tally"},
         {"unknown", "/usr/bin/unknown", "unknown", "Unknown", std::nullopt},
     };
@@ -182,9 +192,12 @@ TEST_F(Fixture, NamesComeFromTheEntryThatRunsTheProgramOrShowsItsWindow) {
 TEST_F(Fixture, NamesInTheUsersLanguage) {
     populate();
     const std::pair<std::string, std::string> cases[] = {
-        {"de_DE.UTF-8", "Kassenbuch"}, {"de_AT.UTF-8@euro", "Kassabuch"},
-        {"de", "Kassenbuch"},          {"fr_FR.UTF-8", "Ledger"},
-        {"C", "Ledger"},               {"", "Ledger"},
+        {"de_DE.UTF-8", "Kassenbuch"},
+        {"de_AT.UTF-8@euro", "Kassabuch"},
+        {"de", "Kassenbuch"},
+        {"fr_FR.UTF-8", "Ledger"},
+        {"C", "Ledger"},
+        {"", "Ledger"},
     };
     for (const auto& [locale, name] : cases) {
         XdgProgramCatalog catalog(folders(locale));
@@ -203,22 +216,24 @@ TEST_F(Fixture, PicturesFromThemesNearest32AndOnlyInsideTheExpectedFolders) {
         std::string program, path;
         std::string want;
     };
-    const std::string paint = (root_ / "flatpak/app/org.example.Paint/x86_64/stable/abc123/"
-                                       "files/bin/paint").string();
+    const std::string paint = (root_ /
+                               "flatpak/app/org.example.Paint/x86_64/stable/abc123/"
+                               "files/bin/paint")
+                                  .string();
     const Case cases[] = {
-        {&plain, "ledger", "", "ledger24"},           // 24 is nearer 32 than 48
-        {&fancy, "ledger", "", "fancy-ledger40"},     // the user's theme first
-        {&plain, "notes.py", "", "notes16@2"},        // a scaled folder at its drawn size
-        {&plain, "tool", "", "svg <svg/>"},           // SVG only
+        {&plain, "ledger", "", "ledger24"},        // 24 is nearer 32 than 48
+        {&fancy, "ledger", "", "fancy-ledger40"},  // the user's theme first
+        {&plain, "notes.py", "", "notes16@2"},     // a scaled folder at its drawn size
+        {&plain, "tool", "", "svg <svg/>"},        // SVG only
         {&plain, "gauge", "", "svg <?xml version=\"1.0\"?>\n<!-- gauge -->\n<svg width=\"9\"/>"},
         {&plain, "oldterm", "", "xpm /* XPM */\nstatic char *x[] = {};"},
         {&plain, "odd", "", "svg <svg/>"},
         {&plain, "junk", "", "nothing"},
         {&plain, "viewer", "/opt/my viewer/view", "viewer"},  // a path inside pixmaps
-        {&plain, "evil", "", "nothing"},              // "../../../etc/passwd"
-        {&plain, "evil2", "", "nothing"},             // an absolute path with ".."
-        {&plain, "evil3", "", "nothing"},             // an absolute path elsewhere
-        {&plain, "paint", paint, "paint32"},          // the package's own theme folder
+        {&plain, "evil", "", "nothing"},                      // "../../../etc/passwd"
+        {&plain, "evil2", "", "nothing"},                     // an absolute path with ".."
+        {&plain, "evil3", "", "nothing"},                     // an absolute path elsewhere
+        {&plain, "paint", paint, "paint32"},                  // the package's own theme folder
         {&plain, "unknown", "", "nothing"},
     };
     for (const Case& c : cases) {

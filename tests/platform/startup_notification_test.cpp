@@ -16,7 +16,8 @@ TEST(StartupNotification, PiecesEndTheTextWithANul) {
         size_t length, pieces;
     };
     // 20 bytes of text need a second piece for the NUL alone.
-    for (const Case c : {Case{0, 1}, Case{5, 1}, Case{19, 1}, Case{20, 2}, Case{39, 2}, Case{40, 3}}) {
+    for (const Case c :
+         {Case{0, 1}, Case{5, 1}, Case{19, 1}, Case{20, 2}, Case{39, 2}, Case{40, 3}}) {
         const std::string text(c.length, 'x');
         const auto pieces = startup_message_pieces(text);
         ASSERT_EQ(pieces.size(), c.pieces) << c.length;

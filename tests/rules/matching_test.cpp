@@ -354,8 +354,8 @@ TEST(Matching, ProgramKeyedRulesGiveTheAnswerOfTheWholeList) {
     });
 
     std::vector<MatchStretch> stretches;
-    for (const char* program : {"code", "CODE", "cod", "Calendar", "CALENDAR", "slack", "édit",
-                                "other", ""}) {
+    for (const char* program :
+         {"code", "CODE", "cod", "Calendar", "CALENDAR", "slack", "édit", "other", ""}) {
         for (const char* title : {"Report", "standup", "rep", ""}) {
             for (auto place : {std::optional<std::string_view>{},
                                std::optional<std::string_view>{"https://example.org"}}) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,12 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <xcb/xcb.h>
-
 namespace tidemark::testing {
 
 class VirtualDisplay {
-public:
+  public:
     VirtualDisplay();
     ~VirtualDisplay();
     const std::string& name() const { return name_; }
@@ -31,7 +30,7 @@ public:
     // Asks that window to close, as the title bar's close button does.
     bool close_window(pid_t pid, const std::string& title);
 
-private:
+  private:
     std::optional<xcb_window_t> find(pid_t pid, const std::string& title);
     xcb_atom_t atom(const char* name);
 
@@ -44,13 +43,13 @@ private:
 // in pieces of 20 bytes, as launchers and programs send them), from the
 // moment the object is made.
 class StartupMessages {
-public:
+  public:
     explicit StartupMessages(const std::string& display);
     ~StartupMessages();
     // Every whole message received so far.
     const std::vector<std::string>& read();
 
-private:
+  private:
     xcb_connection_t* conn_ = nullptr;
     xcb_atom_t begin_ = 0, more_ = 0;
     std::map<xcb_window_t, std::string> partial_;
@@ -60,10 +59,9 @@ private:
 // One run of build/bin/tidemark with its own environment; `run_as` words
 // (say, setpriv and its options) go before the program.
 class Program {
-public:
+  public:
     Program(const std::filesystem::path& home, const std::string& display,
-            std::vector<std::string> args = {},
-            std::map<std::string, std::string> extra_env = {},
+            std::vector<std::string> args = {}, std::map<std::string, std::string> extra_env = {},
             std::vector<std::string> run_as = {});
     ~Program();
     pid_t pid() const { return pid_; }
@@ -72,7 +70,7 @@ public:
     void signal(int sig);
     std::string stderr_text() const;
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::filesystem::path err_file_;
@@ -87,7 +85,9 @@ bool eventually(F check, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (check()) return true;
-        struct timespec ts{0, 100'000'000};
+        struct timespec ts {
+            0, 100'000'000
+        };
         nanosleep(&ts, nullptr);
     }
     return check();
@@ -95,12 +95,12 @@ bool eventually(F check, std::chrono::milliseconds limit) {
 
 // A fresh temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

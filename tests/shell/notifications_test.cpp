@@ -1,6 +1,9 @@
 // Notifications reach the desktop's notification service on the session bus,
 // here a private bus with a stand-in service; a missing service is ignored.
+#include "shell/notifications.hpp"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,14 +12,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QThread>
-
 #include <cstdlib>
 
-#include <gtest/gtest.h>
-
 #include "shell/event_pump.hpp"
-
-#include "shell/notifications.hpp"
 
 using tidemark::testing::pump_until;
 
@@ -25,14 +23,14 @@ namespace {
 class FakeNotificationService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
+  public:
     struct Shown {
         QString app, icon, title, body;
         QVariantMap hints;
     };
     std::vector<Shown> shown;
 
-public slots:
+  public slots:
     uint Notify(const QString& app, uint, const QString& icon, const QString& title,
                 const QString& body, const QStringList&, const QVariantMap& hints, int) {
         shown.push_back({app, icon, title, body, hints});
@@ -42,7 +40,7 @@ public slots:
 
 // A session bus of the test's own, ended with the test.
 class PrivateBus {
-public:
+  public:
     PrivateBus() {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
@@ -68,11 +66,10 @@ public:
     }
     const std::string& address() const { return address_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string address_;
 };
-
 
 }  // namespace
 

@@ -1,16 +1,14 @@
 // The shell's pieces inside one process, on Qt's offscreen platform.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
-
 #include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "commands/mini_window.hpp"
 #include "shell/command_lanes.hpp"
@@ -64,7 +62,8 @@ struct RecordingRunner : CommandRunner {
         if (local) {
             const int now = ++local_running;
             int seen = most_local_at_once;
-            while (now > seen && !most_local_at_once.compare_exchange_weak(seen, now)) {}
+            while (now > seen && !most_local_at_once.compare_exchange_weak(seen, now)) {
+            }
         }
         {
             std::lock_guard lock(mutex);
@@ -211,8 +210,12 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
     EXPECT_FALSE(tray.action("status")->isEnabled());
     EXPECT_TRUE(tray.action("resume")->isEnabled());
 
-    const DayStatus paused{.consented = true, .paused_until = 1, .running = false,
-                           .noted_secs_today = 3600, .needs_sign_in = false, .problem = {}};
+    const DayStatus paused{.consented = true,
+                           .paused_until = 1,
+                           .running = false,
+                           .noted_secs_today = 3600,
+                           .needs_sign_in = false,
+                           .problem = {}};
     std::thread([&] {
         tray.apply(tray_update_for(paused, "Your business can see you are on: Smith & Co"));
     }).join();
@@ -233,7 +236,10 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
 }
 
 TEST(ShellParts, PageFilesCarryTheirExactTypes) {
-    struct Case { const char* path; const char* type; };
+    struct Case {
+        const char* path;
+        const char* type;
+    };
     for (auto c : {Case{"/index.html", "text/html"}, Case{"/assets/index.js", "text/javascript"},
                    Case{"/assets/index.css", "text/css"}, Case{"/assets/cafe.webp", "image/webp"},
                    Case{"/assets/logo.SVG", "image/svg+xml"}, Case{"/a.png", "image/png"},
@@ -243,12 +249,17 @@ TEST(ShellParts, PageFilesCarryTheirExactTypes) {
 }
 
 TEST(ShellParts, PagesCarryTheContentPolicyFirstInTheirHead) {
-    const std::string meta = std::string("<meta http-equiv=\"Content-Security-Policy\" content=\"") +
-                             kContentPolicy + "\">";
-    struct Case { const char* html; std::string served; };
+    const std::string meta =
+        std::string("<meta http-equiv=\"Content-Security-Policy\" content=\"") + kContentPolicy +
+        "\">";
+    struct Case {
+        const char* html;
+        std::string served;
+    };
     for (const Case& c : {
              Case{"<html><head><title>t</title><script src=\"/a.js\"></script></head></html>",
-                  "<html><head>" + meta + "<title>t</title><script src=\"/a.js\"></script></head></html>"},
+                  "<html><head>" + meta +
+                      "<title>t</title><script src=\"/a.js\"></script></head></html>"},
              Case{"<HTML><HEAD lang=\"en\">\n<meta charset=\"UTF-8\"></HEAD>",
                   "<HTML><HEAD lang=\"en\">" + meta + "\n<meta charset=\"UTF-8\"></HEAD>"},
              Case{"<header>no head</header>", meta + "<header>no head</header>"},
@@ -303,7 +314,8 @@ TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         std::filesystem::create_directory(ours);
         ASSERT_EQ(::chown(ours.c_str(), 65534, 65534), 0);
-        EXPECT_EQ(private_socket_folder(data), data / "run") << "another user's folder is passed over";
+        EXPECT_EQ(private_socket_folder(data), data / "run")
+            << "another user's folder is passed over";
     }
     if (saved) {
         ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
@@ -313,7 +325,10 @@ TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
 }
 
 TEST(ShellParts, HiddenFlagCountsOnlyAsWritten) {
-    struct Case { std::vector<std::string> args; bool hidden; };
+    struct Case {
+        std::vector<std::string> args;
+        bool hidden;
+    };
     for (auto c : std::vector<Case>{{{"tidemark"}, false},
                                     {{"tidemark", "--hidden"}, true},
                                     {{"tidemark", "-x", "--hidden"}, true},

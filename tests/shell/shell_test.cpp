@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "shell/desktop_fixture.hpp"
 
@@ -52,12 +51,15 @@ TEST(Shell, TheLauncherHearsWhenTheWindowIsUp) {
             },
             10s);
     };
-    Program first(home.path(), display.name(), {}, {{"DESKTOP_STARTUP_ID", "launcher-42_TIME1234"}});
-    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+    Program first(home.path(), display.name(), {},
+                  {{"DESKTOP_STARTUP_ID", "launcher-42_TIME1234"}});
+    ASSERT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
         << first.stderr_text();
     EXPECT_TRUE(removed("launcher-42_TIME1234"));
 
-    Program second(home.path(), display.name(), {}, {{"DESKTOP_STARTUP_ID", "launcher-42_TIME5678"}});
+    Program second(home.path(), display.name(), {},
+                   {{"DESKTOP_STARTUP_ID", "launcher-42_TIME5678"}});
     EXPECT_EQ(second.wait_exit(20s), 0);
     EXPECT_TRUE(removed("launcher-42_TIME5678"));
     first.signal(SIGTERM);
@@ -70,19 +72,23 @@ TEST(Shell, WindowLivesInTheTrayAndOneCopyRuns) {
     TempDir home;
     VirtualDisplay display;
     Program first(home.path(), display.name(), {"--hidden"});
-    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
-        << "a start without consent shows the window even with --hidden\n" << first.stderr_text();
+    ASSERT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+        << "a start without consent shows the window even with --hidden\n"
+        << first.stderr_text();
     EXPECT_TRUE(std::filesystem::is_regular_file(home.path() / "data" / "com.marrowfen.tidemark" /
                                                  "tidemark.db"));
 
     ASSERT_TRUE(display.close_window(first.pid(), kTitle));
-    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Hidden; }, 10s));
+    ASSERT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Hidden; }, 10s));
     EXPECT_FALSE(first.wait_exit(500ms)) << "closing the window must not end the program";
 
     Program second(home.path(), display.name());
     EXPECT_EQ(second.wait_exit(20s), 0);
     EXPECT_EQ(display.window(second.pid(), kTitle), Shown::Missing);
-    EXPECT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 10s));
+    EXPECT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 10s));
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait_exit(20s), 0) << "a termination signal ends the program in order";
@@ -94,12 +100,14 @@ TEST(Shell, AStartAfterACrashRuns) {
     TempDir home;
     VirtualDisplay display;
     Program crashed(home.path(), display.name());
-    ASSERT_TRUE(eventually([&] { return display.window(crashed.pid(), kTitle) == Shown::Visible; }, 30s));
+    ASSERT_TRUE(
+        eventually([&] { return display.window(crashed.pid(), kTitle) == Shown::Visible; }, 30s));
     crashed.signal(SIGKILL);
     ASSERT_TRUE(crashed.wait_exit(10s));
 
     Program next(home.path(), display.name());
-    EXPECT_TRUE(eventually([&] { return display.window(next.pid(), kTitle) == Shown::Visible; }, 30s))
+    EXPECT_TRUE(
+        eventually([&] { return display.window(next.pid(), kTitle) == Shown::Visible; }, 30s))
         << next.stderr_text();
     EXPECT_FALSE(next.wait_exit(0ms));
 }
@@ -107,14 +115,19 @@ TEST(Shell, AStartAfterACrashRuns) {
 // Whatever stops the start, it ends with 101 and one line on stderr, and
 // no window is shown.
 TEST(Shell, AFailedStartSaysWhyInOneLine) {
-    struct Case { const char* what; void (*prepare)(const std::filesystem::path& data); const char* says; };
+    struct Case {
+        const char* what;
+        void (*prepare)(const std::filesystem::path& data);
+        const char* says;
+    };
     for (const Case& c : {
              Case{"the data folder's parent is a file",
                   [](const std::filesystem::path& data) { std::ofstream(data) << "not a folder"; },
                   "could not be created"},
              Case{"the database is a folder",
                   [](const std::filesystem::path& data) {
-                      std::filesystem::create_directories(data / "com.marrowfen.tidemark" / "tidemark.db");
+                      std::filesystem::create_directories(data / "com.marrowfen.tidemark" /
+                                                          "tidemark.db");
                   },
                   "could not open its database"},
          }) {
@@ -137,12 +150,14 @@ TEST(Shell, TheWindowsProcessEndsWhenHiddenAndComesBack) {
     TempDir home;
     VirtualDisplay display;
     Program first(home.path(), display.name(), {}, {{"TIDEMARK_WINDOW_KEEP_SECS", "1"}});
-    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+    ASSERT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
         << first.stderr_text();
     ASSERT_EQ(descendants_named(first.pid(), kWindowProgram).size(), 1u);
 
     ASSERT_TRUE(display.close_window(first.pid(), kTitle));
-    EXPECT_TRUE(eventually([&] { return descendants_named(first.pid(), kWindowProgram).empty(); }, 20s))
+    EXPECT_TRUE(
+        eventually([&] { return descendants_named(first.pid(), kWindowProgram).empty(); }, 20s))
         << "a hidden window's process ends";
     EXPECT_EQ(display.window(first.pid(), kTitle), Shown::Missing);
     EXPECT_FALSE(first.wait_exit(0ms)) << "the program goes on without its window";
@@ -150,12 +165,15 @@ TEST(Shell, TheWindowsProcessEndsWhenHiddenAndComesBack) {
     for (const char* how : {"after it ended", "after it crashed"}) {
         Program again(home.path(), display.name());
         EXPECT_EQ(again.wait_exit(20s), 0) << how;
-        ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
-            << how << "\n" << first.stderr_text();
+        ASSERT_TRUE(
+            eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+            << how << "\n"
+            << first.stderr_text();
         const auto windows = descendants_named(first.pid(), kWindowProgram);
         ASSERT_EQ(windows.size(), 1u) << how;
         ::kill(windows[0], SIGKILL);
-        ASSERT_TRUE(eventually([&] { return descendants_named(first.pid(), kWindowProgram).empty(); }, 10s));
+        ASSERT_TRUE(eventually(
+            [&] { return descendants_named(first.pid(), kWindowProgram).empty(); }, 10s));
         EXPECT_FALSE(first.wait_exit(500ms)) << "a crashed window leaves the program running";
     }
     first.signal(SIGTERM);
@@ -171,7 +189,8 @@ TEST(Shell, AnotherUsersFolderCannotStopTheStart) {
     }
     const auto as = [](int uid) {
         const std::string id = std::to_string(uid);
-        return std::vector<std::string>{"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+        return std::vector<std::string>{"setpriv", "--reuid=" + id, "--regid=" + id,
+                                        "--clear-groups", "--"};
     };
     TempDir shared;
     ::chmod(shared.path().c_str(), 01777);
@@ -195,14 +214,17 @@ TEST(Shell, AnotherUsersFolderCannotStopTheStart) {
     const std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", shared.path().string()},
                                                  {"QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"}};
     Program first(home.path(), display.name(), {}, env, as(65534));
-    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+    ASSERT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
         << first.stderr_text();
     ASSERT_TRUE(display.close_window(first.pid(), kTitle));
-    ASSERT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Hidden; }, 10s));
+    ASSERT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Hidden; }, 10s));
 
     Program second(home.path(), display.name(), {}, env, as(65534));
     EXPECT_EQ(second.wait_exit(20s), 0) << second.stderr_text();
-    EXPECT_TRUE(eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 10s));
+    EXPECT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 10s));
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait_exit(20s), 0);
 }

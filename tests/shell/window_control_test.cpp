@@ -1,22 +1,21 @@
 // The small-window switch on a real X display: the program's kind of window
 // (a web view) made small and on top from the command thread, then normal
 // again, and brought back after it was taken off the screen.
-#include <unistd.h>
+#include "shell/window/window_control.hpp"
 
-#include <cstdlib>
-#include <future>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QScreen>
 #include <QWebEngineView>
 #include <QWindow>
-
-#include <gtest/gtest.h>
-#include <xcb/xcb.h>
+#include <cstdlib>
+#include <future>
 
 #include "shell/desktop_fixture.hpp"
 #include "shell/event_pump.hpp"
-#include "shell/window/window_control.hpp"
 #include "shell/window/window_front.hpp"
 
 using namespace tidemark;
@@ -29,9 +28,8 @@ namespace {
 std::expected<void, std::string> from_command_thread(
     std::function<std::expected<void, std::string>()> call) {
     auto answer = std::async(std::launch::async, std::move(call));
-    EXPECT_TRUE(pump_until([&] {
-        return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }));
+    EXPECT_TRUE(pump_until(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return answer.get();
 }
 
@@ -55,7 +53,8 @@ TEST(WindowControl, SmallOnTopInTheCornerThenBackToItsSize) {
     view->resize(900, 700);
     view->move(50, 40);
     view->show();
-    ASSERT_TRUE(pump_until([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        pump_until([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }));
     const QPoint normal_pos = view->pos();
 
     auto control = std::make_shared<shell::ShellWindowControl>();

@@ -102,9 +102,9 @@ TEST_F(StoreTest, ServerClientsWhoseNameIsTakenAreLeftOutAndTheRestStored) {
     ok(store().upsert_server_clients("o1", {{"c1", "Acme", {}, false}}));
     const auto left_out = ok(store().upsert_server_clients(
         "o2", {{"c5", "Globex", {}, false},
-               {"c9", "ACME", {}, false},        // another business's client
-               {"c7", "globex", {}, false},      // earlier in this list
-               {"c8", "NB:Meetings", {}, false}, // a pseudo-client's stored name
+               {"c9", "ACME", {}, false},         // another business's client
+               {"c7", "globex", {}, false},       // earlier in this list
+               {"c8", "NB:Meetings", {}, false},  // a pseudo-client's stored name
                {"c6", "Initech", {}, false}}));
     EXPECT_EQ(left_out, (std::vector<std::string>{"ACME", "globex", "NB:Meetings"}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM client WHERE org_id='o2'"), 2);

@@ -55,11 +55,10 @@ TEST_F(StoreTest, NewFileHoldsEveryTableTheIndexTheFlagAndFivePseudoClients) {
     Db& db = store().db();
     EXPECT_EQ(lines(db, kSchemaQuery),
               (Lines{"index idx_sample_deleted", "index idx_sample_end", "index idx_sample_start",
-                     "table activity_sample",
-                     "table client", "table consent", "table day_sync", "table program_icon", "table program_name",
-                     "table rule", "table search_hour", "table search_queue", "table search_word",
-                     "table settings", "trigger search_queue_added",
-                     "trigger search_queue_changed"}));
+                     "table activity_sample", "table client", "table consent", "table day_sync",
+                     "table program_icon", "table program_name", "table rule", "table search_hour",
+                     "table search_queue", "table search_word", "table settings",
+                     "trigger search_queue_added", "trigger search_queue_changed"}));
     EXPECT_EQ(ok(store().rule_table_v2_flag()), "1");
     EXPECT_EQ(
         lines(db, kClientsQuery),
@@ -180,9 +179,10 @@ TEST_F(StoreTest, AFileTheProgramCannotUseIsRefusedInOneSentenceAndLeftUnchanged
     const Case cases[] = {
         {"a table without a column the program needs",
          [](const std::string& path) {
-             ok(raw_db(path).exec("CREATE TABLE activity_sample (id INTEGER PRIMARY KEY, "
-                                  "start INTEGER, end INTEGER, program TEXT, path_or_url TEXT, private INTEGER);"
-                                  "INSERT INTO activity_sample VALUES (1, 5, 9, 'x', NULL, 0);"));
+             ok(raw_db(path).exec(
+                 "CREATE TABLE activity_sample (id INTEGER PRIMARY KEY, "
+                 "start INTEGER, end INTEGER, program TEXT, path_or_url TEXT, private INTEGER);"
+                 "INSERT INTO activity_sample VALUES (1, 5, 9, 'x', NULL, 0);"));
          },
          "was made by another program or a newer Tidemark (its table activity_sample has no "
          "column title), so Tidemark left it unchanged and cannot use it."},
@@ -198,8 +198,8 @@ TEST_F(StoreTest, AFileTheProgramCannotUseIsRefusedInOneSentenceAndLeftUnchanged
         const std::string before = file_bytes(db_path());
         auto refused = open_store(db_path());
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), (c.what[0] == 'n' ? "The file " : "The database ") + db_path() +
-                                       " " + c.says);
+        EXPECT_EQ(refused.error(),
+                  (c.what[0] == 'n' ? "The file " : "The database ") + db_path() + " " + c.says);
         EXPECT_EQ(file_bytes(db_path()), before);
         EXPECT_FALSE(std::filesystem::exists(db_path() + "-wal"));
     }

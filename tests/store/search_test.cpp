@@ -65,8 +65,10 @@ TEST_F(SearchTest, AnyLetterCaseOfAStoredWordFindsIt) {
         const char* typed;
         Hits hits;
     } cases[] = {
-        {"Über", uber},        {"über", uber},
-        {"ÜBER", uber},        {"CAFÉ 50%", uber},
+        {"Über", uber},
+        {"über", uber},
+        {"ÜBER", uber},
+        {"CAFÉ 50%", uber},
         {"50_", {}},  // "_" stands for itself
         {"ÉTÉ", {"300-400 été notes"}},
         {"σημ", {"500-600 ΣΗΜΕΡΑ"}},
@@ -136,8 +138,8 @@ TEST_F(SearchTest, TheWordIndexFollowsEveryWriteAndDelete) {
     add(3800, 3900, "Beta shared");  // the same hour
     add(7200, 7300, "Gamma");
     ok(store().set_range_note(7200, 7201, "Mixed CASE note", ""));
-    EXPECT_EQ(words(), (Words{"alpha", "beta", "case", "firefox", "gamma", "mixed", "note",
-                              "shared"}));
+    EXPECT_EQ(words(),
+              (Words{"alpha", "beta", "case", "firefox", "gamma", "mixed", "note", "shared"}));
     EXPECT_EQ(found("mixed"), (Hits{"7200-7300 Gamma"}));
 
     ok(store().delete_range(3600, 3700));  // Alpha goes; "shared" stays with Beta
@@ -194,8 +196,7 @@ TEST_F(SearchTest, RowsWrittenByAnotherProgramAreFound) {
         "VALUES (90000,90100,'code','Offsite agenda',0);"
         "UPDATE activity_sample SET note='agenda draft', start=180000, end=180100 "
         "WHERE start=7200;");
-    EXPECT_EQ(found("agenda"),
-              (Hits{"180000-180100 Budget review", "90000-90100 Offsite agenda"}));
+    EXPECT_EQ(found("agenda"), (Hits{"180000-180100 Budget review", "90000-90100 Offsite agenda"}));
     // The program's own writes go into the index at once and never wait.
     add(200000, 200100, "Own row");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM search_queue"), 0);

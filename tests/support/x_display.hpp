@@ -6,8 +6,6 @@
 // Header-only so that the benchmarks can use it too. Not thread-safe.
 #pragma once
 
-#include "bin_dir.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +23,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "bin_dir.hpp"
 
 extern char** environ;
 

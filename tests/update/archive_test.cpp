@@ -13,8 +13,8 @@
 namespace tidemark::update {
 namespace {
 
-using testing::TarEntry;
 using testing::tar_gz_of;
+using testing::TarEntry;
 using testing::TempDir;
 
 constexpr int64_t kCap = 1 << 20;

@@ -32,8 +32,10 @@ TEST(ManifestTest, ManifestsGiveAnUpdateNothingOrAFailure) {
         {R"({"version":"V0.3.0","url":"https://h/x","signature":"s"})", "fails"},
         {R"({"version":3,"url":"https://h/x","signature":"s"})", "fails"},
         {R"({"version":"0.3","url":"https://h/x","signature":"s"})", "fails"},
-        {R"({"version":"0.3.0-beta","url":"https://h/x","signature":"s"})", "0.3.0-beta  https://h/x"},
-        {R"({"version":"0.2.1+build.5","url":"https://h/x","signature":"s"})", "0.2.1+build.5  https://h/x"},
+        {R"({"version":"0.3.0-beta","url":"https://h/x","signature":"s"})",
+         "0.3.0-beta  https://h/x"},
+        {R"({"version":"0.2.1+build.5","url":"https://h/x","signature":"s"})",
+         "0.2.1+build.5  https://h/x"},
         {R"({"version":"0.2.1","url":"https://h/x","signature":"s"})", "none"},
         {R"({"version":"0.2.0","url":"https://h/x","signature":"s"})", "none"},
         {R"({"version":"0.2.1-rc.1","url":"https://h/x","signature":"s"})", "none"},
@@ -41,14 +43,18 @@ TEST(ManifestTest, ManifestsGiveAnUpdateNothingOrAFailure) {
         {R"({"version":"0.3.0","url":"not a url","signature":"s"})", "fails"},
         {R"({"version":"0.3.0","pub_date":"2026-12-01T10:00:00Z","url":"https://h/x","signature":"s"})",
          "0.3.0  https://h/x"},
-        {R"({"version":"0.3.0","pub_date":"yesterday","url":"https://h/x","signature":"s"})", "fails"},
-        {R"({"version":"0.3.0","platforms":{"linux-x86_64-tar":)" + entry + R"(,"linux-x86_64":)" + other + "}}",
+        {R"({"version":"0.3.0","pub_date":"yesterday","url":"https://h/x","signature":"s"})",
+         "fails"},
+        {R"({"version":"0.3.0","platforms":{"linux-x86_64-tar":)" + entry + R"(,"linux-x86_64":)" +
+             other + "}}",
          "0.3.0 linux-x86_64-tar https://h/a.tar.gz"},
         {R"({"version":"0.3.0","platforms":{"linux-x86_64":)" + other + "}}",
          "0.3.0 linux-x86_64 https://h/b.tar.gz"},
-        {R"({"version":"0.3.0","url":"https://h/top","signature":"s","platforms":{"windows-x86_64":)" + entry + "}}",
+        {R"({"version":"0.3.0","url":"https://h/top","signature":"s","platforms":{"windows-x86_64":)" +
+             entry + "}}",
          "fails"},
-        {R"({"version":"0.3.0","platforms":{"linux-x86_64":)" + entry + R"(,"darwin-aarch64":{"url":"https://h/c"}}})",
+        {R"({"version":"0.3.0","platforms":{"linux-x86_64":)" + entry +
+             R"(,"darwin-aarch64":{"url":"https://h/c"}}})",
          "fails"},
         {R"({"version":"0.2.0","platforms":{}})", "none"},
         {"[1,2]", "fails"},
@@ -61,15 +67,17 @@ TEST(ManifestTest, ManifestsGiveAnUpdateNothingOrAFailure) {
 }
 
 TEST(ManifestTest, VersionsOrderAsSemanticVersions) {
-    const char* ascending[] = {"0.2.1-alpha", "0.2.1-alpha.1", "0.2.1-alpha.beta", "0.2.1-beta.2",
-                               "0.2.1-beta.11", "0.2.1-rc.1", "0.2.1", "0.2.1+1", "0.2.1+2",
-                               "0.2.10", "1.0.0"};
+    const char* ascending[] = {"0.2.1-alpha",  "0.2.1-alpha.1", "0.2.1-alpha.beta",
+                               "0.2.1-beta.2", "0.2.1-beta.11", "0.2.1-rc.1",
+                               "0.2.1",        "0.2.1+1",       "0.2.1+2",
+                               "0.2.10",       "1.0.0"};
     for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
         SCOPED_TRACE(ascending[i]);
         EXPECT_EQ(compare(*parse_semver(ascending[i]), *parse_semver(ascending[i + 1])),
                   std::strong_ordering::less);
     }
-    for (const char* bad : {"01.2.3", "1.2.3-01", "1.2.3-", "1.2.3+", "1.2", "1.2.3.4", "1.2.3-a..b", " 1.2.3"}) {
+    for (const char* bad :
+         {"01.2.3", "1.2.3-01", "1.2.3-", "1.2.3+", "1.2", "1.2.3.4", "1.2.3-a..b", " 1.2.3"}) {
         EXPECT_FALSE(parse_semver(bad)) << bad;
     }
 }

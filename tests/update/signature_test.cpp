@@ -11,7 +11,7 @@ using testing::TempDir;
 constexpr std::string_view kRelease = "release bytes\x01\x02";
 
 class SignatureTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     SigningKey key{dir.path() / "key"};
 };
@@ -43,7 +43,8 @@ TEST_F(SignatureTest, RefusalsSayWhy) {
     std::string wrong_tag = *base64_decode(good);
     {
         const size_t line2 = wrong_tag.find('\n') + 1;
-        std::string raw = *base64_decode(wrong_tag.substr(line2, wrong_tag.find('\n', line2) - line2));
+        std::string raw =
+            *base64_decode(wrong_tag.substr(line2, wrong_tag.find('\n', line2) - line2));
         raw[1] = 'X';
         wrong_tag.replace(line2, wrong_tag.find('\n', line2) - line2, base64_encode(raw));
     }
@@ -57,14 +58,19 @@ TEST_F(SignatureTest, RefusalsSayWhy) {
     const Case cases[] = {
         {"another key", good, other.public_key(), "0.3.0",
          "The signature was created with a different key than the one provided"},
-        {"trusted comment changed", with_trusted(good, "version:0.3.0\tx"), key.public_key(), "0.3.0",
-         "The signature verification failed"},
-        {"signed for another version", key.sign(kRelease, "version:0.2.9"), key.public_key(), "0.3.0",
+        {"trusted comment changed", with_trusted(good, "version:0.3.0\tx"), key.public_key(),
+         "0.3.0", "The signature verification failed"},
+        {"signed for another version", key.sign(kRelease, "version:0.2.9"), key.public_key(),
+         "0.3.0",
          "The update was signed for version 0.2.9 but the update endpoint announced version 0.3.0. "
-         "The endpoint response may have been tampered with to force installing a different release."},
-        {"build metadata differs", key.sign(kRelease, "version:0.3.0+1"), key.public_key(), "0.3.0+2",
-         "The update was signed for version 0.3.0+1 but the update endpoint announced version 0.3.0+2. "
-         "The endpoint response may have been tampered with to force installing a different release."},
+         "The endpoint response may have been tampered with to force installing a different "
+         "release."},
+        {"build metadata differs", key.sign(kRelease, "version:0.3.0+1"), key.public_key(),
+         "0.3.0+2",
+         "The update was signed for version 0.3.0+1 but the update endpoint announced version "
+         "0.3.0+2. "
+         "The endpoint response may have been tampered with to force installing a different "
+         "release."},
         {"unknown algorithm", base64_encode(wrong_tag), key.public_key(), "0.3.0",
          "This signature algorithm is not supported by this implementation"},
         {"not base64", "%%%", key.public_key(), "0.3.0", "the signature is not valid base64"},
@@ -100,9 +106,10 @@ TEST_F(SignatureTest, VersionFieldIsComparedAsVersionOrElseAsText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trusted + " / " + c.announced);
-        EXPECT_EQ(verify_signature(kRelease, key.sign(kRelease, c.trusted), key.public_key(), c.announced)
-                      .has_value(),
-                  c.ok);
+        EXPECT_EQ(
+            verify_signature(kRelease, key.sign(kRelease, c.trusted), key.public_key(), c.announced)
+                .has_value(),
+            c.ok);
     }
 }
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace tidemark::update::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "tidemark-update-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
@@ -38,7 +38,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -61,30 +61,34 @@ inline std::string read_file(const fs::path& p) {
 
 inline void write_file(const fs::path& p, std::string_view bytes) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A minisign key pair in its own folder; signs as the release script does.
 class SigningKey {
-public:
+  public:
     explicit SigningKey(const fs::path& dir) : dir_(dir) {
         fs::create_directories(dir_);
-        run_or_fail("minisign -G -W -p " + shell_quoted(dir_ / "key.pub") + " -s " + shell_quoted(dir_ / "key.sec"));
+        run_or_fail("minisign -G -W -p " + shell_quoted(dir_ / "key.pub") + " -s " +
+                    shell_quoted(dir_ / "key.sec"));
     }
     // The public key as the program takes it: the key file in base64.
     std::string public_key() const { return base64_encode(read_file(dir_ / "key.pub")); }
 
     // The signature of `bytes` in base64, as a manifest carries it.
-    std::string sign(std::string_view bytes, const std::string& trusted, bool legacy = false) const {
+    std::string sign(std::string_view bytes, const std::string& trusted,
+                     bool legacy = false) const {
         const fs::path file = dir_ / "signed-file";
         write_file(file, bytes);
         fs::remove(dir_ / "signed-file.minisig");
         run_or_fail("minisign -S " + std::string(legacy ? "-l " : "") + "-s " +
-                    shell_quoted(dir_ / "key.sec") + " -t " + shell_quoted(trusted) + " -m " + shell_quoted(file));
+                    shell_quoted(dir_ / "key.sec") + " -t " + shell_quoted(trusted) + " -m " +
+                    shell_quoted(file));
         return base64_encode(read_file(dir_ / "signed-file.minisig"));
     }
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -97,13 +101,18 @@ struct TestAuthority {
         fs::create_directories(dir);
         const fs::path ca_key = dir / "ca.key", csr = dir / "server.csr", ext = dir / "san.ext";
         write_file(ext, "subjectAltName=IP:127.0.0.1\n");
-        run_or_fail("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                    "-subj /CN=tidemark-test-ca -keyout " + shell_quoted(ca_key) + " -out " + shell_quoted(ca_cert));
-        run_or_fail("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-                    "-subj /CN=127.0.0.1 -keyout " + shell_quoted(server_key) + " -out " + shell_quoted(csr));
-        run_or_fail("openssl x509 -req -days 2 -in " + shell_quoted(csr) + " -CA " + shell_quoted(ca_cert) +
-                    " -CAkey " + shell_quoted(ca_key) + " -CAcreateserial -extfile " + shell_quoted(ext) +
-                    " -out " + shell_quoted(server_cert));
+        run_or_fail(
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+            "-subj /CN=tidemark-test-ca -keyout " +
+            shell_quoted(ca_key) + " -out " + shell_quoted(ca_cert));
+        run_or_fail(
+            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+            "-subj /CN=127.0.0.1 -keyout " +
+            shell_quoted(server_key) + " -out " + shell_quoted(csr));
+        run_or_fail("openssl x509 -req -days 2 -in " + shell_quoted(csr) + " -CA " +
+                    shell_quoted(ca_cert) + " -CAkey " + shell_quoted(ca_key) +
+                    " -CAcreateserial -extfile " + shell_quoted(ext) + " -out " +
+                    shell_quoted(server_cert));
     }
 };
 
@@ -134,7 +143,9 @@ inline std::string tar_header(const TarEntry& e, uint64_t size) {
     put(148, "        ");
     h[156] = e.type;
     if (is_link) put(157, e.data.substr(0, 100));
-    put(257, std::string("ustar\0" "00", 8));
+    put(257, std::string("ustar\0"
+                         "00",
+                         8));
     unsigned sum = 0;
     for (unsigned char c : h) sum += c;
     put(148, octal(sum, 7));
@@ -175,7 +186,8 @@ inline std::string tar_gz_of(const std::vector<TarEntry>& entries) { return gzip
 inline std::string standin_release() {
     return tar_gz_of({
         {"bin", '5', "", 0755},
-        {"bin/tidemark", '0', "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TIDEMARK_STANDIN_OUT\"\n", 0755},
+        {"bin/tidemark", '0', "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$TIDEMARK_STANDIN_OUT\"\n",
+         0755},
         {"share/tidemark/README", '0', "stand-in\n", 0644},
     });
 }

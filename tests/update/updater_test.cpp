@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "fake_server/update_feed.hpp"
 #include "support/bin_dir.hpp"
@@ -15,8 +14,8 @@
 namespace tidemark::update {
 namespace {
 
-using testing::shell_quoted;
 using testing::read_file;
+using testing::shell_quoted;
 using testing::SigningKey;
 using testing::TempDir;
 using testing::TestAuthority;
@@ -26,7 +25,7 @@ constexpr const char* kNotes = "- Faster start\n- **Smaller** window\n";
 // An installation of release 0.2.1 whose program is `program`, a feed over
 // TLS with a test authority, and a signing key the updater trusts.
 class UpdaterTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     TestAuthority authority{dir.path() / "ca"};
     SigningKey key{dir.path() / "key"};
@@ -47,12 +46,15 @@ protected:
             {"version", "v0.3.0"},
             {"notes", kNotes},
             {"platforms",
-             {{"linux-x86_64-tar", {{"url", feed.base() + "/r.tar.gz"}, {"signature", signature}}}}}};
+             {{"linux-x86_64-tar",
+               {{"url", feed.base() + "/r.tar.gz"}, {"signature", signature}}}}}};
         feed.serve("/latest.json", 200, manifest.dump());
         feed.serve("/r.tar.gz", status, release, cut_at);
     }
 
-    std::string signed_for(const std::string& release) { return key.sign(release, "version:0.3.0"); }
+    std::string signed_for(const std::string& release) {
+        return key.sign(release, "version:0.3.0");
+    }
 
     Updater updater(std::string ca_file, FetchLimits limits = {}) {
         UpdaterConfig config;
@@ -100,14 +102,30 @@ TEST_F(UpdaterTest, FailedInstallsLeaveTheRunningReleaseAndKeepTheUpdateWaiting)
         std::string expected;  // the whole sentence, or its start after the prefix
     };
     const Case cases[] = {
-        {"bad signature", release, signed_for(release + "x"), {}, 200,
+        {"bad signature",
+         release,
+         signed_for(release + "x"),
+         {},
+         200,
          prefix + "The signature verification failed"},
         {"truncated download", release, signed_for(release), release.size() / 2, 200, prefix},
-        {"archive without the program", no_program, signed_for(no_program), {}, 200,
+        {"archive without the program",
+         no_program,
+         signed_for(no_program),
+         {},
+         200,
          prefix + "binary for the current target not found in the archive"},
-        {"not an archive", "just text", signed_for("just text"), {}, 200,
+        {"not an archive",
+         "just text",
+         signed_for("just text"),
+         {},
+         200,
          prefix + "invalid updater binary format"},
-        {"missing download", release, signed_for(release), {}, 404,
+        {"missing download",
+         release,
+         signed_for(release),
+         {},
+         404,
          prefix + "`Download request failed with status: 404 Not Found`"},
     };
     for (const auto& c : cases) {
@@ -140,7 +158,8 @@ TEST_F(UpdaterTest, ADownloadThatTakesTooLongIsGivenUp) {
     ASSERT_TRUE(u.check());
     auto result = u.install();
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("The update could not be installed: Operation timed out"))
+    EXPECT_TRUE(
+        result.error().starts_with("The update could not be installed: Operation timed out"))
         << result.error();
     EXPECT_EQ(fs::read_symlink(root / "current"), "0.2.1");
     EXPECT_EQ(root_entries(), (std::vector<std::string>{"0.2.1", "current"}));
@@ -172,7 +191,8 @@ TEST(UpdaterSettings, TheLimitsComeFromTheEnvironmentWhenInRange) {
     }
     unsetenv("TIDEMARK_UPDATE_MAX_MB");
     unsetenv("TIDEMARK_UPDATE_MAX_SECS");
-    EXPECT_GE(defaults.total_time, std::chrono::hours(1)) << "generous: a large release on a slow line";
+    EXPECT_GE(defaults.total_time, std::chrono::hours(1))
+        << "generous: a large release on a slow line";
 }
 
 // The real road: the program (the helper, installed as release 0.2.1)
@@ -212,8 +232,7 @@ TEST_F(UpdaterTest, InstallSwitchesTheInstallationAndStartsTheNewReleaseWithTheS
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(read_file(out), "--hidden\na b\n");
-    EXPECT_EQ(read_file(root / "0.2.1/bin/tidemark"),
-              read_file(bin_dir / "update_install_helper"))
+    EXPECT_EQ(read_file(root / "0.2.1/bin/tidemark"), read_file(bin_dir / "update_install_helper"))
         << "the old release stays untouched";
 }
 

@@ -12,7 +12,7 @@
 namespace tidemark {
 
 class FakeAutostart : public Autostart {
-public:
+  public:
     std::expected<void, std::string> enable() override {
         ++enabled;
         if (fail) return std::unexpected("The login items could not be changed.");

@@ -81,7 +81,8 @@ std::vector<std::u16string> AtspiAutomation::window_names(WindowId window) {
     if (names.empty() && bus_->settling()) miss_may_pass_ = true;
     // The address of the same window is usually asked for next.
     if (!frames.empty()) {
-        found_ = FoundFrames{window, utf16_to_utf8(desktop_.window_title(window)), std::move(frames)};
+        found_ =
+            FoundFrames{window, utf16_to_utf8(desktop_.window_title(window)), std::move(frames)};
     }
     return names;
 }

@@ -13,14 +13,14 @@
 namespace tidemark {
 
 class XdgAutostart : public Autostart {
-public:
+  public:
     // `config_dir` is the user's configuration folder ($XDG_CONFIG_HOME).
     XdgAutostart(std::filesystem::path program, std::filesystem::path config_dir);
     std::expected<void, std::string> enable() override;
 
     std::filesystem::path entry_path() const;
 
-private:
+  private:
     std::filesystem::path program_;
     std::filesystem::path config_dir_;
 };

@@ -106,8 +106,7 @@ std::optional<Package> package_of(std::string_view path, const fs::path& snap_ro
     fs::path rel = p.lexically_relative(snap_root.lexically_normal());
     std::vector<fs::path> inside(rel.begin(), rel.end());
     if (!rel.empty() && inside.size() >= 3 && inside[0] != ".." && inside[0] != ".") {
-        return Package{Package::Kind::Snap, inside[0].string(),
-                       snap_root / inside[0] / inside[1]};
+        return Package{Package::Kind::Snap, inside[0].string(), snap_root / inside[0] / inside[1]};
     }
     return std::nullopt;
 }
@@ -143,8 +142,8 @@ std::optional<ProgramTexts> XdgProgramCatalog::program_texts(const ProgramRef& p
 }
 
 std::optional<PictureFile> XdgProgramCatalog::picture(std::string_view icon,
-                                                               const IconFolders& themes,
-                                                               std::vector<fs::path> own) {
+                                                      const IconFolders& themes,
+                                                      std::vector<fs::path> own) {
     if (icon.empty()) return std::nullopt;
     if (icon.find('/') == std::string_view::npos) {
         auto file = find_theme_icon(themes, icon);
@@ -185,7 +184,8 @@ std::optional<PictureFile> XdgProgramCatalog::program_picture(const ProgramRef& 
     IconFolders themes = folders_.icons;
     std::vector<fs::path> own;
     if (auto package = package_of(program.path, folders_.snap_root)) {
-        themes.theme_bases.insert(themes.theme_bases.begin(), package->folder / "export/share/icons");
+        themes.theme_bases.insert(themes.theme_bases.begin(),
+                                  package->folder / "export/share/icons");
         own.push_back(package->kind == Package::Kind::Snap ? folders_.snap_root / package->id
                                                            : package->folder);
     }

@@ -36,7 +36,7 @@ CatalogFolders catalog_folders_from_environment();
 // "<snap root>/<name>/<revision>/...".
 struct Package {
     enum class Kind { Flatpak, Snap } kind;
-    std::string id;                 // app id or snap name
+    std::string id;                // app id or snap name
     std::filesystem::path folder;  // the package's own folder (through the commit or revision)
 };
 std::optional<Package> package_of(std::string_view path, const std::filesystem::path& snap_root);

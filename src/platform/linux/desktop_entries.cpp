@@ -211,9 +211,8 @@ const DesktopEntry* DesktopEntryIndex::find(std::string_view program, std::strin
                                             std::string_view window_class) {
     const std::vector<DesktopEntry>& all = entries();
     auto same_class = [&](std::string_view name) {
-        return !name.empty() &&
-               ((!window_class.empty() && ascii_iequal(name, window_class)) ||
-                (!window_instance.empty() && ascii_iequal(name, window_instance)));
+        return !name.empty() && ((!window_class.empty() && ascii_iequal(name, window_class)) ||
+                                 (!window_instance.empty() && ascii_iequal(name, window_instance)));
     };
     auto runs_program = [&](const DesktopEntry& e) {
         return (!program.empty() && (e.program == program || base_name(e.try_exec) == program)) ||

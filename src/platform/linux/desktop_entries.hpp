@@ -21,10 +21,10 @@
 namespace tidemark {
 
 struct DesktopEntry {
-    std::string id;                    // "org.example.App.desktop"; subfolders joined by "-"
+    std::string id;                     // "org.example.App.desktop"; subfolders joined by "-"
     std::filesystem::path data_folder;  // the data folder whose applications/ holds it
-    std::string name;                  // in the user's language where the entry has one
-    std::string icon;                  // an icon name, or a path as written
+    std::string name;                   // in the user's language where the entry has one
+    std::string icon;                   // an icon name, or a path as written
     std::string startup_wm_class;
     std::string program;    // the process name its command runs (script-aware), may be empty
     std::string exec_path;  // that command's program or script as written, may be empty

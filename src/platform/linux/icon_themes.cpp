@@ -67,7 +67,8 @@ std::vector<std::string> theme_chain(const IconFolders& folders) {
             while (!list.empty()) {
                 size_t comma = list.find(',');
                 std::string parent(list.substr(0, comma));
-                list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+                list =
+                    comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
                 if (plain_name(parent) && seen.insert(parent).second) chain.push_back(parent);
             }
             break;

@@ -75,8 +75,8 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
     }
     const auto path = key_file();
     // A key folder an older build left open to others is closed again.
-    if (struct stat folder {}; ::stat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
-                               folder.st_uid == ::geteuid() && (folder.st_mode & 077) != 0) {
+    if (struct stat folder{}; ::stat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+                              folder.st_uid == ::geteuid() && (folder.st_mode & 077) != 0) {
         (void)::chmod(folder_.c_str(), 0700);
     }
 

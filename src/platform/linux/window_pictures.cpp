@@ -58,8 +58,8 @@ struct Image {
 std::optional<Image> read_pixmap(xcb_connection_t* xcb, xcb_pixmap_t pixmap) {
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, pixmap), nullptr));
-    if (!geometry || geometry->width == 0 || geometry->height == 0 ||
-        geometry->width > kMaxSide || geometry->height > kMaxSide) {
+    if (!geometry || geometry->width == 0 || geometry->height == 0 || geometry->width > kMaxSide ||
+        geometry->height > kMaxSide) {
         return std::nullopt;
     }
     const xcb_setup_t* setup = xcb_get_setup(xcb);
@@ -70,8 +70,7 @@ std::optional<Image> read_pixmap(xcb_connection_t* xcb, xcb_pixmap_t pixmap) {
     image.lsb_bytes = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
     image.lsb_bits = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
     uint8_t pad = 0;
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0;
-         xcb_format_next(&it)) {
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
         if (it.data->depth == image.depth) {
             image.bpp = it.data->bits_per_pixel;
             pad = it.data->scanline_pad;
@@ -82,11 +81,11 @@ std::optional<Image> read_pixmap(xcb_connection_t* xcb, xcb_pixmap_t pixmap) {
     }
     uint32_t row_bits = image.width * image.bpp;
     image.stride = (row_bits + pad - 1) / pad * pad / 8;
-    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        xcb,
-        xcb_get_image(xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, geometry->width,
-                      geometry->height, ~0u),
-        nullptr));
+    Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(xcb,
+                            xcb_get_image(xcb, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0,
+                                          geometry->width, geometry->height, ~0u),
+                            nullptr));
     if (!reply) return std::nullopt;
     const int length = xcb_get_image_data_length(reply.get());
     if (length < 0 || static_cast<size_t>(length) < size_t{image.stride} * image.height) {
@@ -141,8 +140,8 @@ std::optional<IconBitmap> pick_argb_icon(std::string_view words, uint32_t size) 
     icon.bgra.reserve(size_t{icon.width} * icon.height * 4);
     for (size_t p = 0; p < size_t{icon.width} * icon.height; ++p) {
         uint32_t argb = word_at(words, best->first + p);
-        icon.bgra.insert(icon.bgra.end(),
-                         {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)});
+        icon.bgra.insert(icon.bgra.end(), {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16),
+                                           uint8_t(argb >> 24)});
     }
     return icon;
 }
@@ -156,8 +155,8 @@ std::optional<IconBitmap> read_hint_icon(xcb_connection_t* xcb, std::string_view
     std::optional<Image> mask;
     if ((flags & kIconMaskHint) && word_at(hints, 7) != 0) {
         mask = read_pixmap(xcb, word_at(hints, 7));
-        if (mask && (mask->bpp != 1 || mask->width != colour->width ||
-                     mask->height != colour->height)) {
+        if (mask &&
+            (mask->bpp != 1 || mask->width != colour->width || mask->height != colour->height)) {
             mask.reset();
         }
     }

@@ -304,8 +304,8 @@ std::optional<WindowClass> X11Desktop::window_class(WindowId window) {
     SigpipeHeld held;
     Connection* c = connection();
     if (!c) return std::nullopt;
-    auto value = c->property(static_cast<xcb_window_t>(window), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
-                             256);
+    auto value =
+        c->property(static_cast<xcb_window_t>(window), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
     check_connection();
     if (!value) return std::nullopt;
     // Two NUL-terminated strings: instance, then class.
@@ -361,7 +361,8 @@ std::optional<WindowRect> X11Desktop::window_rect(WindowId window) {
     auto geometry_cookie = xcb_get_geometry(c->xcb, w);
     auto place_cookie = xcb_translate_coordinates(c->xcb, w, c->root, 0, 0);
     xcb_generic_error_t* error = nullptr;
-    Freed<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c->xcb, geometry_cookie, &error));
+    Freed<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c->xcb, geometry_cookie, &error));
     std::free(error);
     error = nullptr;
     Freed<xcb_translate_coordinates_reply_t> place(

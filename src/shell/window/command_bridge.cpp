@@ -15,8 +15,8 @@ void CommandBridge::invoke(int id, const QString& name, const QString& args) {
             [this, id, enter] {
                 const auto done = !window_ ? std::expected<void, std::string>(
                                                  std::unexpected(std::string("No window")))
-                                  : enter  ? window_->enter_mini()
-                                           : window_->exit_mini();
+                                  : enter ? window_->enter_mini()
+                                          : window_->exit_mini();
                 emit replied(id, done.has_value(),
                              done ? QStringLiteral("null") : QString::fromStdString(done.error()));
             },

@@ -13,13 +13,12 @@
 // `invoke`. User-interface thread only.
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-
-#include <QObject>
-#include <QString>
 
 namespace tidemark {
 class WindowControl;
@@ -29,7 +28,7 @@ namespace tidemark::shell {
 
 class CommandBridge final : public QObject {
     Q_OBJECT
-public:
+  public:
     using Send = std::function<void(uint64_t call, const QString& name, const QString& args)>;
     CommandBridge(Send send, std::shared_ptr<WindowControl> window, QObject* parent = nullptr);
 
@@ -38,10 +37,10 @@ public:
     // Settles the call sent under `call`; an unknown number is ignored.
     void answer(uint64_t call, bool ok, const QString& text);
 
-signals:
+  signals:
     void replied(int id, bool ok, const QString& text);
 
-private:
+  private:
     Send send_;
     std::shared_ptr<WindowControl> window_;
     uint64_t next_call_ = 1;

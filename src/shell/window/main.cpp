@@ -3,11 +3,10 @@
 // process starts it as `tidemark-window --socket PATH`.
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include <QApplication>
 #include <QQuickWindow>
+#include <cstdio>
+#include <cstring>
 
 #include "base/version.hpp"
 #include "shell/app_config.hpp"
@@ -34,7 +33,7 @@ void allow_web_engine_as_root() {
 // the time the window takes to open, and its libraries a good part of the
 // window's memory. A user who sets either variable keeps their choice.
 class SoftwareDrawing {
-public:
+  public:
     SoftwareDrawing() {
         if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -51,7 +50,7 @@ public:
         if (set_here_) qunsetenv(kGlIntegration);
     }
 
-private:
+  private:
     static constexpr const char* kGlIntegration = "QT_XCB_GL_INTEGRATION";
     bool set_here_ = false;
 };
@@ -69,7 +68,8 @@ int main(int argc, char** argv) {
     using namespace tidemark::shell;
     const char* socket = socket_argument(argc, argv);
     if (socket == nullptr) {
-        std::fprintf(stderr, "The Tidemark window is opened by the program itself: start tidemark.\n");
+        std::fprintf(stderr,
+                     "The Tidemark window is opened by the program itself: start tidemark.\n");
         return kStartFailed;
     }
     allow_web_engine_as_root();
@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
     // folders inside the data folder.
     QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(QString::fromUtf8(
-        tidemark::program_version().data(), static_cast<qsizetype>(tidemark::program_version().size())));
+    QApplication::setApplicationVersion(
+        QString::fromUtf8(tidemark::program_version().data(),
+                          static_cast<qsizetype>(tidemark::program_version().size())));
     use_program_icon();
     QApplication::setQuitOnLastWindowClosed(false);
     quit_on_termination_signals(app);

@@ -1,9 +1,9 @@
 #include "shell/window/main_window.hpp"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QHideEvent>
 #include <QShowEvent>
-#include <QFile>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>

@@ -15,7 +15,7 @@ namespace tidemark::shell {
 
 class MainWindow final : public QWebEngineView {
     Q_OBJECT
-public:
+  public:
     // `profile` must outlive the window; the window takes `bridge` over and
     // offers it to the page as "tidemark".
     MainWindow(QWebEngineProfile* profile, QObject* bridge);
@@ -24,10 +24,10 @@ public:
     // focuses it, and sees that it really comes back (bring_to_front).
     void show_main_window();
 
-signals:
+  signals:
     void shown_changed(bool shown);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

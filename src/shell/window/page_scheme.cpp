@@ -21,18 +21,16 @@ void register_page_scheme() {
 
 QString page_mime_type(const QString& path) {
     static const std::pair<const char*, const char*> kTypes[] = {
-        {".html", "text/html"},       {".js", "text/javascript"},
-        {".mjs", "text/javascript"},  {".css", "text/css"},
-        {".json", "application/json"}, {".map", "application/json"},
-        {".svg", "image/svg+xml"},    {".png", "image/png"},
-        {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},
-        {".webp", "image/webp"},      {".gif", "image/gif"},
-        {".ico", "image/x-icon"},     {".woff2", "font/woff2"},
-        {".woff", "font/woff"},       {".ttf", "font/ttf"},
-        {".txt", "text/plain"},       {".wasm", "application/wasm"},
+        {".html", "text/html"},    {".js", "text/javascript"},    {".mjs", "text/javascript"},
+        {".css", "text/css"},      {".json", "application/json"}, {".map", "application/json"},
+        {".svg", "image/svg+xml"}, {".png", "image/png"},         {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},   {".webp", "image/webp"},       {".gif", "image/gif"},
+        {".ico", "image/x-icon"},  {".woff2", "font/woff2"},      {".woff", "font/woff"},
+        {".ttf", "font/ttf"},      {".txt", "text/plain"},        {".wasm", "application/wasm"},
     };
     for (const auto& [ext, type] : kTypes) {
-        if (path.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return QString::fromLatin1(type);
+        if (path.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
+            return QString::fromLatin1(type);
     }
     return QStringLiteral("application/octet-stream");
 }

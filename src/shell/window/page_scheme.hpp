@@ -28,7 +28,7 @@ QByteArray with_content_policy(const QByteArray& html);
 
 class PageSchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
-public:
+  public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };

@@ -23,10 +23,10 @@ void open_outside(const QUrl& url);
 
 class WebPage final : public QWebEnginePage {
     Q_OBJECT
-public:
+  public:
     WebPage(QWebEngineProfile* profile, QObject* parent);
 
-protected:
+  protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
 };
 

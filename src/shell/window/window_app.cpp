@@ -20,7 +20,8 @@ WindowApp::~WindowApp() {
     delete profile_;
 }
 
-std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(const QString& socket_path) {
+std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(
+    const QString& socket_path) {
     auto folder = data_folder_path();
     if (!folder) return std::unexpected(folder.error());
     std::unique_ptr<WindowApp> self(new WindowApp());
@@ -38,7 +39,8 @@ std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(const QS
     MessageSocket* link = self->link_;
     auto* bridge = new CommandBridge(
         [link](uint64_t call, const QString& name, const QString& args) {
-            link->send({{"call", call}, {"name", name.toStdString()}, {"args", args.toStdString()}});
+            link->send(
+                {{"call", call}, {"name", name.toStdString()}, {"args", args.toStdString()}});
         },
         control);
     self->bridge_ = bridge;
@@ -60,7 +62,8 @@ void WindowApp::on_message(const nlohmann::json& message) {
     if (call != message.end() && call->is_number_unsigned()) {
         if (!bridge_) return;
         const auto ok = message.find("ok");
-        bridge_->answer(call->get<uint64_t>(), ok != message.end() && ok->is_boolean() && ok->get<bool>(),
+        bridge_->answer(call->get<uint64_t>(),
+                        ok != message.end() && ok->is_boolean() && ok->get<bool>(),
                         QString::fromStdString(message_text(message, "text")));
         return;
     }

@@ -10,14 +10,13 @@
 // shown or hidden. User-interface thread only.
 #pragma once
 
-#include <expected>
-#include <memory>
-#include <string>
-
-#include <nlohmann/json_fwd.hpp>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <expected>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
 
 class QWebEngineProfile;
 
@@ -29,13 +28,13 @@ class MessageSocket;
 
 class WindowApp final : public QObject {
     Q_OBJECT
-public:
+  public:
     ~WindowApp() override;
 
     // The running window process, or the sentence saying why it cannot run.
     static std::expected<std::unique_ptr<WindowApp>, std::string> start(const QString& socket_path);
 
-private:
+  private:
     WindowApp() = default;
     void on_message(const nlohmann::json& message);
 

@@ -1,10 +1,9 @@
 #include "shell/window/window_control.hpp"
 
-#include <cmath>
-
 #include <QCoreApplication>
 #include <QScreen>
 #include <QThread>
+#include <cmath>
 
 #include "shell/window/window_front.hpp"
 
@@ -18,7 +17,7 @@ using Step = WindowOps::Step;
 // are those times the window's scale factor. A top-level widget's pos() is
 // that of its frame, its size() that of its content.
 class WidgetOps final : public WindowOps {
-public:
+  public:
     explicit WidgetOps(QWidget& w) : w_(w) {}
 
     std::expected<bool, std::string> is_maximized() override { return w_.isMaximized(); }
@@ -80,7 +79,7 @@ public:
     // again once, after the whole switch.
     bool hid_window() const { return hid_; }
 
-private:
+  private:
     double scale() const { return w_.devicePixelRatioF(); }
     PhysicalPoint physical(QPoint p) const {
         return {static_cast<int32_t>(std::lround(p.x() * scale())),

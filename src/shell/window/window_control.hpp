@@ -19,13 +19,13 @@
 namespace tidemark::shell {
 
 class ShellWindowControl final : public WindowControl {
-public:
+  public:
     void attach(QWidget* window) { window_ = window; }
 
     std::expected<void, std::string> enter_mini() override;
     std::expected<void, std::string> exit_mini() override;
 
-private:
+  private:
     using Switch = std::expected<void, std::string> (*)(WindowOps*, SavedWindowState&);
     // Runs `form` over the window on the user-interface thread.
     std::expected<void, std::string> switch_form(Switch form);

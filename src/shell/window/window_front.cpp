@@ -12,7 +12,9 @@ namespace {
 constexpr int kLookAgainMs = 1000;
 constexpr int kLooks = 5;
 
-bool on_screen(const QWidget& w) { return w.windowHandle() != nullptr && w.windowHandle()->isExposed(); }
+bool on_screen(const QWidget& w) {
+    return w.windowHandle() != nullptr && w.windowHandle()->isExposed();
+}
 
 void ask(QWidget& w) {
     // Shown in Qt's eyes but not on the screen: only a new map request
@@ -27,7 +29,7 @@ void ask(QWidget& w) {
 // Follows one request: looks again every second until the window has had
 // the focus or the looks are used up.
 class FrontWatch final : public QObject {
-public:
+  public:
     static constexpr const char* kName = "tidemark-front-watch";
 
     explicit FrontWatch(QWidget& w) : QObject(&w), window_(&w) {
@@ -39,7 +41,7 @@ public:
         timer_.start(kLookAgainMs);
     }
 
-private:
+  private:
     void look() {
         // Hidden meanwhile (closed by the user, gone to the tray): it stays so.
         if (!window_ || !window_->isVisible() || window_->isActiveWindow() || ++looks_ > kLooks) {
@@ -64,8 +66,8 @@ void bring_to_front(QWidget& window) {
     ask(window);
     if (window.isActiveWindow()) return;
     // One watch per window: a newer request takes over the looks.
-    const auto earlier =
-        window.findChildren<QObject*>(QString::fromLatin1(FrontWatch::kName), Qt::FindDirectChildrenOnly);
+    const auto earlier = window.findChildren<QObject*>(QString::fromLatin1(FrontWatch::kName),
+                                                       Qt::FindDirectChildrenOnly);
     qDeleteAll(earlier);
     new FrontWatch(window);
 }
