@@ -17,6 +17,7 @@ build: configure web
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@scripts/check-format.sh
 	@ctest --preset default
 	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
 
