@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "base/errno_text.hpp"
+
 extern char** environ;
 
 namespace tidemark {
@@ -30,7 +32,7 @@ std::expected<void, std::string> open_with_program(const std::string& program,
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const int err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) return std::unexpected(std::string(std::strerror(err)));
+    if (err != 0) return std::unexpected(errno_text(err));
     // The desktop's opener says by its exit status that there is no browser
     // or no handler for the address, and it says so quickly; an opener
     // still running after a short wait has started a browser (some run it in

@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/encoding.hpp"
+#include "base/errno_text.hpp"
 #include "base/text.hpp"
 #include "online/curl_url.hpp"
 
@@ -21,8 +23,6 @@ namespace {
 constexpr std::chrono::milliseconds kPollEvery{50};
 constexpr size_t kMostBytesRead = 4096;
 constexpr int kReadTimeoutSecs = 2;
-
-std::string system_error_text(int err) { return std::strerror(err); }
 
 bool set_blocking(int fd, bool blocking) {
     int flags = fcntl(fd, F_GETFL);
@@ -97,13 +97,6 @@ std::optional<RedirectQuery> serve(int fd, std::string_view path) {
     return query;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string form_decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -159,7 +152,7 @@ std::expected<uint16_t, std::string> LoopbackListener::port() const {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     if (getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return std::unexpected(system_error_text(errno));
+        return std::unexpected(errno_text(errno));
     return ntohs(addr.sin_port);
 }
 
@@ -168,7 +161,7 @@ std::expected<RedirectQuery, std::string> catch_loopback_redirect(LoopbackListen
                                                                   std::chrono::milliseconds timeout,
                                                                   std::string_view path) {
     const int fd = listener.fd();
-    if (!set_blocking(fd, false)) return std::unexpected(system_error_text(errno));
+    if (!set_blocking(fd, false)) return std::unexpected(errno_text(errno));
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (cancel.load()) return std::unexpected("Sign-in cancelled.");
