@@ -43,7 +43,8 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     engine->set_sign_in_required(options.require_sign_in);
     auto state = std::make_unique<CommandState>();
     // Beside tracking and the window, not before them; no failure stops the start.
-    state->repairs = std::make_shared<RepairWorker>(engine);
+    state->repairs = std::make_shared<RepairWorker>(
+        engine, [clock = state->clock] { return clock.utc_offset(now_secs(clock)); });
     state->engine = std::move(engine);
     if (!options.program.empty()) state->autostart = make_autostart(options.program);
     auto api = new_server_api();

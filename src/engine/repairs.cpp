@@ -178,7 +178,7 @@ std::vector<FragmentAssignment> fragment_assignments(std::span<const Block> bloc
     return out;
 }
 
-DbResult<TidyStep> tidy_fragments_step(Store& store) {
+DbResult<TidyStep> tidy_fragments_step(Store& store, int64_t offset) {
     auto from_setting = read_setting_i64(store, kTidyFragmentsFrom);
     if (!from_setting) return std::unexpected(std::move(from_setting.error()));
     const int64_t resume = from_setting->value_or(INT64_MIN);
@@ -219,7 +219,7 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
     const std::vector<FragmentAssignment> assignments =
-        fragment_assignments(group_block_edges(*samples, **rules));
+        fragment_assignments(group_block_edges(*samples, **rules, offset));
 
     // Like the cuts, only rows of the bin that start within a day before
     // `from` are looked at: without that bound every step walked the bin from
@@ -251,10 +251,10 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     return TidyStep{.assigned = outcome->assigned, .done = false};
 }
 
-DbResult<int64_t> tidy_fragments(Store& store) {
+DbResult<int64_t> tidy_fragments(Store& store, int64_t offset) {
     int64_t assigned = 0;
     for (;;) {
-        auto step = tidy_fragments_step(store);
+        auto step = tidy_fragments_step(store, offset);
         if (!step) return std::unexpected(std::move(step.error()));
         assigned += step->assigned;
         if (step->done) return assigned;
@@ -284,14 +284,14 @@ EngineResult<std::optional<std::string>> Engine::tidy_fragments_done() {
     return tidemark::tidy_fragments_done(state_.store);
 }
 
-EngineResult<int64_t> Engine::tidy_fragments() {
+EngineResult<int64_t> Engine::tidy_fragments(int64_t offset) {
     std::lock_guard lock(mutex_);
-    return tidemark::tidy_fragments(state_.store);
+    return tidemark::tidy_fragments(state_.store, offset);
 }
 
-EngineResult<TidyStep> Engine::tidy_fragments_step() {
+EngineResult<TidyStep> Engine::tidy_fragments_step(int64_t offset) {
     std::lock_guard lock(mutex_);
-    return tidemark::tidy_fragments_step(state_.store);
+    return tidemark::tidy_fragments_step(state_.store, offset);
 }
 
 EngineResult<void> Engine::mark_tidy_fragments_done() {
