@@ -11,9 +11,9 @@ namespace {
 // that could carry a token in the clear is refused before anything is sent.
 constexpr std::string_view kNotHttps = "Calendar addresses must use https.";
 
-class CurlCalendarHttp final : public CalendarHttp {
+class CalendarClient final : public CalendarHttp {
   public:
-    CurlCalendarHttp(CalendarEndpoints endpoints, std::chrono::milliseconds timeout)
+    CalendarClient(CalendarEndpoints endpoints, std::chrono::milliseconds timeout)
         : endpoints_(std::move(endpoints)), timeout_(timeout) {}
 
     ApiReply token_post(const FormPairs& pairs) override {
@@ -88,7 +88,7 @@ std::expected<std::unique_ptr<CalendarHttp>, std::string> build_calendar_http(
     CalendarEndpoints endpoints, std::chrono::milliseconds timeout) {
     if (!http_client_ready())
         return std::unexpected("The calendar connection could not be set up.");
-    return std::make_unique<CurlCalendarHttp>(std::move(endpoints), timeout);
+    return std::make_unique<CalendarClient>(std::move(endpoints), timeout);
 }
 
 }  // namespace tidemark
