@@ -51,7 +51,7 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     if (!api) return std::unexpected(api.error());
     state->api = std::make_shared<ServerApi>(std::move(*api));
     state->sso_cancel = std::make_shared<std::atomic<bool>>(false);
-    state->browser = browser_opener_from_environment();
+    state->browser = browser_opener_from_environment(options.data_dir);
     return state;
 }
 
