@@ -86,6 +86,7 @@ function useKeptToday(tab: Tab, onOpenDay: (day: number) => void) {
 export function MainShell({ api, status, error, tab, onTab, runStatusCommand, onSmallWindow, startDay, onOpenDay }: ShellProps) {
   const paused = status.pausedUntil !== null;
   const today = useKeptToday(tab, onOpenDay);
+  const [searchSlot, setSearchSlot] = useState<HTMLDivElement | null>(null);
   return (
     <div className="shell">
       <header className="shell-head">
@@ -100,7 +101,7 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
           ))}
         </nav>
         <span className="noted-today">{formatDuration(status.notedSecsToday)} noted today</span>
-        <div id="top-search-slot" className={tab === "today" ? "top-search-slot" : "top-search-slot away"} />
+        <div ref={setSearchSlot} className={tab === "today" ? "top-search-slot" : "top-search-slot away"} />
         <div className="shell-controls">
           {paused ? (
             <button className="btn primary" onClick={() => runStatusCommand(() => api.resume())}>
@@ -131,7 +132,7 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
         <ErrorLine text={error} />
         {today.kept && (
           <div className="kept-tab" hidden={tab !== "today"}>
-            <DayScreen key={today.opened} api={api} startDay={startDay} onReturn={today.listen} />
+            <DayScreen key={today.opened} api={api} startDay={startDay} onReturn={today.listen} searchSlot={searchSlot} />
           </div>
         )}
         {tab !== "today" && <TabPage key={tab} tab={tab} api={api} onOpenDay={today.openDay} runStatusCommand={runStatusCommand} />}
