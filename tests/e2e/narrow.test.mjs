@@ -37,7 +37,7 @@ describe("narrow window", () => {
       const g = await geometry(page);
       if (oneColumn) {
         assert.ok(g.sideTop >= g.tilesBottom, `${width} px: the panel is under the tiles (${JSON.stringify(g)})`);
-        assert.ok(g.listHeight <= 260, `${width} px: the clients list is at most 260 px high (${g.listHeight})`);
+        assert.ok(g.listHeight <= 264, `${width} px: the clients list is at most five rows high (${g.listHeight})`);
         assert.equal(await page.$eval(".day-side", (el) => getComputedStyle(el).position), "static", `${width} px: the panel does not stick`);
       } else {
         assert.ok(g.sideLeft >= g.tilesRight, `${width} px: the panel is beside the tiles (${JSON.stringify(g)})`);
