@@ -19,7 +19,7 @@ import { DayHead } from "./DayHead";
 import { AssignPanel } from "./AssignPanel";
 import { isShown, useSideColumn } from "./sideRoom";
 import { useDayKeys } from "./dayKeys";
-import { useDayData, type ReturnListen } from "./dayData";
+import { useAway, useDayData, useTabSignal, type TabListen } from "./dayData";
 import { useSelection, useSingleRange } from "./selection";
 import { useSendState } from "./sendState";
 import { useClientCreation, useClientDock } from "./clientsPanel";
@@ -29,7 +29,9 @@ export interface DayScreenProps {
   api: Api;
   startDay: number | null;
   /** Listens for the screen being shown again after another tab; gives back the stop. */
-  onReturn?: ReturnListen;
+  onReturn?: TabListen;
+  /** Listens for the screen being left for another tab, while it is kept hidden. */
+  onLeave?: TabListen;
   /** The place in the window's header where the screen's search button goes. */
   searchSlot?: HTMLElement | null;
 }
@@ -39,16 +41,17 @@ export interface DayScreenProps {
  * Kept while another tab is shown; on its return the ticks go and it reads
  * everything again, drawing only what changed meanwhile.
  */
-export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, searchSlot }: DayScreenProps) {
+export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLeave, searchSlot }: DayScreenProps) {
   const [day, setDay] = useState(startDay ?? todayStart());
+  const away = useAway(onLeave, onReturn);
   const sel = useSelection(day, onReturn);
   const { selection, selected, setSelection } = sel;
-  const data = useDayData(api, day, sel.idle, onReturn);
+  const data = useDayData(api, day, sel.idle, away, onReturn);
   const { view, clients, account, error, runGuarded, icons, names, bin, readBin, calendar, setView } = data;
   const blocks = view?.blocks ?? [];
   const single = selection.length === 1 ? blocks.find((b) => b.start === selection[0]) : undefined;
   const range = useSingleRange(single);
-  const send = useSendState(api, day, view, data);
+  const send = useSendState(api, day, view, data, away);
   const [hideAssigned, setHideAssigned] = useState(false);
   const [burstsOpen, setBurstsOpen] = useState(false);
   const [binOpen, setBinOpen] = useState(false);
@@ -114,6 +117,20 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, sear
     handTo(dock.target);
     return true;
   };
+
+  // Leaving the tab ends what a rebuilt screen would not have: the find
+  // text, the prompts and proposals, the undo row and the dialogs.
+  useTabSignal(onLeave, () => {
+    dockState.reset();
+    creation.cancelCreate();
+    edits.forget();
+    send.cancelConfirm();
+    setDrawerBlock(null);
+    setAddRequest(null);
+    setWhy(null);
+    setSearchOpen(false);
+    setBinOpen(false);
+  });
 
   useDayKeys({
     shown: () => isShown(screen.current),

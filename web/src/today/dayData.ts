@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { refusalText, type Api } from "../api";
 import { todayStart } from "../format";
 import { PRIVATE_PROGRAM, displayName } from "../programs";
@@ -9,14 +9,25 @@ const REFRESH_MS = 15_000;
 const RETURN_MS = 15_000;
 const MINUTE_MS = 60_000;
 
-/** Listens for the Today screen being shown again after another tab; gives back the stop. */
-export type ReturnListen = (listener: () => void) => () => void;
+/** Listens for the Today screen being left for another tab, or shown again after one; gives back the stop. */
+export type TabListen = (listener: () => void) => () => void;
 
-/** Runs the latest `fn` each time the screen is shown again after another tab. */
-export function useOnReturn(onReturn: ReturnListen | undefined, fn: () => void) {
+/** Runs the latest `fn` each time `listen` fires. */
+export function useTabSignal(listen: TabListen | undefined, fn: () => void) {
   const held = useRef(fn);
   held.current = fn;
-  useEffect(() => onReturn?.(() => held.current()), [onReturn]);
+  useEffect(() => listen?.(() => held.current()), [listen]);
+}
+
+/**
+ * True while another tab is shown. The screen's polls skip their turns
+ * then, without drawing anything: coming back reads everything anyway.
+ */
+export function useAway(onLeave?: TabListen, onReturn?: TabListen) {
+  const away = useRef(false);
+  useTabSignal(onLeave, () => (away.current = true));
+  useTabSignal(onReturn, () => (away.current = false));
+  return away;
 }
 
 /** The held value when an answer brings the same again: it then draws nothing. */
@@ -39,11 +50,12 @@ function summarise(list: (CalendarStatus | null)[]): CalendarSummary {
  * Everything the Today screen reads for the shown day, and the reading of it
  * again: the day's view (every 15 s while today is shown and nothing is ticked
  * or dragged), the clients and the account, the recycle bin, the pending
- * return, the calendar and its meetings, the programs' icons and names. On
- * the screen's return from another tab all of it is read again. `runGuarded`
+ * return (every 15 s), the calendar and its meetings, the programs' icons
+ * and names. The polls rest while `away`; on the screen's return from
+ * another tab all of it is read again. `runGuarded`
  * runs a command and shows its refusal on the screen's error line.
  */
-export function useDayData(api: Api, day: number, idle: boolean, onReturn?: ReturnListen) {
+export function useDayData(api: Api, day: number, idle: boolean, away: RefObject<boolean>, onReturn?: TabListen) {
   const [view, setView] = useState<DayView | null>(null);
   const [clients, setClients] = useState<Client[]>([]);
   const [account, setAccount] = useState<SessionInfo | null>(null);
@@ -104,7 +116,7 @@ export function useDayData(api: Api, day: number, idle: boolean, onReturn?: Retu
 
   useEffect(() => {
     readPending();
-    const timer = setInterval(readPending, RETURN_MS);
+    const timer = setInterval(() => away.current || readPending(), RETURN_MS);
     return () => clearInterval(timer);
   }, [readPending]);
 
@@ -136,7 +148,7 @@ export function useDayData(api: Api, day: number, idle: boolean, onReturn?: Retu
   useEffect(() => readMeetings(day, calendar), [readMeetings, day, calendar]);
 
   // Back from another tab: the tiles may have changed there, so everything is read again.
-  useOnReturn(onReturn, () => {
+  useTabSignal(onReturn, () => {
     loadDay(day);
     readBin();
     readPending();
@@ -149,6 +161,7 @@ export function useDayData(api: Api, day: number, idle: boolean, onReturn?: Retu
     if (!isToday || !idle) return;
     let alive = true;
     const timer = setInterval(() => {
+      if (away.current) return;
       api.dayView(day).then((v) => alive && shownDay.current === v.dayStart && setView(same(v)), () => undefined);
     }, REFRESH_MS);
     return () => {

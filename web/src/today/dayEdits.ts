@@ -165,5 +165,12 @@ export function useDayEdits(c: EditContext) {
     proposals: proposals && proposals.day === day ? proposals : null,
     acceptProposal,
     dropProposal,
+    /** The tab is left: the job question, the prompts, the proposals and the undo row go. */
+    forget: () => {
+      setJobClient(null);
+      setOverridden(null);
+      setProposals(null);
+      setUndo(null);
+    },
   };
 }

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState, type DragEvent } from "react";
 import { toTimeInput } from "../format";
 import type { Block } from "../types";
-import { useOnReturn, type ReturnListen } from "./dayData";
+import { useTabSignal, type TabListen } from "./dayData";
 
 /**
  * The ticked tiles (by start) and a drag of tiles to a client. Both go when
@@ -10,7 +10,7 @@ import { useOnReturn, type ReturnListen } from "./dayData";
  * drawn apart from the others: set by picking a program's group, gone with
  * the selection.
  */
-export function useSelection(day: number, onReturn?: ReturnListen) {
+export function useSelection(day: number, onReturn?: TabListen) {
   const [selection, setSelection] = useState<number[]>([]);
   const [bands, setBands] = useState(false);
   const [dragSet, setDragSet] = useState<number[] | null>(null);
@@ -19,7 +19,7 @@ export function useSelection(day: number, onReturn?: ReturnListen) {
   const clear = () => setSelection((s) => (s.length > 0 ? [] : s));
 
   useEffect(clear, [day]);
-  useOnReturn(onReturn, () => {
+  useTabSignal(onReturn, () => {
     clear();
     setDragSet(null);
     setDragOver(null);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import type { Api } from "../api";
 import { readSkipConfirm, writeSkipConfirm } from "../storage";
 import type { DayView, SendStatus } from "../types";
@@ -9,10 +9,10 @@ const SEND_STATE_MS = 5000;
 /**
  * Where the shown day's sending stands, and confirming and sending it. The
  * state is read whenever a view with confirmed time comes, and every 5 s
- * while the send waits; a send's own answer wins over any reading still
+ * while the send waits and the screen is shown; a send's own answer wins over any reading still
  * under way.
  */
-export function useSendState(api: Api, day: number, view: DayView | null, data: Pick<DayData, "runGuarded" | "setView">) {
+export function useSendState(api: Api, day: number, view: DayView | null, data: Pick<DayData, "runGuarded" | "setView">, away: RefObject<boolean>) {
   const { runGuarded, setView } = data;
   const [sendState, setSendState] = useState<SendStatus | null>(null);
   const sendSeq = useRef(0);
@@ -46,7 +46,7 @@ export function useSendState(api: Api, day: number, view: DayView | null, data: 
 
   useEffect(() => {
     if (sendState?.status !== "waiting") return;
-    const timer = setInterval(() => readSendState(day), SEND_STATE_MS);
+    const timer = setInterval(() => away.current || readSendState(day), SEND_STATE_MS);
     return () => clearInterval(timer);
   }, [sendState, day, readSendState]);
 
