@@ -454,6 +454,7 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
           view={view}
           clients={clients}
           business={business}
+          toSend={send.toSend}
           busy={send.confirming}
           onCancel={send.cancelConfirm}
           onConfirm={send.confirm}

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import type { Api } from "../api";
 import { readSkipConfirm, writeSkipConfirm } from "../storage";
-import type { DayView, SendStatus } from "../types";
+import type { DayView, SendPreview, SendStatus } from "../types";
 import type { DayData } from "./dayData";
 
 const SEND_STATE_MS = 5000;
@@ -18,6 +18,10 @@ export function useSendState(api: Api, day: number, view: DayView | null, data: 
   const sendSeq = useRef(0);
   const [confirming, setConfirming] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
+  // What the opened dialog shows as sent: undefined while it is read, null
+  // when nothing can be said (signed out, or the day cannot be sent).
+  const [toSend, setToSend] = useState<SendPreview | null | undefined>(undefined);
+  const previewSeq = useRef(0);
 
   const readSendState = useCallback(
     (forDay: number) => {
@@ -69,7 +73,20 @@ export function useSendState(api: Api, day: number, view: DayView | null, data: 
     confirming,
     confirmOpen,
     /** The confirm button: the dialog first, unless the user asked to skip it. */
-    askConfirm: () => (readSkipConfirm() ? confirmAndSend() : setConfirmOpen(true)),
+    askConfirm: () => {
+      if (readSkipConfirm()) {
+        confirmAndSend();
+        return;
+      }
+      const n = ++previewSeq.current;
+      setToSend(undefined);
+      setConfirmOpen(true);
+      api.sendState(day).then(
+        (s) => n === previewSeq.current && setToSend(s.toSend ?? null),
+        () => n === previewSeq.current && setToSend(null),
+      );
+    },
+    toSend,
     cancelConfirm: () => setConfirmOpen(false),
     /** The dialog's send; `skip` keeps the dialog away from now on. */
     confirm: (skip: boolean) => {
