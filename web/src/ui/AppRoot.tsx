@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useState } from "react";
 import { refusalText, type Api } from "../api";
-import type { DayStatus } from "../types";
+import type { DayStatus, SessionInfo } from "../types";
 import { ConsentScreen, OffCard } from "./Consent";
 import { MainShell, type Tab } from "./MainShell";
 import { MiniView } from "./MiniView";
-import { SignInArt, SignInScreen } from "./SignIn";
+import { BusinessChoice, SignInArt, SignInScreen } from "./SignIn";
 
 const STATUS_EVERY_MS = 10_000;
 
@@ -20,6 +20,10 @@ export function AppRoot({ api }: { api: Api }) {
   const [tab, setTab] = useState<Tab>("today");
   const [mini, setMini] = useState(false);
   const [startDay, setStartDay] = useState<number | null>(null);
+  // Signed in with several businesses and none picked yet: the choice stays
+  // on screen until the user picks one, though the status no longer asks
+  // for a sign-in.
+  const [choosing, setChoosing] = useState<SessionInfo | null>(null);
 
   const runStatusCommand = useCallback(async (command: () => Promise<DayStatus>) => {
     setShellError(null);
@@ -47,10 +51,22 @@ export function AppRoot({ api }: { api: Api }) {
     );
   }
 
-  if (status.needsSignIn || !status.consented) {
+  if (choosing || status.needsSignIn || !status.consented) {
     let card;
-    const consent = !status.needsSignIn && !off;
-    if (status.needsSignIn) card = <SignInScreen api={api} onDone={() => runStatusCommand(() => api.getStatus())} />;
+    const consent = !choosing && !status.needsSignIn && !off;
+    const signedIn = () => runStatusCommand(() => api.getStatus());
+    if (choosing)
+      card = (
+        <BusinessChoice
+          api={api}
+          session={choosing}
+          onDone={() => {
+            setChoosing(null);
+            signedIn();
+          }}
+        />
+      );
+    else if (status.needsSignIn) card = <SignInScreen api={api} onDone={signedIn} onChoose={setChoosing} />;
     else if (off) card = <OffCard onReadAgain={() => setOff(false)} />;
     else card = <ConsentScreen onStart={() => runStatusCommand(() => api.acceptConsent())} onNotNow={() => setOff(true)} />;
     return (
