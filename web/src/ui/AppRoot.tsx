@@ -7,6 +7,8 @@ import { MiniView } from "./MiniView";
 import { BusinessChoice, SignInArt, SignInScreen } from "./SignIn";
 
 const STATUS_EVERY_MS = 10_000;
+/** The event the program raises on the page when the status changed outside it. */
+const STATUS_CHANGED = "tidemark-status";
 
 /**
  * The page's root: keeps the program's status, polls it, and shows the first
@@ -38,7 +40,12 @@ export function AppRoot({ api }: { api: Api }) {
     const poll = () => runStatusCommand(() => api.getStatus());
     poll();
     const timer = setInterval(poll, STATUS_EVERY_MS);
-    return () => clearInterval(timer);
+    // The program says when the status changed elsewhere (the tray paused).
+    window.addEventListener(STATUS_CHANGED, poll);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener(STATUS_CHANGED, poll);
+    };
   }, [api, runStatusCommand]);
 
   if (!status) {
