@@ -4,7 +4,7 @@ import type { Api } from "../api";
 import { formatDuration, todayStart } from "../format";
 import type { Block } from "../types";
 import { ErrorLine } from "../ui/ErrorLine";
-import { ClientDock } from "./ClientDock";
+import { ClientDock, DOCK_PAGE } from "./ClientDock";
 import { ConfirmDayDialog, SendStateLine } from "./Confirm";
 import { ConfirmBar, RulePrompts, useQuestionsInView } from "./ConfirmArea";
 import { dayOf, isDayConfirmed, kindsOfWork, meetingsToOffer, isOpen, tileGroups } from "./dayLogic";
@@ -119,17 +119,18 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
   };
 
   // Leaving the tab ends what a rebuilt screen would not have: the find
-  // text, the prompts and proposals, the undo row and the dialogs.
+  // text, the prompts and proposals, the undo row and the dialogs. Only what
+  // is held is dropped, so a plain change of tab draws nothing here.
   useTabSignal(onLeave, () => {
-    dockState.reset();
-    creation.cancelCreate();
-    edits.forget();
-    send.cancelConfirm();
-    setDrawerBlock(null);
-    setAddRequest(null);
-    setWhy(null);
-    setSearchOpen(false);
-    setBinOpen(false);
+    if (dockState.find !== "" || dockState.pageSize !== DOCK_PAGE) dockState.reset();
+    if (creation.create) creation.cancelCreate();
+    if (edits.holds) edits.forget();
+    if (send.confirmOpen) send.cancelConfirm();
+    if (drawerBlock) setDrawerBlock(null);
+    if (addRequest) setAddRequest(null);
+    if (why) setWhy(null);
+    if (searchOpen) setSearchOpen(false);
+    if (binOpen) setBinOpen(false);
   });
 
   useDayKeys({

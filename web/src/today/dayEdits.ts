@@ -165,6 +165,8 @@ export function useDayEdits(c: EditContext) {
     proposals: proposals && proposals.day === day ? proposals : null,
     acceptProposal,
     dropProposal,
+    /** Whether any of what `forget` drops is held. */
+    holds: jobClient !== null || overridden !== null || proposals !== null || undo !== null,
     /** The tab is left: the job question, the prompts, the proposals and the undo row go. */
     forget: () => {
       setJobClient(null);
