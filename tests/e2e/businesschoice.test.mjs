@@ -30,7 +30,7 @@ describe("business choice", () => {
         get_status: [{ ok: { ...STATUS, needsSignIn: true, consented: false, running: false } }],
         sso_discover: [{ ok: { sso: false, enforce: false, label: null } }],
         send_code: [{ ok: null }],
-        verify_code: [{ ok: TWO }],
+        verify_code: ["hold"],
         choose_business: [{ ok: { ...TWO, orgId: "org-2", orgName: "Tern Works" } }],
       },
     });
@@ -38,9 +38,17 @@ describe("business choice", () => {
     await page.type("input[type=email]", "ann@example.com");
     await press(page, "Continue");
     await page.waitForSelector("input[aria-label='Sign-in code']");
-    // Signed in from now on, consent still to give.
-    await page.evaluate((s) => (window.__answers.get_status = [{ ok: s }]), { ...STATUS, consented: false, running: false });
     await page.type("input[aria-label='Sign-in code']", "123456");
+    // As the program does: signed in from the moment the code is taken, consent still to give.
+    await page.waitForFunction(() => window.__held.some((h) => h.name === "verify_code"));
+    await page.evaluate(
+      (s, session) => {
+        window.__answers.get_status = [{ ok: s }];
+        window.__held.find((h) => h.name === "verify_code").resolve(session);
+      },
+      { ...STATUS, consented: false, running: false },
+      TWO,
+    );
     await waitForText(page, "Which business is this for?");
     const polls = await page.evaluate(() => window.__calls.filter((c) => c.name === "get_status").length);
     await page.waitForFunction((n) => window.__calls.filter((c) => c.name === "get_status").length >= n + 3, {}, polls);
