@@ -12,6 +12,7 @@
 #include "online/day_sync.hpp"
 #include "online/engine_sign_in.hpp"
 #include "online/live_flow.hpp"
+#include "online/send_preview.hpp"
 #include "online/sign_in.hpp"
 #include "platform/token_protection.hpp"
 #include "store/clients.hpp"
@@ -116,7 +117,9 @@ std::string send_state(const Call& call) {
     Engine& engine = call.engine();
     const int64_t day_start = call.integer("dayStart");
     const Today today = call.today();
-    return send_status_json(take(day_send_status(engine, day_start, today.offset)));
+    SendStatus status = take(day_send_status(engine, day_start, today.offset));
+    status.to_send = day_send_preview(engine, day_start, today.offset);
+    return send_status_json(status);
 }
 
 std::string send_day(const Call& call) {

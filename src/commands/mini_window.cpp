@@ -52,10 +52,19 @@ std::expected<void, std::string> enter_mini(WindowOps* window, SavedWindowState&
     (void)window->set_min_inner_size(kMiniMinSize);
     if (auto done = make_small(*window); !done) return done;
 
-    const auto monitor = window->monitor();
-    const auto outer = window->outer_size();
-    if (monitor && outer) (void)window->move_to(mini_corner_position(*monitor, *outer));
+    place_mini(*window);
     return {};
+}
+
+bool place_mini(WindowOps& window) {
+    const auto monitor = window.monitor();
+    const auto outer = window.outer_size();
+    if (!monitor || !outer) return false;
+    const PhysicalPoint target = mini_corner_position(*monitor, *outer);
+    const auto at = window.outer_position();
+    if (at && *at == target) return true;
+    (void)window.move_to(target);
+    return false;
 }
 
 std::expected<void, std::string> exit_mini(WindowOps* window, SavedWindowState& saved) {

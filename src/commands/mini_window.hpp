@@ -112,6 +112,13 @@ inline constexpr LogicalSize kNormalSize{1040, 760};
 // rounded away from zero).
 PhysicalPoint mini_corner_position(const Monitor& monitor, PhysicalSize outer);
 
+// Moves `window` to mini_corner_position for its monitor and outer size as
+// read now; true when it was there already. Nothing happens when either
+// cannot be read. The window manager frames the small window only once it
+// shows it, so a desktop places it again from that frame (enter_mini places
+// it from the size it can read before).
+bool place_mini(WindowOps& window);
+
 // Makes `window` small; "No window" when it is null. Only a failure to drop
 // the frame, to set the small size or to stay on top is reported, and the
 // steps after it are not made; any other failed step is passed over.

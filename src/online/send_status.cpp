@@ -52,8 +52,17 @@ void write_send_status(JsonWriter& w, const SendStatus& status) {
         .field("business", status.business)
         .field("status", send_state_text(status.status))
         .field("message", status.message)
-        .field("sentAt", status.sent_at)
-        .end_object();
+        .field("sentAt", status.sent_at);
+    if (status.to_send) {
+        w.key("toSend").begin_object().key("clients").begin_array();
+        for (const SendPreview::Line& line : status.to_send->clients)
+            w.begin_object()
+                .field("clientId", line.client_id)
+                .field("minutes", line.minutes)
+                .end_object();
+        w.end_array().field("assignedMinutes", status.to_send->assigned_minutes).end_object();
+    }
+    w.end_object();
 }
 
 std::string send_status_json(const SendStatus& status) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.hpp"
 #include "engine/session.hpp"
@@ -22,12 +23,25 @@ enum class SendState { NothingToSend, NotConnected, Failed, Sent, Waiting };
 // "nothingToSend", "notConnected", "failed", "sent", "waiting".
 std::string_view send_state_text(SendState state);
 
+// What the day's payload will carry once its client time is confirmed
+// (online/send_preview.hpp works it out).
+struct SendPreview {
+    struct Line {
+        int64_t client_id = 0;  // the local client
+        int64_t minutes = 0;
+    };
+    std::vector<Line> clients;  // in the order the payload first names them
+    int64_t assigned_minutes = 0;
+};
+
 struct SendStatus {
     bool signed_in = false;
     std::optional<std::string> business;  // the current business's name
     SendState status = SendState::NothingToSend;
     std::optional<std::string> message;
     std::optional<int64_t> sent_at;
+    // Only the send_state command fills it, for the confirm dialog.
+    std::optional<SendPreview> to_send;
 };
 
 // A payload as the day's inputs hold it: not built, built, or refused with a sentence.
@@ -45,7 +59,8 @@ SendStatus new_send_status(const std::optional<SessionInfo>& sign_in, SendState 
 SendStatus compute_send_state(const std::optional<SessionInfo>& sign_in, bool has_confirmed,
                               const DayPayloadResult& payload, const std::optional<DaySync>& row);
 
-// {"signedIn","business","status","message","sentAt"} in that key order.
+// {"signedIn","business","status","message","sentAt"} in that key order,
+// then, when set, "toSend": {"clients":[{"clientId","minutes"}...],"assignedMinutes"}.
 void write_send_status(JsonWriter& w, const SendStatus& status);
 std::string send_status_json(const SendStatus& status);
 

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <cstring>
 
+#include "base/time.hpp"
 #include "commands/app_state.hpp"
 #include "engine/background_loops.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_ticks.hpp"
 #include "engine/tray_menu.hpp"
 #include "online/background_steps.hpp"
 #include "shell/app_config.hpp"
@@ -63,6 +65,7 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
     self->engine_ = runner->state().engine;
     self->clock_ = runner->state().clock;
 
+    ShellApp* raw = self.get();
     self->window_ = std::make_unique<WindowHost>(
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kWindowProgram),
         self->instance_->socket_path(), runner, window_keep_time());
@@ -71,9 +74,13 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
     connect(self->instance_.get(), &SingleInstance::window_arrived, self->window_.get(),
             &WindowHost::adopt);
 
-    ShellApp* raw = self.get();
     self->tray_ = std::make_unique<Tray>([raw](std::string_view id) { raw->on_tray_choice(id); });
     connect(self->tray_.get(), &Tray::menu_opening, self->window_.get(), &WindowHost::prepare);
+    // A pause or resume given in the window shows in the tray at once; the
+    // menu shows the state as it is whenever it opens.
+    connect(self->window_.get(), &WindowHost::status_changed, raw,
+            [raw] { raw->show_status(false); });
+    connect(self->tray_.get(), &Tray::menu_opening, raw, [raw] { raw->show_status(false); });
     self->notifications_ = std::make_unique<Notifications>(self->tray_.get());
     if (engine && api) {
         CaptureParts capture;
@@ -105,8 +112,16 @@ void ShellApp::pause(PauseLength length) {
     static_cast<void>(engine_->pause(length, today.now, today.offset));
 }
 
+void ShellApp::show_status(bool tell_window) {
+    const Today today = take_today(clock_);
+    if (auto status = engine_->status(today.now, local_day_start(today.now, today.offset)))
+        tray_->apply(tray_update_for(*status, live_status_line(*engine_)));
+    if (tell_window) window_->tell_status_changed();
+}
+
 void ShellApp::on_tray_choice(std::string_view id) {
-    switch (tray_choice(id)) {
+    const TrayChoice choice = tray_choice(id);
+    switch (choice) {
         case TrayChoice::Open:
             window_->show();
             break;
@@ -129,6 +144,9 @@ void ShellApp::on_tray_choice(std::string_view id) {
         case TrayChoice::None:
             break;
     }
+    if (choice == TrayChoice::Resume || choice == TrayChoice::PauseTenMinutes ||
+        choice == TrayChoice::PauseOneHour || choice == TrayChoice::PauseUntilTomorrow)
+        show_status(true);
 }
 
 }  // namespace tidemark::shell

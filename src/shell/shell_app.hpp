@@ -66,6 +66,9 @@ class ShellApp final : public QObject {
     // True when the window may stay hidden: consent given, no sign-in needed.
     bool may_start_hidden();
     void pause(PauseLength length);
+    // Shows the engine's pause state in the tray at once, not at the next
+    // tick; `tell_window` also has the page read its status again.
+    void show_status(bool tell_window);
 
     std::filesystem::path data_folder_;
     std::shared_ptr<Engine> engine_;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QThread>
 
 #include "shell/app_config.hpp"
 #include "shell/program_icon.hpp"
@@ -65,6 +66,10 @@ QAction* Tray::action(const std::string& id) const {
 }
 
 void Tray::apply(const TrayUpdate& update) {
+    if (QThread::currentThread() == thread()) {
+        apply_now(update);
+        return;
+    }
     QMetaObject::invokeMethod(
         this, [this, update] { apply_now(update); }, Qt::QueuedConnection);
 }

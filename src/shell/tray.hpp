@@ -36,6 +36,7 @@ class Tray final : public QObject, public TraySink {
 
     // False where the desktop offers no tray.
     bool available() const;
+    // At once on the user-interface thread, else handed to it.
     void apply(const TrayUpdate& update) override;
     void show_message(const QString& title, const QString& body);
 

@@ -101,26 +101,32 @@ void WindowHost::adopt(MessageSocket* link) {
 void WindowHost::on_message(const nlohmann::json& message) {
     const auto call = message.find("call");
     if (call != message.end() && call->is_number_unsigned()) {
-        auto done = [gate = gate_, generation = generation_,
-                     call = call->get<uint64_t>()](CommandAnswer answer) {
+        const std::string name = message_text(message, "name");
+        const bool changes_status = name == "pause" || name == "resume" || name == "accept_consent";
+        auto done = [gate = gate_, generation = generation_, call = call->get<uint64_t>(),
+                     changes_status](CommandAnswer answer) {
             std::lock_guard lock(gate->mutex);
             WindowHost* host = gate->host;
             if (host == nullptr) return;
             QMetaObject::invokeMethod(
                 host,
-                [host, generation, call, answer = std::move(answer)] {
+                [host, generation, call, changes_status, answer = std::move(answer)] {
+                    if (changes_status && answer.ok) emit host->status_changed();
                     if (host->link_ == nullptr || host->generation_ != generation) return;
                     host->link_->send({{"reply", call}, {"ok", answer.ok}, {"text", answer.text}});
                 },
                 Qt::QueuedConnection);
         };
-        lanes_.submit(message_text(message, "name"), message_text(message, "args"),
-                      std::move(done));
+        lanes_.submit(name, message_text(message, "args"), std::move(done));
         return;
     }
     const std::string window = message_text(message, "window");
     if (window == "hidden") keep_.start();
     if (window == "shown") keep_.stop();
+}
+
+void WindowHost::tell_status_changed() {
+    if (link_ != nullptr && !retiring_) link_->send({{"do", "status"}});
 }
 
 void WindowHost::retire() {

@@ -50,6 +50,13 @@ class WindowHost final : public QObject {
     void adopt(MessageSocket* link);
     // True when every command worker ended within the limit.
     bool end(std::chrono::milliseconds limit);
+    // Has the page read the program's status again (a pause or resume given
+    // elsewhere); nothing when no window runs.
+    void tell_status_changed();
+
+  signals:
+    // A command of the page that pauses or resumes (or starts) tracking was answered.
+    void status_changed();
 
   private:
     void start_process();

@@ -133,7 +133,13 @@ TEST_F(AccountCommands, AConfirmedDayKeepsItsKeyThroughFailuresUntilSent) {
     EXPECT_EQ(lines[2], failed);
     EXPECT_EQ(lines[3], failed);  // refused for good: not sent again unless forced
     EXPECT_EQ(lines[4], sent);
-    EXPECT_EQ(lines[5], sent);
+    // The state read also tells what the payload carries: the hour, in minutes.
+    auto state = nlohmann::json::parse(lines[5].substr(3));
+    EXPECT_EQ(state["toSend"]["assignedMinutes"], 60);
+    ASSERT_EQ(state["toSend"]["clients"].size(), 1u);
+    EXPECT_EQ(state["toSend"]["clients"][0]["minutes"], 60);
+    state.erase("toSend");
+    EXPECT_EQ(state, nlohmann::json::parse(sent.substr(3)));
     EXPECT_EQ(lines[6], sent);  // the same payload is not sent twice, even forced
 
     const auto days = requests_to("/api/v1/tidemark-app/days");

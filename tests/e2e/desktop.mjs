@@ -3,7 +3,7 @@
 // endpoint open and finding its page there, and stopping it again.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -220,4 +220,18 @@ export function samples(program, title, location, from, to) {
   for (let t = from; t < to - 5; t += 10) times.push(t);
   times.push(to - 5);
   return times.flatMap((t) => [`@now ${t}`, `@observe ${JSON.stringify({ program, title, location, idle: 0 })}`]);
+}
+
+/**
+ * Prepares `home` for the program as a user who has signed in to one
+ * business and agreed to be noted; gives back the environment to run it with.
+ */
+export function signedInHome(home) {
+  mkdirSync(join(home, "runtime"), { mode: 0o700 });
+  const env = { HOME: home, XDG_CONFIG_HOME: join(home, "config"), TIDEMARK_API: "http://127.0.0.1:9", TIDEMARK_NO_AUTOSTART: "1" };
+  execFileSync(harness, ["--data-dir", join(home, "data", "com.marrowfen.tidemark")], {
+    input: `@session ${JSON.stringify({ token: "e2e-token", email: "ann@example.com", orgs: [["org-1", "Harbour & Co"]], orgId: "org-1" })}\naccept_consent\t{}\n`,
+    env: { ...process.env, ...env },
+  });
+  return env;
 }

@@ -55,7 +55,7 @@ export async function startBrowser() {
   return {
     base,
     browser,
-    async open(query, { width = 1280, height = 860, scheme = "light", bridge } = {}) {
+    async open(query, { width = 1280, height = 860, scheme = "light", bridge, init } = {}) {
       const page = await browser.newPage();
       page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
       await page.setViewport({ width, height });
@@ -64,6 +64,8 @@ export async function startBrowser() {
         { name: "prefers-reduced-motion", value: "reduce" },
       ]);
       if (bridge) await page.evaluateOnNewDocument(installFakeBridge, bridge);
+      // A script of the test's own, run before the page's.
+      if (init) await page.evaluateOnNewDocument(init);
       await page.goto(base + query);
       return page;
     },

@@ -300,11 +300,8 @@ describe("today over the program's bridge", () => {
     await page.waitForSelector(".dock-list .client-row");
     const rows = () => page.$$eval(".dock-list .client-row", (r) => r.length);
     assert.equal(await rows(), 30);
-    const scrollDown = () =>
-      page.$eval(".dock-list", (l) => {
-        l.scrollTop = l.scrollHeight;
-        l.dispatchEvent(new Event("scroll"));
-      });
+    // As the wheel would: whatever box holds the list scrolls until its last row is in sight.
+    const scrollDown = () => page.$$eval(".dock-list .client-row", (r) => r.at(-1).scrollIntoView({ block: "end" }));
     await scrollDown();
     await page.waitForFunction(() => document.querySelectorAll(".dock-list .client-row").length === 60);
     await scrollDown();
@@ -479,10 +476,14 @@ describe("today at every width", () => {
       await page.waitForSelector("[aria-label='New version']");
       await clickTile(page, ".tile");
       await page.waitForSelector("[role=group][aria-label=Assign]");
+      // In one column the panel lies under the tiles: the user scrolls the page down to it.
+      const toPanel = () => width <= 820 && page.$eval(".client-dock", (d) => d.scrollIntoView({ block: "end" }));
+      await toPanel();
       const picked = await clientRowsInSight(page);
       assert.ok(picked.seen >= Math.min(5, picked.drawn), `${scene}, one tile picked: ${picked.seen} of ${picked.drawn} rows in sight`);
       await (await clientRow(page, "Anchor")).click();
       await page.waitForSelector("[aria-label='Which job for Anchor']");
+      await toPanel();
       await picture(page, `today-jobs-${width}x${height}`);
       const asking = await clientRowsInSight(page);
       assert.ok(asking.seen >= Math.min(5, asking.drawn), `${scene}, asking which job: ${asking.seen} of ${asking.drawn} rows in sight`);

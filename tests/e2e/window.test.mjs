@@ -5,11 +5,11 @@
 // window is seen from outside, as the window manager and the user see it.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, connect, ended, launch, missing, program, sleep, startXvfb, tearDown, until } from "./desktop.mjs";
+import { binDir, signedInHome, connect, ended, launch, missing, program, sleep, startXvfb, tearDown, until } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const tools = ["openbox", "xterm", "trayer", "xdotool", "xprop"].map((t) => join("/usr/bin", t));
@@ -70,12 +70,7 @@ describe("the main window under a window manager", { skip }, () => {
 
   before(async () => {
     home = mkdtempSync(join(tmpdir(), "tidemark-window-e2e-"));
-    mkdirSync(join(home, "runtime"), { mode: 0o700 });
-    const env = { HOME: home, XDG_CONFIG_HOME: join(home, "config"), TIDEMARK_API: "http://127.0.0.1:9", TIDEMARK_NO_AUTOSTART: "1" };
-    execFileSync(harness, ["--data-dir", join(home, "data", "com.marrowfen.tidemark")], {
-      input: `@session ${JSON.stringify({ token: "e2e-token", email: "ann@example.com", orgs: [["org-1", "Harbour & Co"]], orgId: "org-1" })}\naccept_consent\t{}\n`,
-      env: { ...process.env, ...env },
-    });
+    const env = signedInHome(home);
     xvfb = await startXvfb();
     const missingTool = tools.find((t) => !existsSync(t));
     assert.equal(missingTool, undefined, `${missingTool} is not installed (scripts/apt-packages.txt)`);

@@ -218,12 +218,20 @@ export interface LiveStatus {
   sentAt: number | null;
 }
 
+/** What the day's payload will carry once its client time is confirmed: minutes per client and in all. */
+export interface SendPreview {
+  clients: { clientId: number; minutes: number }[];
+  assignedMinutes: number;
+}
+
 export interface SendStatus {
   signedIn: boolean;
   business: string | null;
   status: string;
   message: string | null;
   sentAt: number | null;
+  /** Given by the send state's reading, when signed in and the day can be sent. */
+  toSend?: SendPreview;
 }
 
 export interface PendingReturn {

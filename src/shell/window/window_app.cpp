@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLocalSocket>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include "shell/data_folder.hpp"
@@ -70,6 +71,10 @@ void WindowApp::on_message(const nlohmann::json& message) {
     const std::string what = message_text(message, "do");
     if (what == "show") window_->show_main_window();
     if (what == "quit") QCoreApplication::quit();
+    // The page reads the status again: a pause or resume was given elsewhere.
+    if (what == "status")
+        window_->page()->runJavaScript(
+            QStringLiteral("window.dispatchEvent(new Event('tidemark-status'))"));
 }
 
 }  // namespace tidemark::shell

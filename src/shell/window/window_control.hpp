@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "commands/mini_window.hpp"
@@ -27,11 +28,16 @@ class ShellWindowControl final : public WindowControl {
 
   private:
     using Switch = std::expected<void, std::string> (*)(WindowOps*, SavedWindowState&);
-    // Runs `form` over the window on the user-interface thread.
-    std::expected<void, std::string> switch_form(Switch form);
+    // Runs `form` over the window on the user-interface thread; `small` when
+    // it makes the window small.
+    std::expected<void, std::string> switch_form(Switch form, bool small);
+    // Places the small window again from the frame the window manager gives
+    // it once shown, until it stays in its corner (a second or so at most).
+    void settle_in_corner();
 
     // Read and changed on the user-interface thread only.
     QPointer<QWidget> window_;
+    QPointer<QTimer> settling_;
     SavedWindowState saved_;
 };
 

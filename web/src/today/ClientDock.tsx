@@ -1,4 +1,4 @@
-import { useState, type CSSProperties, type RefObject } from "react";
+import { useEffect, useRef, useState, type CSSProperties, type RefObject } from "react";
 import { clientColour } from "../colours";
 import { formatDuration } from "../format";
 import type { Block, Client } from "../types";
@@ -145,12 +145,9 @@ export function ClientDock(p: DockProps) {
         style={{ "--dock-rows": Math.min(KEPT_ROWS, billable.length, p.pageSize) } as CSSProperties}
         role="group"
         aria-label="Clients"
-        onScroll={(e) => {
-          const el = e.currentTarget;
-          if (el.scrollHeight - el.scrollTop - el.clientHeight <= 80 && billable.length > p.pageSize) p.onMore(p.pageSize);
-        }}
       >
         {billable.slice(0, p.pageSize).map((c) => row(c, false))}
+        {billable.length > p.pageSize && <MoreRows key={p.pageSize} onSeen={() => p.onMore(p.pageSize)} />}
       </div>
       {nonBillable.length > 0 && (
         <div className="dock-nonbillable" role="group" aria-label="Not billable">
@@ -200,4 +197,26 @@ export function ClientDock(p: DockProps) {
       )}
     </aside>
   );
+}
+
+/**
+ * A mark 80 px above the end of the drawn rows: once it comes into sight,
+ * however the user got there (the side column scrolled, the list itself in a
+ * narrow window, or the page), the next page of rows is drawn. Made anew
+ * for each page size, so a mark already in sight asks again.
+ */
+function MoreRows({ onSeen }: { onSeen: () => void }) {
+  const mark = useRef<HTMLDivElement>(null);
+  const seen = useRef(onSeen);
+  seen.current = onSeen;
+  useEffect(() => {
+    const el = mark.current;
+    if (!el) return;
+    const watch = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) seen.current();
+    });
+    watch.observe(el);
+    return () => watch.disconnect();
+  }, []);
+  return <div ref={mark} className="dock-more" aria-hidden="true" />;
 }

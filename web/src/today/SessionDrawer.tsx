@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type RefObject } from "react";
+import { useDialogFocus } from "../ui/dialogFocus";
 import { refusalText, type Api } from "../api";
 import { formatClock, formatDuration } from "../format";
 import { displayName } from "../programs";
@@ -61,9 +62,18 @@ export function SessionDrawer(props: {
   const noteField = useRef<HTMLTextAreaElement>(null);
   const drawer = useRef<HTMLDivElement>(null);
   useWheelKept(drawer);
+  // Escape leaves a field first (the drawer keeps the keyboard), then closes it.
+  useDialogFocus(
+    drawer,
+    (e) => {
+      const field = e.target instanceof HTMLElement && e.target.matches("input:not([type=checkbox]), textarea, select");
+      if (field) drawer.current?.focus();
+      else props.onClose();
+    },
+    { first: () => noteField.current },
+  );
 
   useEffect(() => {
-    noteField.current?.focus();
     let alive = true;
     api.blockDetail(b.start, b.end).then(
       (d) => alive && setDetail(d),
@@ -99,7 +109,7 @@ export function SessionDrawer(props: {
   };
 
   return (
-    <div className="drawer" ref={drawer} role="dialog" aria-label="Session details" data-drawer="">
+    <div className="drawer" ref={drawer} tabIndex={-1} role="dialog" aria-label="Session details" data-drawer="">
       <div className="drawer-head">
         <div>
           <h2>

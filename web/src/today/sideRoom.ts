@@ -1,4 +1,5 @@
-import { useLayoutEffect } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
+import { useHeldHere } from "./heldHere";
 
 const EDGE = 8;
 
@@ -47,4 +48,27 @@ export function useSideRoom(el: HTMLElement | null, onReturn?: (listener: () => 
       window.removeEventListener("scroll", soon);
     };
   }, [el, onReturn]);
+}
+
+/**
+ * The Today screen's side column: its box (`ref`), its room in the window,
+ * and whether the pointer or the keyboard is on it (`held`). While it is,
+ * the assign panel's room stays when the selection goes (`assignRoom`, the
+ * height the panel had), so the rows under it do not jump under the pointer.
+ */
+export function useSideColumn(onReturn?: (listener: () => void) => () => void) {
+  const [side, setSide] = useState<HTMLDivElement | null>(null);
+  const sideRef = useRef<HTMLDivElement | null>(null);
+  const ref = useCallback((el: HTMLDivElement | null) => {
+    sideRef.current = el;
+    setSide(el);
+  }, []);
+  useSideRoom(side, onReturn);
+  const held = useHeldHere(sideRef);
+  const assignRoom = useRef(0);
+  useLayoutEffect(() => {
+    const panel = side?.querySelector<HTMLElement>(":scope > .assign-panel");
+    assignRoom.current = panel ? panel.offsetHeight : held ? assignRoom.current : 0;
+  });
+  return { ref, held, assignRoom: assignRoom.current };
 }

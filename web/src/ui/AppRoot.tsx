@@ -1,12 +1,14 @@
 import { useCallback, useEffect, useState } from "react";
 import { refusalText, type Api } from "../api";
-import type { DayStatus } from "../types";
+import type { DayStatus, SessionInfo } from "../types";
 import { ConsentScreen, OffCard } from "./Consent";
 import { MainShell, type Tab } from "./MainShell";
 import { MiniView } from "./MiniView";
-import { SignInArt, SignInScreen } from "./SignIn";
+import { BusinessChoice, SignInArt, SignInScreen } from "./SignIn";
 
 const STATUS_EVERY_MS = 10_000;
+/** The event the program raises on the page when the status changed outside it. */
+const STATUS_CHANGED = "tidemark-status";
 
 /**
  * The page's root: keeps the program's status, polls it, and shows the first
@@ -20,6 +22,10 @@ export function AppRoot({ api }: { api: Api }) {
   const [tab, setTab] = useState<Tab>("today");
   const [mini, setMini] = useState(false);
   const [startDay, setStartDay] = useState<number | null>(null);
+  // Signed in with several businesses and none picked yet: the choice stays
+  // on screen until the user picks one, though the status no longer asks
+  // for a sign-in.
+  const [choosing, setChoosing] = useState<SessionInfo | null>(null);
 
   const runStatusCommand = useCallback(async (command: () => Promise<DayStatus>) => {
     setShellError(null);
@@ -34,7 +40,12 @@ export function AppRoot({ api }: { api: Api }) {
     const poll = () => runStatusCommand(() => api.getStatus());
     poll();
     const timer = setInterval(poll, STATUS_EVERY_MS);
-    return () => clearInterval(timer);
+    // The program says when the status changed elsewhere (the tray paused).
+    window.addEventListener(STATUS_CHANGED, poll);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener(STATUS_CHANGED, poll);
+    };
   }, [api, runStatusCommand]);
 
   if (!status) {
@@ -47,10 +58,22 @@ export function AppRoot({ api }: { api: Api }) {
     );
   }
 
-  if (status.needsSignIn || !status.consented) {
+  if (choosing || status.needsSignIn || !status.consented) {
     let card;
-    const consent = !status.needsSignIn && !off;
-    if (status.needsSignIn) card = <SignInScreen api={api} onDone={() => runStatusCommand(() => api.getStatus())} />;
+    const consent = !choosing && !status.needsSignIn && !off;
+    const signedIn = () => runStatusCommand(() => api.getStatus());
+    if (choosing)
+      card = (
+        <BusinessChoice
+          api={api}
+          session={choosing}
+          onDone={() => {
+            setChoosing(null);
+            signedIn();
+          }}
+        />
+      );
+    else if (status.needsSignIn) card = <SignInScreen api={api} onDone={signedIn} onChoose={setChoosing} />;
     else if (off) card = <OffCard onReadAgain={() => setOff(false)} />;
     else card = <ConsentScreen onStart={() => runStatusCommand(() => api.acceptConsent())} onNotNow={() => setOff(true)} />;
     return (

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Api } from "../api";
 import { uuidV4 } from "../ids";
+import { useDialogFocus } from "./dialogFocus";
 import { ErrorLine } from "./ErrorLine";
 import { useCommand } from "./useCommand";
 
@@ -14,15 +15,11 @@ export function FeedbackPanel({ api }: { api: Api }) {
   // Kept across refusals so that a retry of the same note carries the same key.
   const key = useRef<string | null>(null);
   const field = useRef<HTMLTextAreaElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  useDialogFocus(panel, () => setOpen(false), { active: open, returnTo: () => document.querySelector<HTMLElement>(".feedback-button") });
 
   useEffect(() => {
-    if (!open) return;
-    field.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") setOpen(false);
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    if (open) field.current?.focus();
   }, [open, sent]);
 
   if (!open) {
@@ -51,7 +48,7 @@ export function FeedbackPanel({ api }: { api: Api }) {
   };
 
   return (
-    <div className="feedback-panel" role="dialog" aria-label="Send feedback" data-drawer="">
+    <div className="feedback-panel" ref={panel} tabIndex={-1} role="dialog" aria-label="Send feedback" data-drawer="">
       <div className="feedback-head">
         <h2>Send feedback to the Marrowfen team</h2>
         <button className="btn icon ghost" aria-label="Close feedback" onClick={() => setOpen(false)}>

@@ -59,33 +59,43 @@ export function StateLine({ status, drag }: { status: DayStatus; drag?: boolean 
 /**
  * The Today screen is kept, hidden, while another tab is shown: coming back
  * shows it as it was at once, without drawing it anew, and it is then told
- * to read its day again (`listen`). A day opened from the Week starts it anew.
+ * to read its day again (`listen`). Leaving it is told too (`listenLeave`),
+ * so it drops what a screen built anew would not have. A day opened from
+ * the Week starts it anew.
  */
-function useKeptToday(tab: Tab, onOpenDay: (day: number) => void) {
-  const [opened, setOpened] = useState(0);
-  const seen = useRef(false);
-  if (tab === "today") seen.current = true;
+function useListeners() {
   const listeners = useRef(new Set<() => void>());
   const listen = useCallback((listener: () => void) => {
     listeners.current.add(listener);
     return () => void listeners.current.delete(listener);
   }, []);
+  return { listen, tell: () => listeners.current.forEach((l) => l()) };
+}
+
+function useKeptToday(tab: Tab, onOpenDay: (day: number) => void) {
+  const [opened, setOpened] = useState(0);
+  const seen = useRef(false);
+  if (tab === "today") seen.current = true;
+  const returned = useListeners();
+  const left = useListeners();
   const last = useRef(tab);
   // Before the screen is drawn: what the listeners change is drawn with it.
   useLayoutEffect(() => {
-    if (tab === "today" && last.current !== "today") listeners.current.forEach((l) => l());
+    if (tab === "today" && last.current !== "today") returned.tell();
+    if (tab !== "today" && last.current === "today") left.tell();
     last.current = tab;
   }, [tab]);
   const openDay = (day: number) => {
     setOpened((n) => n + 1);
     onOpenDay(day);
   };
-  return { kept: seen.current, opened, listen, openDay };
+  return { kept: seen.current, opened, listen: returned.listen, listenLeave: left.listen, openDay };
 }
 
 export function MainShell({ api, status, error, tab, onTab, runStatusCommand, onSmallWindow, startDay, onOpenDay }: ShellProps) {
   const paused = status.pausedUntil !== null;
   const today = useKeptToday(tab, onOpenDay);
+  const [searchSlot, setSearchSlot] = useState<HTMLDivElement | null>(null);
   return (
     <div className="shell">
       <header className="shell-head">
@@ -100,7 +110,7 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
           ))}
         </nav>
         <span className="noted-today">{formatDuration(status.notedSecsToday)} noted today</span>
-        <div id="top-search-slot" className={tab === "today" ? "top-search-slot" : "top-search-slot away"} />
+        <div ref={setSearchSlot} className={tab === "today" ? "top-search-slot" : "top-search-slot away"} />
         <div className="shell-controls">
           {paused ? (
             <button className="btn primary" onClick={() => runStatusCommand(() => api.resume())}>
@@ -131,7 +141,7 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
         <ErrorLine text={error} />
         {today.kept && (
           <div className="kept-tab" hidden={tab !== "today"}>
-            <DayScreen key={today.opened} api={api} startDay={startDay} onReturn={today.listen} />
+            <DayScreen key={today.opened} api={api} startDay={startDay} onReturn={today.listen} onLeave={today.listenLeave} searchSlot={searchSlot} />
           </div>
         )}
         {tab !== "today" && <TabPage key={tab} tab={tab} api={api} onOpenDay={today.openDay} runStatusCommand={runStatusCommand} />}

@@ -1,15 +1,14 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
+import { useDialogFocus } from "./dialogFocus";
 
 /**
  * The frame of every modal dialog: a dimmed scrim and a centred box. A press
- * on the scrim or Escape cancels; no key inside reaches the page's own keys.
+ * on the scrim or Escape cancels; no key inside reaches the page's own keys,
+ * and the keyboard stays in it until it closes (ui/dialogFocus).
  */
 export function ModalFrame(props: { label: string; onCancel: () => void; children: ReactNode; wide?: boolean }) {
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const first = box.current?.querySelector<HTMLElement>("[data-autofocus]");
-    (first ?? box.current)?.focus();
-  }, []);
+  useDialogFocus(box, props.onCancel, { first: () => box.current?.querySelector<HTMLElement>("[data-autofocus]") ?? null });
   return (
     <div
       className="scrim"
@@ -25,10 +24,7 @@ export function ModalFrame(props: { label: string; onCancel: () => void; childre
         aria-label={props.label}
         data-drawer=""
         tabIndex={-1}
-        onKeyDown={(e) => {
-          e.stopPropagation();
-          if (e.key === "Escape") props.onCancel();
-        }}
+        onKeyDown={(e) => e.stopPropagation()}
       >
         {props.children}
       </div>

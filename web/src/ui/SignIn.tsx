@@ -20,9 +20,12 @@ export function SignInArt() {
   );
 }
 
-export function SignInScreen({ api, onDone }: { api: Api; onDone: () => void }) {
-  const [session, setSession] = useState<SessionInfo | null>(null);
-  if (session) return <BusinessChoice api={api} session={session} onDone={onDone} />;
+/**
+ * The sign-in card. A sign-in with several businesses is handed to `onChoose`:
+ * the root holds the business choice from then on, whatever the status poll
+ * says meanwhile, until one is picked.
+ */
+export function SignInScreen({ api, onDone, onChoose }: { api: Api; onDone: () => void; onChoose: (session: SessionInfo) => void }) {
   return (
     <section className="card gate-card" aria-labelledby="sign-in-title">
       <LogoMark size={40} />
@@ -35,7 +38,7 @@ export function SignInScreen({ api, onDone }: { api: Api; onDone: () => void }) 
       <SignInSteps
         api={api}
         onSignedIn={(info) => {
-          if (info.orgs.length > 1) setSession(info);
+          if (info.orgs.length > 1) onChoose(info);
           else onDone();
         }}
       />

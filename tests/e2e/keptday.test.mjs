@@ -1,0 +1,66 @@
+// The Today tab is kept while another tab is shown, for a fast return; what
+// a screen built anew would not have goes when it is left, and its polls
+// rest meanwhile.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
+import { block, bridgeFor, clients, dayOf } from "./dayfixture.mjs";
+
+let env;
+before(async () => {
+  env = await startBrowser();
+});
+after(async () => {
+  await env?.close();
+});
+
+/** The page's timers of a second or more run fifty times faster: a 15 s poll comes every 300 ms. */
+function fastTimers() {
+  const set = window.setInterval.bind(window);
+  window.setInterval = (fn, ms, ...rest) => set(fn, ms >= 1000 ? ms / 50 : ms, ...rest);
+}
+
+const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).length, name);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+describe("the kept Today tab", () => {
+  it("drops the find text, rule proposals and undo row when left, and asks nothing while away", async () => {
+    const blocks = [block(9 * 3600, 10 * 3600), block(10 * 3600, 11 * 3600), block(11 * 3600, 12 * 3600)];
+    const bridge = bridgeFor(blocks, clients(3), {
+      assign: [{ ok: dayOf([{ ...blocks[0], clientId: 1 }, blocks[1], blocks[2]]) }],
+      propose_rules: [{ ok: [{ kind: "program", pattern: "editor", matchingSecs: 0 }] }],
+      delete_sessions: [{ ok: dayOf([{ ...blocks[0], clientId: 1 }, blocks[2]]) }],
+      pending_return: [{ ok: null }],
+      week_view: [{ err: "Not today." }],
+    });
+    const page = await env.open("", { bridge, init: fastTimers });
+    await page.waitForSelector(".tile");
+    // A proposal from an assignment, an undo row from a deletion, a find text.
+    await page.click(".tile");
+    await page.waitForSelector("[role=group][aria-label=Assign]");
+    await page.click(".client-button");
+    await page.waitForSelector("[aria-label='Suggested rules']");
+    await page.click(".tile:nth-child(2)");
+    await page.waitForSelector("[role=group][aria-label=Assign]");
+    await press(page, "Delete session");
+    await waitForText(page, "Session moved to the Recycle bin.");
+    await page.type("[aria-label='Find a client']", "Client 0");
+
+    await press(page, "Week");
+    await sleep(300);
+    const asked = await calls(page, "pending_return");
+    const views = await calls(page, "day_view");
+    await sleep(1500);
+    assert.equal(await calls(page, "pending_return"), asked, "no welcome-back question is asked on another tab");
+    assert.equal(await calls(page, "day_view"), views, "the day is not read again on another tab");
+
+    await press(page, "Today");
+    await page.waitForSelector(".tile");
+    assert.equal(await page.$eval("[aria-label='Find a client']", (i) => i.value), "");
+    assert.equal(await page.$("[aria-label='Suggested rules']"), null, "the rule proposals went with the tab");
+    assert.equal(await hasText(page, "Session moved to the Recycle bin."), false, "the undo row went with the tab");
+    await sleep(700);
+    assert.ok((await calls(page, "pending_return")) > asked, "back on Today the question is asked again");
+    await page.close();
+  });
+});

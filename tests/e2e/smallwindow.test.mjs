@@ -1,0 +1,78 @@
+// The small window lands in the bottom-right corner of the work area, 16 px
+// from both edges, as the window manager frames it; every time, also after
+// the full window was moved, under a real window manager (openbox).
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { binDir, launch, missing, signedInHome, sleep, startXvfb, tearDown, until } from "./desktop.mjs";
+
+const harness = join(binDir, "tidemark-cmd");
+const SCREEN = { width: 1280, height: 1024 };
+
+describe("the small window's place", () => {
+  let home;
+  let xvfb;
+  let wm;
+  let run;
+
+  const tool = (name, ...args) => {
+    try {
+      return execFileSync(join("/usr/bin", name), args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    } catch {
+      return "";
+    }
+  };
+  /** The small window as the window manager shows it, its frame included: its edges' distances from the screen's right and bottom. */
+  const corner = () => {
+    let id = tool("xdotool", "search", "--onlyvisible", "--name", "^Marrowfen Tidemark$").trim().split("\n")[0];
+    if (!id) return null;
+    // Up to the window manager's frame: the window whose parent is the root.
+    for (let up = 0; up < 5; up++) {
+      const parent = /Parent window id: (0x[0-9a-f]+)( \(the root window\))?/.exec(tool("xwininfo", "-id", id, "-children"));
+      if (!parent || parent[2]) break;
+      id = parent[1];
+    }
+    const info = tool("xwininfo", "-id", id);
+    const n = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1]);
+    const [x, y, w, h] = [n("Absolute upper-left X"), n("Absolute upper-left Y"), n("Width"), n("Height")];
+    return { right: SCREEN.width - (x + w), bottom: SCREEN.height - (y + h), w, h };
+  };
+
+  before(async () => {
+    assert.equal(missing || (!existsSync(harness) && "the command harness is not built"), false);
+    home = mkdtempSync(join(tmpdir(), "tidemark-small-e2e-"));
+    const env = signedInHome(home);
+    xvfb = await startXvfb();
+    wm = spawn("/usr/bin/openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: xvfb.display } });
+    await until(() => tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").includes("#"), "openbox to manage the display");
+    run = await launch(home, xvfb.display, env);
+    await run.page.waitForSelector("[aria-label='Small window']", { timeout: 30000 });
+  });
+
+  after(() => tearDown(run, [wm, xvfb?.process], home));
+
+  it("sits 16 px from the right and the bottom edge each time it is entered", async () => {
+    const seen = [];
+    for (let round = 1; round <= 3; round++) {
+      await run.page.click("[aria-label='Small window']");
+      await run.page.waitForSelector("[aria-label='Expand']");
+      // Settled: the same place twice, a quarter of a second apart.
+      let last = null;
+      const place = await until(async () => {
+        const now = corner();
+        const settled = now && last && JSON.stringify(now) === JSON.stringify(last) && now.w < 420;
+        last = now;
+        await sleep(250);
+        return settled ? now : null;
+      }, `the small window to settle, round ${round}`, 10000);
+      seen.push(place);
+      await run.page.click("[aria-label='Expand']");
+      await run.page.waitForSelector("[aria-label='Small window']");
+      await sleep(300);
+    }
+    for (const place of seen) assert.deepEqual([place.right, place.bottom], [16, 16], JSON.stringify(seen));
+  });
+});
