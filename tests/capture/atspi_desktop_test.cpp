@@ -272,7 +272,8 @@ TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindo
     // tree might still be naming it.
     std::optional<WindowId> incognito = desktop_->foreground_window();
     ASSERT_TRUE(incognito);
-    std::vector<std::u16string> names = automation_->window_names(*incognito);
+    std::vector<std::u16string> names =
+        automation_->window_names(*incognito).value_or(std::vector<std::u16string>{});
     EXPECT_NE(std::find(names.begin(), names.end(), u"Invoice three - Chromium (Incognito)"),
               names.end());
 
