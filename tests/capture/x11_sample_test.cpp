@@ -73,7 +73,7 @@ TEST(X11Sample, AClosedWindowIsNobodysNotTheProgramInItsSlot) {
     LocationLookup locations(*automation, *shell);
     IconQueue icons;
     EXPECT_EQ(sample_foreground(desktop, locations, icons, 0), std::nullopt);
-    EXPECT_EQ(desktop.window_process(*closed), std::nullopt);
+    EXPECT_EQ(desktop.foreground_window(), std::nullopt);
 }
 
 TEST(X11Sample, NoDisplayNoSample) {
