@@ -347,6 +347,24 @@ TEST(AtspiLocation, OnlyAnUnambiguousMatchIsRememberedAsPrivate) {
     EXPECT_FALSE(h.lookup->is_private_window(kWindow, "chromium", "Cart - Chromium"));
     EXPECT_EQ(h.look("chromium"), "shop.example");
 
+    // A new window of the same title that the browser has not named on the
+    // bus yet: the one frame of that title is the other window's, so the new
+    // one is private until it is named, and then for good.
+    constexpr WindowId kNew = 79;
+    h.desktop.windows[kNew] = FakeWindow{u"Cart - Chromium", kPid, true};
+    for (int sample = 0; sample < 3; ++sample) {
+        EXPECT_TRUE(h.lookup->is_private_window(kNew, "chromium", "Cart - Chromium")) << sample;
+    }
+    h.bus->programs[0].frames.push_back(browser_frame("Cart - Chromium (Incognito)"));
+    h.bus->extents_of[":1.0 /2"] = WindowRect{0, 0, 1280, 1024};
+    h.desktop.rects[kNew] = WindowRect{0, 0, 1280, 1024};
+    h.desktop.rects[kWindow] = WindowRect{40, 40, 800, 600};
+    h.bus->extents_of[":1.0 /1"] = WindowRect{40, 40, 800, 600};
+    EXPECT_TRUE(h.lookup->is_private_window(kNew, "chromium", "Cart - Chromium"));
+    h.desktop.windows.erase(kNew);
+    h.bus->programs[0].frames.pop_back();
+    EXPECT_TRUE(h.lookup->is_private_window(kNew, "chromium", "Cart - Chromium"));
+
     // Alone with its title, the incognito window is private for good, even
     // once the tree no longer serves it.
     constexpr WindowId kIncognito = 78;

@@ -136,8 +136,26 @@ std::optional<std::vector<AtspiAutomation::NamedNode>> AtspiAutomation::window_f
     if (unknown_program && !program_found) return std::nullopt;
     exact.insert(exact.end(), std::make_move_iterator(longer.begin()),
                  std::make_move_iterator(longer.end()));
+    // A program names a new window on the bus a moment after it shows it:
+    // while it shows more windows of the title than it names, the one asked
+    // about may be one not named yet, and the frames found others'.
+    if (!exact.empty() && exact.size() < windows_shown(*pid, title)) {
+        miss_may_pass_ = true;
+        return std::vector<NamedNode>{};
+    }
     if (exact.size() > 1) keep_those_in_place(window, exact);
     return exact;
+}
+
+size_t AtspiAutomation::windows_shown(uint32_t pid, const std::string& title) {
+    size_t shown = 0;
+    for (WindowId other : desktop_.visible_windows()) {
+        if (utf16_to_utf8(desktop_.window_title(other)) == title &&
+            desktop_.window_process(other) == pid) {
+            ++shown;
+        }
+    }
+    return shown;
 }
 
 void AtspiAutomation::keep_those_in_place(WindowId window, std::vector<NamedNode>& frames) {
