@@ -234,14 +234,20 @@ std::optional<fs::path> file_in(const fs::path& folder, const std::string& stem)
 // near).
 std::optional<fs::path> lookup_icon(const std::vector<fs::path>& bases, const Theme& theme,
                                     const std::string& stem) {
+    // A theme is usually installed under one or two of the bases only.
+    std::vector<fs::path> roots;
+    for (const fs::path& base : bases) {
+        std::error_code ec;
+        if (fs::is_directory(base / theme.name, ec)) roots.push_back(base / theme.name);
+    }
     std::optional<fs::path> closest;
     int closest_distance = std::numeric_limits<int>::max();
     for (const ThemeFolder& folder : theme.folders) {
         const bool exact = folder.matches_wanted();
         const int distance = folder.distance();
         if (!exact && distance >= closest_distance) continue;
-        for (const fs::path& base : bases) {
-            std::optional<fs::path> file = file_in(base / theme.name / folder.path, stem);
+        for (const fs::path& root : roots) {
+            std::optional<fs::path> file = file_in(root / folder.path, stem);
             if (!file) continue;
             if (exact) return file;
             closest = std::move(file);
