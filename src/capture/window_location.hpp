@@ -3,8 +3,9 @@
 // manager window, already in LocationKey form: read from the shell's list
 // of folder windows, or, for file managers that show it in an editable
 // location field, from that field when the window's title shows that
-// folder (not a path the user is still typing). Answers only for the known browsers and
-// file managers, and never for an untitled or a private-browsing window.
+// folder (not a path the user is still typing). Answers only for the known
+// browsers and file managers, and never for an untitled or a
+// private-browsing window.
 //
 // Searching a browser's accessibility tree is slow, so a LocationLookup
 // remembers the answer, failures included, for the last (window, title) pair
