@@ -5,10 +5,12 @@
 // Chromium does: its frame bears the window's title, a search in one
 // question is answered with the wrong element, so the bar is found by
 // walking the toolbar, past the web page, which is never entered.
-// A second stand-in is hostile: every element it serves claims 200,000
-// children, and one of them claims few but sends them all; each sample of
-// its window must still end within the lookup's budget, with resident
-// memory staying small.
+// Other stand-ins are hostile. One serves elements that each claim 200,000
+// children, one of which claims few but sends them all; one claims three
+// children for every element and sends 25,000; one sends 200 children whose
+// object paths are 4,000 characters long. Each sample of their windows must
+// still end within the lookup's budget, with resident memory staying small
+// and under 50 ms of this program's time spent on it.
 // The desktop is scripted; only the bus is real.
 #include <benchmark/benchmark.h>
 #include <dbus/dbus.h>
@@ -16,6 +18,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -92,15 +96,24 @@ std::vector<Element> chromium_window() {
     return e;
 }
 
-// How many children each element of the hostile stand-in claims.
+// How many children each element of the endless stand-in claims.
 constexpr dbus_int32_t kHostileChildren = 200'000;
+// The overfull stand-in claims few children and sends many more.
+constexpr dbus_int32_t kClaimedChildren = 3;
+constexpr int kSentChildren = 25'000;
+// The long-path stand-in's children and the length of their paths.
+constexpr int kLongPathChildren = 200;
+constexpr size_t kLongPathBytes = 4'000;
+
+// How a stand-in serves its window.
+enum class Serves { Chromium, Endless, Overfull, LongPaths };
 
 // A program serving Chromium's window on the bus, from a thread of its own;
 // a hostile one serves a window of endless elements instead.
 class BrowserOnBus {
   public:
-    explicit BrowserOnBus(std::string address, bool hostile = false)
-        : address_(std::move(address)), elements_(chromium_window()), hostile_(hostile) {
+    explicit BrowserOnBus(std::string address, Serves serves = Serves::Chromium)
+        : address_(std::move(address)), elements_(chromium_window()), serves_(serves) {
         DBusError error;
         dbus_error_init(&error);
         c_ = dbus_connection_open_private(address_.c_str(), &error);
@@ -195,9 +208,12 @@ class BrowserOnBus {
         return property;
     }
 
-    // The hostile window: "/h<i>" below the program's root, each claiming
-    // kHostileChildren children "/h<i>/<j>"; "/h0" bears the window's title.
-    // "/h0/h1" claims three children and sends them all.
+    // The hostile windows: "/h<i>" below the program's root; "/h0" bears
+    // the window's title. Endless: each element claims kHostileChildren
+    // children "/h<i>/<j>", and "/h0/h1" claims three and sends them all.
+    // Overfull: each element below the root claims kClaimedChildren and sends
+    // kSentChildren. Long paths: each sends kLongPathChildren whose paths are
+    // kLongPathBytes long.
     bool answer_hostile(DBusMessage* m, DBusMessage* reply) {
         std::string_view method = dbus_message_get_member(m);
         std::string_view path = dbus_message_get_path(m);
@@ -209,6 +225,8 @@ class BrowserOnBus {
             append_variant(reply, DBUS_TYPE_INT32, "i", &one);
         } else if (method == "Get" && asked_property(m) == "ChildCount") {
             dbus_int32_t count = path == "/h0/h1" ? 3 : kHostileChildren;
+            if (serves_ == Serves::Overfull) count = path == "/app" ? 1 : kClaimedChildren;
+            if (serves_ == Serves::LongPaths) count = path == "/app" ? 1 : kLongPathChildren;
             append_variant(reply, DBUS_TYPE_INT32, "i", &count);
         } else if (method == "Get") {
             const char* name = path == "/h0" ? kTitle : "Row";
@@ -226,10 +244,20 @@ class BrowserOnBus {
             dbus_message_iter_append_basic(&pair, DBUS_TYPE_STRING, &self);
             dbus_message_iter_append_basic(&pair, DBUS_TYPE_OBJECT_PATH, &p);
             dbus_message_iter_close_container(&it, &pair);
+        } else if (method == "GetChildren" && path == "/app") {
+            append_nodes(reply, {"/h0"});
         } else if (method == "GetChildren") {
             std::vector<std::string> paths;
-            paths.reserve(kHostileChildren);
-            for (int i = 0; i < kHostileChildren; ++i) paths.push_back("/x" + std::to_string(i));
+            if (serves_ == Serves::LongPaths) {
+                std::string tail(kLongPathBytes, 'x');
+                for (int i = 0; i < kLongPathChildren; ++i) {
+                    paths.push_back("/l" + std::to_string(i) + "/" + tail);
+                }
+            } else {
+                int n = serves_ == Serves::Overfull ? kSentChildren : kHostileChildren;
+                paths.reserve(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i) paths.push_back("/x" + std::to_string(i));
+            }
             append_nodes(reply, paths);
         } else if (method == "GetMatches") {
             append_nodes(reply, {});
@@ -253,7 +281,8 @@ class BrowserOnBus {
         DBusMessage* reply = dbus_message_new_method_return(m);
         std::optional<int> at = element(path);
         bool ok = true;
-        if (hostile_ && method != "GetAddress" && std::string_view(path) != "/org/a11y/bus") {
+        if (serves_ != Serves::Chromium && method != "GetAddress" &&
+            std::string_view(path) != "/org/a11y/bus") {
             ok = answer_hostile(m, reply);
         } else if (method == "GetAddress") {
             const char* a = address_.c_str();
@@ -309,7 +338,7 @@ class BrowserOnBus {
 
     std::string address_;
     std::vector<Element> elements_;
-    bool hostile_ = false;
+    Serves serves_ = Serves::Chromium;
     DBusConnection* c_ = nullptr;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -325,13 +354,13 @@ struct BusSession {
     std::unique_ptr<ShellWindows> shell = make_shell_windows();
     IconQueue icons;
 
-    explicit BusSession(bool hostile = false) {
+    explicit BusSession(Serves serves = Serves::Chromium) {
         daemon = testing::ChildProcess::start(
             {"dbus-daemon", "--session", "--nofork", "--print-address=1"});
         if (!daemon) return;
         std::optional<std::string> address = daemon->read_line(10s);
         if (!address || address->empty()) return;
-        browser = std::make_unique<BrowserOnBus>(*address, hostile);
+        browser = std::make_unique<BrowserOnBus>(*address, serves);
         if (!browser->ready()) return;
         auto pid = static_cast<uint32_t>(::getpid());
         desktop.foreground = kWindow;
@@ -419,25 +448,38 @@ double peak_resident_mib() {
 
 void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Goals for the hostile program: no sample past the lookup's budget, and
-// the whole process (the stand-in's own answers included) under 100 MiB.
+// Goals for the hostile programs: no sample past the lookup's budget, under
+// 50 ms of this thread's time for each, and the whole process (the
+// stand-in's own answers included) under 100 MiB.
 constexpr double kHostileGoal = 400e-3;
+constexpr double kHostileCpuGoalMs = 50;
 constexpr double kHostileMemoryMib = 100;
 
+double thread_cpu_secs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_SampleHostileProgram(benchmark::State& state) {
-    static BusSession bus(/*hostile=*/true);
-    if (!bus.ready()) {
+    static std::map<Serves, std::unique_ptr<BusSession>> sessions;
+    auto serves = static_cast<Serves>(state.range(0));
+    std::unique_ptr<BusSession>& bus = sessions[serves];
+    if (!bus) bus = std::make_unique<BusSession>(serves);
+    if (!bus->ready()) {
         state.SkipWithError("no dbus-daemon");
         return;
     }
     reset_peak_resident();
-    double slowest = 0;
+    double slowest = 0, most_cpu = 0;
     for (auto _ : state) {
         // A lookup of its own, and a sample of each of the two lookups a
         // browser window needs: whether it is private, and its address.
-        LocationLookup lookup(*bus.automation, *bus.shell);
+        LocationLookup lookup(*bus->automation, *bus->shell);
         auto start = std::chrono::steady_clock::now();
-        std::optional<ForegroundSample> s = sample_foreground(bus.desktop, lookup, bus.icons, 0);
+        double cpu_start = thread_cpu_secs();
+        std::optional<ForegroundSample> s = sample_foreground(bus->desktop, lookup, bus->icons, 0);
+        most_cpu = std::max(most_cpu, thread_cpu_secs() - cpu_start);
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
         if (!s || s->location) {
@@ -446,14 +488,31 @@ void BM_SampleHostileProgram(benchmark::State& state) {
         }
     }
     state.counters["slowest_ms"] = slowest * 1e3;
+    state.counters["most_cpu_ms"] = most_cpu * 1e3;
     state.counters["peak_rss_mib"] = peak_resident_mib();
     // Two lookups of one budget each at most.
     tidemark::bench::report_goal(state, 2 * kHostileGoal);
+    // A missed goal says by how much: the library drops the counters then.
+    char measured[128];
+    std::snprintf(measured, sizeof measured, " (slowest %.1f ms, most CPU %.1f ms, peak %.1f MiB)",
+                  slowest * 1e3, most_cpu * 1e3, peak_resident_mib());
+    if (slowest > 2 * kHostileGoal) {
+        state.SkipWithError((std::string("a sample went past the budget") + measured).c_str());
+    } else if (most_cpu * 1e3 > kHostileCpuGoalMs) {
+        state.SkipWithError((std::string("a sample took over 50 ms") + measured).c_str());
+    }
     if (peak_resident_mib() > kHostileMemoryMib) {
         state.SkipWithError("resident memory went past 100 MiB");
     }
 }
-BENCHMARK(BM_SampleHostileProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SampleHostileProgram)
+    ->ArgName("serves")
+    ->Arg(static_cast<int>(Serves::Endless))
+    ->Arg(static_cast<int>(Serves::Overfull))
+    ->Arg(static_cast<int>(Serves::LongPaths))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

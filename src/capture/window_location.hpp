@@ -2,8 +2,10 @@
 // bar, read through the window's accessibility tree, or the folder of a file
 // manager window, already in LocationKey form: read from the shell's list
 // of folder windows, or, for file managers that show it in an editable
-// location field, from that field. Answers only for the known browsers and
-// file managers, and never for an untitled or a private-browsing window.
+// location field, from that field when the window's title shows that
+// folder (not a path the user is still typing). Answers only for the known
+// browsers and file managers, and never for an untitled or a
+// private-browsing window.
 //
 // Searching a browser's accessibility tree is slow, so a LocationLookup
 // remembers the answer, failures included, for the last (window, title) pair
@@ -44,12 +46,15 @@ class LocationLookup {
     // True when `window` is a private-browsing window: its title carries a
     // marker, or, for the known browsers, the name the accessibility tree
     // gives the window does (Chromium-family browsers mark an incognito
-    // window only there). A window once found private stays so while this
-    // lookup lives. While the browser may still be naming a window on the
-    // tree, the window counts as private, for at most kEarlyMissRetries
-    // samples of one title; where the tree cannot say (no accessibility bus,
-    // a browser that serves no tree) a window without a marker in its title
-    // is not private. Never fails.
+    // window only there). A window found private on its own stays so while
+    // this lookup lives; one the tree cannot tell from a private window of
+    // the same title is private only while that lasts. An answer of the
+    // tree that failed, came late or was cut short makes the window private
+    // for that sample, and is never remembered. While the browser may still
+    // be naming a window on the tree, the window counts as private, for at
+    // most kEarlyMissRetries samples of one title; where the tree cannot say
+    // (no accessibility bus, a browser that serves no tree) a window without
+    // a marker in its title is not private. Never fails.
     bool is_private_window(WindowId window, std::string_view program, std::string_view title);
 
     // A cache hit holds the remembered answer, which may itself be nothing;
@@ -69,7 +74,7 @@ class LocationLookup {
     std::optional<std::string> browser_location(WindowId window, Kind kind, std::string_view title);
     std::optional<std::string> read_address_bar(WindowId window, Kind kind);
     std::optional<std::string> explorer_location(WindowId window, std::string_view title);
-    std::optional<std::string> location_field(WindowId window);
+    std::optional<std::string> location_field(WindowId window, std::string_view title);
     bool ready();
 
     struct CacheEntry {
@@ -100,5 +105,10 @@ class LocationLookup {
 // as listed. Nothing when none matches.
 std::optional<std::string> pick_explorer_folder(std::vector<std::string> candidates,
                                                 std::string_view title);
+
+// True when the title shows the folder (a path of this desktop): it is the
+// folder's last name or its whole path, alone or before " - " and the
+// program's name, in any letter case.
+bool titled_with_folder(std::string_view folder, std::string_view title);
 
 }  // namespace tidemark

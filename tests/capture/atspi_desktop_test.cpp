@@ -207,6 +207,18 @@ class AtspiDesktop : public ::testing::Test {
         return sample;
     }
 
+    // Runs a program on the display to its end; true when it ends with 0.
+    bool run(const std::vector<std::string>& argv) {
+        std::optional<testing::ChildProcess> child = testing::ChildProcess::start(argv, env_);
+        if (!child) return false;
+        std::optional<std::string> how;
+        eventually([&] { return (how = child->ended()).has_value(); }, 20s);
+        return how == "exit 0";
+    }
+
+    static constexpr PropertyCondition kEditableField[] = {
+        {AutomationProperty::ControlType, u"Edit"}};
+
     fs::path dir_;
     std::optional<testing::Xvfb> xvfb_;
     std::vector<std::string> env_;
@@ -272,7 +284,8 @@ TEST_F(AtspiDesktop, ChromiumGivesTheAddressOfTheTabShownButNoneForAPrivateWindo
     // tree might still be naming it.
     std::optional<WindowId> incognito = desktop_->foreground_window();
     ASSERT_TRUE(incognito);
-    std::vector<std::u16string> names = automation_->window_names(*incognito);
+    std::vector<std::u16string> names =
+        automation_->window_names(*incognito).value_or(std::vector<std::u16string>{});
     EXPECT_NE(std::find(names.begin(), names.end(), u"Invoice three - Chromium (Incognito)"),
               names.end());
 
@@ -347,6 +360,31 @@ TEST_F(AtspiDesktop, ThunarGivesTheFolderItShows) {
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->program, "thunar");
     EXPECT_EQ(sample->location, folder.string()) << sample->title;
+
+    // The user starts typing another path in the location field and has not
+    // pressed Enter: the window still shows Acme Co, and the half-typed path
+    // is no folder of it.
+    fs::create_directories(dir_ / "Clients" / "Beta Labs");
+    std::optional<WindowId> window = desktop_->foreground_window();
+    ASSERT_TRUE(window);
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(run({"xdotool", "windowfocus", "--sync", id}));
+    ASSERT_TRUE(run({"xdotool", "key", "--clearmodifiers", "ctrl+l"}));
+    const std::string typed = (dir_ / "Clients" / "Be").string();
+    ASSERT_TRUE(run({"xdotool", "type", "--delay", "20", typed}));
+    // Once the field holds the typed text, the sample has no folder.
+    bool typed_in_field = eventually(
+        [&] {
+            std::optional<std::u16string> field = automation_->first_value(*window, kEditableField);
+            if (!field || !field->starts_with(utf8_to_utf16(typed))) return false;
+            sample = fresh_sample();
+            return true;
+        },
+        20s);
+    ASSERT_TRUE(typed_in_field) << "the typed path never reached the location field";
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->title, "Acme Co - Thunar");
+    EXPECT_EQ(sample->location, std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // accessibility bus, through the same lookup the tick thread uses.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/text.hpp"
 #include "capture/window_location.hpp"
 #include "platform/fake/fake_atspi_bus.hpp"
@@ -263,6 +265,141 @@ TEST(AtspiLocation, FramesNamedWithTheTitleAndMoreAreTheWindowsToo) {
         EXPECT_EQ(h.lookup->is_private_window(kWindow, "chromium", "Shop - Chromium"),
                   incognito_in_front);
         EXPECT_EQ(h.look("chromium"), incognito_in_front ? "shop.example/secret" : "shop.example");
+    }
+}
+
+// Whether a browser window is private rests on its frames' names: an answer
+// that failed, came late or was cut short could have left out the one that
+// marks it, so it makes the window private for that sample and is not
+// remembered either way.
+TEST(AtspiLocation, AWindowIsPrivateWhileTheTreeCannotSayAllOfIt) {
+    auto browser_frame = [](std::string name) {
+        return frame(std::move(name),
+                     {panel({entry({{"class", "OmniboxViewViews"}}, "", "bank.example")})});
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Harness&)> fault;
+        // The frame of another window beside the one in front, of the same
+        // title and place.
+        bool twin = false;
+    };
+    const Case cases[] = {
+        {"the browser stalls", [](Harness& h) { h.bus->programs[0].answers = false; }},
+        {"its frame list comes late", [](Harness& h) { h.bus->stalled.insert(":1.0 /"); }},
+        {"the list of programs comes late", [](Harness& h) { h.bus->lists_programs = false; }},
+        {"a frame's name comes late", [](Harness& h) { h.bus->stalled.insert(":1.0 /1"); }},
+        {"the private twin's place cannot be read",
+         [](Harness& h) { h.bus->extents_of.erase(":1.0 /1"); }, true},
+    };
+    const std::string title = "Bank statement - Chromium";
+    for (const Case& c : cases) {
+        for (bool incognito : {true, false}) {
+            std::string what = std::string(c.what) + (incognito ? ", incognito" : ", ordinary");
+            std::vector<FakeAccessible> frames = {browser_frame("Downloads"),
+                                                  browser_frame(title + " (Incognito)")};
+            if (c.twin) frames[0] = browser_frame(title);
+            if (!incognito) frames[1] = browser_frame(title);
+            Harness h({{kPid, true, FakeAtspiProgram::Search::Right, frames}}, title);
+            h.desktop.rects[kWindow] = WindowRect{0, 0, 1280, 1024};
+            h.bus->extents_of[":1.0 /0"] = WindowRect{0, 0, 1280, 1024};
+            h.bus->extents_of[":1.0 /1"] = WindowRect{0, 0, 1280, 1024};
+            if (c.twin) h.bus->extents_of[":1.0 /1"] = WindowRect{40, 40, 800, 600};
+            c.fault(h);
+            // Two ordinary windows are ordinary whichever is in front.
+            EXPECT_EQ(h.lookup->is_private_window(kWindow, "chromium", title), incognito || !c.twin)
+                << what;
+            h.bus->programs[0].answers = true;
+            h.bus->stalled.clear();
+            h.bus->lists_programs = true;
+            h.bus->extents_of[":1.0 /1"] = WindowRect{40, 40, 800, 600};
+            // The twin, now readable, stands elsewhere: the window is the
+            // ordinary one.
+            bool now_private = incognito && !c.twin;
+            EXPECT_EQ(h.lookup->is_private_window(kWindow, "chromium", title), now_private) << what;
+        }
+    }
+}
+
+// Two windows of one page that the tree cannot tell apart are both private,
+// but only while they cannot: the ordinary one is itself again once its
+// title differs. A window found private on its own stays private.
+TEST(AtspiLocation, OnlyAnUnambiguousMatchIsRememberedAsPrivate) {
+    auto browser_frame = [](std::string name) {
+        return frame(std::move(name),
+                     {panel({entry({{"class", "OmniboxViewViews"}}, "", "shop.example")})});
+    };
+    Harness h({{kPid,
+                true,
+                FakeAtspiProgram::Search::Right,
+                {browser_frame("Shop - Chromium (Incognito)"), browser_frame("Shop - Chromium")}}},
+              "Shop - Chromium");
+    // Both maximised.
+    h.desktop.rects[kWindow] = WindowRect{0, 0, 1280, 1024};
+    h.bus->extents_of[":1.0 /0"] = WindowRect{0, 0, 1280, 1024};
+    h.bus->extents_of[":1.0 /1"] = WindowRect{0, 0, 1280, 1024};
+    for (int sample = 0; sample < 3; ++sample) {
+        EXPECT_TRUE(h.lookup->is_private_window(kWindow, "chromium", "Shop - Chromium")) << sample;
+    }
+    // The ordinary window goes to another page.
+    h.show("Cart - Chromium");
+    h.bus->programs[0].frames[1].name = "Cart - Chromium";
+    EXPECT_FALSE(h.lookup->is_private_window(kWindow, "chromium", "Cart - Chromium"));
+    EXPECT_EQ(h.look("chromium"), "shop.example");
+
+    // A new window of the same title that the browser has not named on the
+    // bus yet: the one frame of that title is the other window's, so the new
+    // one is private until it is named, and then for good.
+    constexpr WindowId kNew = 79;
+    h.desktop.windows[kNew] = FakeWindow{u"Cart - Chromium", kPid, true};
+    for (int sample = 0; sample < 3; ++sample) {
+        EXPECT_TRUE(h.lookup->is_private_window(kNew, "chromium", "Cart - Chromium")) << sample;
+    }
+    h.bus->programs[0].frames.push_back(browser_frame("Cart - Chromium (Incognito)"));
+    h.bus->extents_of[":1.0 /2"] = WindowRect{0, 0, 1280, 1024};
+    h.desktop.rects[kNew] = WindowRect{0, 0, 1280, 1024};
+    h.desktop.rects[kWindow] = WindowRect{40, 40, 800, 600};
+    h.bus->extents_of[":1.0 /1"] = WindowRect{40, 40, 800, 600};
+    EXPECT_TRUE(h.lookup->is_private_window(kNew, "chromium", "Cart - Chromium"));
+    h.desktop.windows.erase(kNew);
+    h.bus->programs[0].frames.pop_back();
+    EXPECT_TRUE(h.lookup->is_private_window(kNew, "chromium", "Cart - Chromium"));
+
+    // Alone with its title, the incognito window is private for good, even
+    // once the tree no longer serves it.
+    constexpr WindowId kIncognito = 78;
+    h.desktop.windows[kIncognito] = FakeWindow{u"Shop - Chromium", kPid, true};
+    EXPECT_TRUE(h.lookup->is_private_window(kIncognito, "chromium", "Shop - Chromium"));
+    h.desktop.windows[kIncognito].title = u"Tea - Chromium";
+    h.bus->programs[0].frames.erase(h.bus->programs[0].frames.begin());
+    EXPECT_TRUE(h.lookup->is_private_window(kIncognito, "chromium", "Tea - Chromium"));
+}
+
+// A file manager's location field holds what the user types before the
+// window goes there: only the folder the window's title shows is an answer.
+TEST(AtspiLocation, ThunarFieldCountsOnlyWhenTheTitleShowsItsFolder) {
+    struct Case {
+        const char* field;
+        const char* title;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {"/home/me/Clients/Acme Dental/", "Acme Dental - Thunar", "/home/me/Clients/Acme Dental"},
+        {"/home/me/Clients/Acme Dental", "acme dental - thunar", "/home/me/Clients/Acme Dental"},
+        {"/home/me/Clients/Acme Dental", "/home/me/Clients/Acme Dental - Thunar",
+         "/home/me/Clients/Acme Dental"},
+        {"/home/me/Clients/Ac", "Acme Dental - Thunar", std::nullopt},
+        {"/home/me/Clients/", "Acme Dental - Thunar", std::nullopt},
+        {"/home/me/Clients/Acme Dental/Old", "Acme Dental - Thunar", std::nullopt},
+        {"/home/me/Clients/Acme", "Acme Dental - Thunar", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Harness h({{kPid,
+                    true,
+                    FakeAtspiProgram::Search::Right,
+                    {frame(c.title, {panel({entry({}, "", c.field, AtspiRole::Text)})})}}},
+                  c.title);
+        EXPECT_EQ(h.look("thunar"), c.folder) << c.field << " in " << c.title;
     }
 }
 

@@ -168,10 +168,12 @@ TEST_F(Browser, FileManagerFieldGivesFoldersOnlyAndIsNeverRemembered) {
     struct Case {
         std::optional<std::u16string> field;
         std::optional<std::string> folder;
+        const char* title = "Acme - Thunar";
     };
     const Case cases[] = {
         {u"/home/me/Clients/Acme/", "/home/me/Clients/Acme"},
-        {u"file:///home/me/Clients/Caf%C3%A9", "/home/me/Clients/Caf\xC3\xA9"},
+        {u"file:///home/me/Clients/Caf%C3%A9", "/home/me/Clients/Caf\xC3\xA9",
+         "Caf\xC3\xA9 - Thunar"},
         {u"shop.example/orders", std::nullopt},
         {u"quarterly report", std::nullopt},
         {u"", std::nullopt},
@@ -179,7 +181,7 @@ TEST_F(Browser, FileManagerFieldGivesFoldersOnlyAndIsNeverRemembered) {
     };
     for (const Case& c : cases) {
         automation.values[7] = c.field;
-        EXPECT_EQ(look(7, "Thunar", "Acme"), c.folder);
+        EXPECT_EQ(look(7, "Thunar", c.title), c.folder);
     }
     EXPECT_EQ(automation.calls.first_value, static_cast<int>(std::size(cases)));
     EXPECT_EQ(automation.last_conditions,

@@ -103,7 +103,9 @@ class WindowManagerStandIn {
                 xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
                 xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, root_, active, XCB_ATOM_WINDOW, 32,
                                     1, &*w);
-                xcb_flush(xcb_);
+                // A round trip, so that a sample taken next on another
+                // connection sees the change.
+                free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr));
                 return w;
             }
             std::this_thread::sleep_for(100ms);

@@ -47,6 +47,35 @@ TEST(X11Sample, NamesTheProgramAndTitleAndIdleTimeGrows) {
     EXPECT_EQ(sample_foreground(desktop, locations, icons, 1010), std::nullopt);
 }
 
+// The window manager may leave the root naming a window that is gone. The
+// server answers which program owns a window by the bits of its id that
+// name the client, whether the window exists or not: a program that took
+// the closed window's client slot must not be credited with its time.
+TEST(X11Sample, AClosedWindowIsNobodysNotTheProgramInItsSlot) {
+    std::optional<testing::Xvfb> xvfb = testing::Xvfb::start();
+    ASSERT_TRUE(xvfb) << "Xvfb did not start";
+    std::optional<testing::ChildProcess> shown =
+        xvfb->run({testing::window_helper_path(), "Notes", "--no-pid"});
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->read_line(10s)) << "the helper window did not open";
+    X11Desktop desktop(xvfb->display());
+    std::optional<WindowId> closed = desktop.foreground_window();
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(desktop.window_process(*closed)) << "the owner is found without _NET_WM_PID";
+
+    shown->stop();
+    std::optional<testing::ChildProcess> hidden =
+        xvfb->run({testing::window_helper_path(), "", "--hidden"});
+    ASSERT_TRUE(hidden);
+    ASSERT_TRUE(hidden->read_line(10s)) << "the hidden helper did not start";
+    auto automation = make_ui_automation(desktop);
+    auto shell = make_shell_windows();
+    LocationLookup locations(*automation, *shell);
+    IconQueue icons;
+    EXPECT_EQ(sample_foreground(desktop, locations, icons, 0), std::nullopt);
+    EXPECT_EQ(desktop.foreground_window(), std::nullopt);
+}
+
 TEST(X11Sample, NoDisplayNoSample) {
     X11Desktop desktop("unix:/nonexistent/tidemark-no-display");
     auto automation = make_ui_automation(desktop);

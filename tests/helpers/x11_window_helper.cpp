@@ -1,7 +1,7 @@
 // A test program that shows one X window with a given title and makes it the
 // active window, so that tests can sample a known program and title.
 //
-// Usage: x11_window_helper TITLE [--no-pid]
+// Usage: x11_window_helper TITLE [--no-pid | --hidden]
 // Prints "ready <window id>" once the server has the window, then keeps the
 // window until its standard input closes.
 //
@@ -9,6 +9,8 @@
 // and _NET_CLIENT_LIST: this program sets both on the root window itself,
 // as a window manager would after mapping the window. With --no-pid it sets
 // no _NET_WM_PID, so the owner must be found through the X-Resource query.
+// With --hidden it sets no _NET_WM_PID either, never maps its window and
+// leaves the root window alone: a program in the background.
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -35,7 +37,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string title = argv[1];
-    bool set_pid = !(argc > 2 && std::strcmp(argv[2], "--no-pid") == 0);
+    bool hidden = argc > 2 && std::strcmp(argv[2], "--hidden") == 0;
+    bool set_pid = !hidden && !(argc > 2 && std::strcmp(argv[2], "--no-pid") == 0);
 
     int screen_num = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen_num);
@@ -61,11 +64,13 @@ int main(int argc, char** argv) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
                             32, 1, &pid);
     }
-    xcb_map_window(c, w);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_ACTIVE_WINDOW"),
-                        XCB_ATOM_WINDOW, 32, 1, &w);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_CLIENT_LIST"),
-                        XCB_ATOM_WINDOW, 32, 1, &w);
+    if (!hidden) {
+        xcb_map_window(c, w);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_ACTIVE_WINDOW"),
+                            XCB_ATOM_WINDOW, 32, 1, &w);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_CLIENT_LIST"),
+                            XCB_ATOM_WINDOW, 32, 1, &w);
+    }
 
     // A round trip: every request above has been handled once this returns.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

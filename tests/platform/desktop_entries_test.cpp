@@ -225,7 +225,7 @@ TEST_F(Fixture, PicturesFromThemesNearest32AndOnlyInsideTheExpectedFolders) {
     const Case cases[] = {
         {&plain, "ledger", "", "ledger24"},        // 24 is nearer 32 than 48
         {&fancy, "ledger", "", "fancy-ledger40"},  // the user's theme first
-        {&plain, "notes.py", "", "notes16@2"},     // a scaled folder at its drawn size
+        {&plain, "notes.py", "", "svg <svg/>"},    // a drawing before a scaled folder
         {&plain, "tool", "", "svg <svg/>"},        // SVG only
         {&plain, "gauge", "", "svg <?xml version=\"1.0\"?>\n<!-- gauge -->\n<svg width=\"9\"/>"},
         {&plain, "oldterm", "", "xpm /* XPM */\nstatic char *x[] = {};"},
@@ -241,6 +241,67 @@ TEST_F(Fixture, PicturesFromThemesNearest32AndOnlyInsideTheExpectedFolders) {
     for (const Case& c : cases) {
         EXPECT_EQ(tag_of(c.catalog->program_picture({c.program, c.path, "", ""})), c.want)
             << c.program;
+    }
+}
+
+// Themes read through their indexes: folders laid out by context first
+// ("apps/48") or by size first ("48x48/apps"), each made for the size its
+// index says; an inherited theme's own parents before the next one; hicolor
+// and the plain pictures last.
+TEST_F(Fixture, IconThemesAreReadThroughTheirIndexes) {
+    write("home/icons/Breezy/index.theme",
+          "[Icon Theme]\nName=Breezy\nInherits=Papery,Other\n"
+          "Directories=apps/16,apps/48,apps/64,apps/30,apps/scalable,apps/big,../../outside\n"
+          "[apps/16]\nSize=16\nType=Fixed\n[apps/48]\nSize=48\nType=Fixed\n"
+          "[apps/64]\nSize=64\nType=Fixed\n[apps/30]\nSize=30\n"
+          "[apps/scalable]\nSize=48\nType=Scalable\nMinSize=8\nMaxSize=512\n"
+          "[apps/big]\nSize=96\nType=Scalable\nMinSize=40\nMaxSize=256\n"
+          "[../../outside]\nSize=32\nType=Fixed\n");
+    // The second copy of the index is not read: the first base's wins.
+    write("usr/icons/Breezy/index.theme",
+          "[Icon Theme]\nName=Breezy\nDirectories=apps/32\n"
+          "[apps/32]\nSize=32\n");
+    png("home/icons/Breezy/apps/64/mail.png", "breezy-mail64");
+    png("usr/icons/Breezy/apps/48/mail.png", "breezy-mail48");  // any base holds the folders
+    png("home/icons/Breezy/apps/48/calc.png", "breezy-calc48");
+    png("home/icons/Breezy/apps/30/calc.png", "breezy-calc30");  // within the threshold
+    write("home/icons/Breezy/apps/scalable/draw.svgz", std::string("\x1F\x8B\x08\x00zipped", 10));
+    png("home/icons/Breezy/apps/16/draw.png", "breezy-draw16");
+    write("home/icons/Breezy/apps/big/paint.svg", "<svg id='big'/>");
+    png("home/icons/Breezy/apps/16/paint.png", "breezy-paint16");
+    png("home/icons/Breezy/apps/32/ghost.png", "ghost");  // in no index
+    png("usr/icons/Breezy/apps/32/ghost.png", "ghost");
+    png("home/outside/ghost.png", "outside");
+
+    write("usr/icons/Papery/index.theme",
+          "[Icon Theme]\nName=Papery\nInherits=Deep\nDirectories=48x48/apps,32x32/apps\n"
+          "[48x48/apps]\nSize=48\n[32x32/apps]\nSize=32\n");
+    png("usr/icons/Papery/48x48/apps/term.png", "papery-term48");
+    png("usr/icons/Papery/32x32/apps/term.png", "papery-term32");
+    write("usr/icons/Deep/index.theme",
+          "[Icon Theme]\nName=Deep\nDirectories=24x24/apps\n[24x24/apps]\nSize=24\n");
+    png("usr/icons/Deep/24x24/apps/clock.png", "deep-clock");
+    write("usr/icons/Other/index.theme",
+          "[Icon Theme]\nName=Other\nDirectories=32x32/apps\n[32x32/apps]\nSize=32\n");
+    png("usr/icons/Other/32x32/apps/clock.png", "other-clock");
+    png("usr/icons/hicolor/48x48/apps/ledger.png", "hicolor-ledger");
+    png("usr/pixmaps/ghost.png", "pixmap-ghost");
+
+    IconFolders icons = folders("C", "Breezy").icons;
+    const std::pair<const char*, std::string> cases[] = {
+        {"mail", "breezy-mail48"},  // the nearest size, wherever its base
+        {"calc", "breezy-calc30"},  // made for 32 though listed after 48
+        {"draw", std::string("svg \x1F\x8B\x08\x00zipped",
+                             14)},         // a compressed drawing, handed over as one
+        {"paint", "svg <svg id='big'/>"},  // 40 and up is nearer than 16
+        {"term", "papery-term32"},
+        {"clock", "deep-clock"},  // Papery's parent before Breezy's second one
+        {"ledger", "hicolor-ledger"},
+        {"ghost", "pixmap-ghost"},  // a folder no index lists is not the theme's
+    };
+    for (const auto& [name, want] : cases) {
+        std::optional<fs::path> file = find_theme_icon(icons, name);
+        EXPECT_EQ(tag_of(file ? read_picture_file(*file) : std::nullopt), want) << name;
     }
 }
 

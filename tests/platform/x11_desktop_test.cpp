@@ -96,7 +96,8 @@ TEST_F(X11, VanishedWindowGivesNothing) {
     EXPECT_EQ(desktop.window_title(shown), u"");
     EXPECT_EQ(desktop.window_process(shown), std::nullopt);
     EXPECT_EQ(desktop.window_rect(shown), std::nullopt);
-    EXPECT_TRUE(desktop.foreground_window().has_value()) << "the connection survives";
+    EXPECT_EQ(desktop.foreground_window(), std::nullopt) << "no window in front";
+    EXPECT_TRUE(desktop.input_ticks()) << "the connection survives";
 }
 
 // Titles as programs set them: WM_NAME alone, in each of the types X

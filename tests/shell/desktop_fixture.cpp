@@ -207,6 +207,27 @@ VirtualDisplay::Shown VirtualDisplay::window(pid_t pid, const std::string& title
     return viewable ? Shown::Visible : Shown::Hidden;
 }
 
+std::vector<uint32_t> VirtualDisplay::icon_sizes(pid_t pid, const std::string& title) {
+    std::vector<uint32_t> sides;
+    const auto w = find(pid, title);
+    if (!w) return sides;
+    // Room for every picture up to 256 pixels and a few more.
+    constexpr uint32_t kWords = 1u << 19;
+    auto* p = xcb_get_property_reply(
+        conn_, xcb_get_property(conn_, 0, *w, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, kWords),
+        nullptr);
+    if (p == nullptr) return sides;
+    const auto* words = static_cast<const uint32_t*>(xcb_get_property_value(p));
+    const size_t count = static_cast<size_t>(xcb_get_property_value_length(p)) / 4;
+    for (size_t i = 0; i + 2 <= count;) {
+        const uint64_t width = words[i], height = words[i + 1];
+        sides.push_back(static_cast<uint32_t>(width));
+        i += 2 + static_cast<size_t>(width * height);
+    }
+    std::free(p);
+    return sides;
+}
+
 bool VirtualDisplay::close_window(pid_t pid, const std::string& title) {
     const auto w = find(pid, title);
     if (!w) return false;

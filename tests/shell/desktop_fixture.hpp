@@ -29,6 +29,9 @@ class VirtualDisplay {
     Shown window(pid_t pid, const std::string& title);
     // Asks that window to close, as the title bar's close button does.
     bool close_window(pid_t pid, const std::string& title);
+    // The sides of the pictures in that window's own icon (_NET_WM_ICON),
+    // in the order the window lists them.
+    std::vector<uint32_t> icon_sizes(pid_t pid, const std::string& title);
 
   private:
     std::optional<xcb_window_t> find(pid_t pid, const std::string& title);

@@ -57,6 +57,9 @@ TEST(Shell, TheLauncherHearsWhenTheWindowIsUp) {
         eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
         << first.stderr_text();
     EXPECT_TRUE(removed("launcher-42_TIME1234"));
+    // Docks and task switchers on large screens ask for the largest size.
+    EXPECT_EQ(display.icon_sizes(first.pid(), kTitle),
+              (std::vector<uint32_t>{16, 24, 32, 48, 64, 128, 256}));
 
     Program second(home.path(), display.name(), {},
                    {{"DESKTOP_STARTUP_ID", "launcher-42_TIME5678"}});

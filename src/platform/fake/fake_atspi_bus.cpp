@@ -41,6 +41,7 @@ bool FakeAtspiBus::settling() const { return just_announced; }
 
 std::optional<std::vector<AtspiNode>> FakeAtspiBus::applications() {
     ++calls.questions;
+    if (!lists_programs) return std::nullopt;
     std::vector<AtspiNode> apps;
     for (size_t i = 0; i < programs.size(); ++i) {
         apps.push_back(AtspiNode{":1." + std::to_string(i), "/"});
@@ -50,9 +51,12 @@ std::optional<std::vector<AtspiNode>> FakeAtspiBus::applications() {
 
 std::optional<uint32_t> FakeAtspiBus::process_id(const std::string& bus_name) {
     ++calls.questions;
-    std::optional<Found> found = resolve(AtspiNode{bus_name, "/"});
-    if (!found) return std::nullopt;
-    return found->program->pid;
+    // Asked of the bus itself, which knows a program stalled or not.
+    std::optional<size_t> i = bus_name.starts_with(":1.")
+                                  ? parse_index(std::string_view(bus_name).substr(3))
+                                  : std::nullopt;
+    if (!i || *i >= programs.size() || !programs[*i].answers) return std::nullopt;
+    return programs[*i].pid;
 }
 
 std::optional<std::vector<AtspiNode>> FakeAtspiBus::children(const AtspiNode& node) {
@@ -126,7 +130,8 @@ std::optional<std::string> FakeAtspiBus::text(const AtspiNode& node) {
 std::optional<FakeAtspiBus::Found> FakeAtspiBus::resolve(const AtspiNode& node) {
     if (!node.bus_name.starts_with(":1.")) return std::nullopt;
     std::optional<size_t> program = parse_index(std::string_view(node.bus_name).substr(3));
-    if (!program || *program >= programs.size() || !programs[*program].answers) {
+    if (!program || *program >= programs.size() || !programs[*program].answers ||
+        stalled.contains(node.bus_name + " " + node.path)) {
         return std::nullopt;
     }
     Found found{&programs[*program], nullptr};

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class FakeAtspiBus final : public AtspiBus {
     // Places on the screen by "<bus name> <path>"; an element missing here
     // has none readable.
     std::map<std::string, WindowRect> extents_of;
+    // Elements, by "<bus name> <path>", whose every question runs out of
+    // time; "<bus name> /" is the program's root, whose children are its
+    // frames.
+    std::set<std::string> stalled;
+    bool lists_programs = true;  // false: the list of programs runs out of time
 
     struct Calls {
         int connect = 0, lookups = 0, questions = 0;

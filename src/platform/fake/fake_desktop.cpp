@@ -87,13 +87,13 @@ std::optional<std::u16string> FakeUiAutomation::first_value(
     return it->second;
 }
 
-std::vector<std::u16string> FakeUiAutomation::window_names(WindowId window) {
+std::optional<std::vector<std::u16string>> FakeUiAutomation::window_names(WindowId window) {
     ++calls.window_names;
     last_missed_ = true;
-    if (!created_) return {};
+    if (!created_) return std::vector<std::u16string>{};
     auto it = names.find(window);
-    if (it == names.end() || it->second.empty()) return {};
-    last_missed_ = false;
+    if (it == names.end()) return std::vector<std::u16string>{};
+    last_missed_ = it->second && it->second->empty();
     return it->second;
 }
 

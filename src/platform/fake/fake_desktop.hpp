@@ -58,8 +58,9 @@ class FakeUiAutomation final : public UiAutomation {
     bool can_create = true;
     // The address-bar value per window: nothing is a failed search.
     std::map<WindowId, std::optional<std::u16string>> values;
-    // The names of each window's own elements; a window not listed has none.
-    std::map<WindowId, std::vector<std::u16string>> names;
+    // The names of each window's own elements; a window not listed has
+    // none, and one listed with nothing has names that cannot be read.
+    std::map<WindowId, std::optional<std::vector<std::u16string>>> names;
     // What last_miss_may_pass() says after a failed search.
     bool misses_may_pass = false;
 
@@ -72,7 +73,7 @@ class FakeUiAutomation final : public UiAutomation {
     bool create() override;
     std::optional<std::u16string> first_value(WindowId window,
                                               std::span<const PropertyCondition> any_of) override;
-    std::vector<std::u16string> window_names(WindowId window) override;
+    std::optional<std::vector<std::u16string>> window_names(WindowId window) override;
     bool last_miss_may_pass() const override;
 
   private:

@@ -50,9 +50,9 @@ std::optional<std::u16string> AtspiAutomation::search(WindowId window,
                                                       std::span<const PropertyCondition> any_of) {
     if (!bus_->connect()) return std::nullopt;
     bus_->begin_lookup();
-    std::vector<NamedNode> frames = window_frames(window);
-    if (frames.empty()) return std::nullopt;
-    const AtspiNode* frame = &frames.front().node;
+    std::optional<std::vector<NamedNode>> frames = window_frames(window);
+    if (!frames || frames->empty()) return std::nullopt;
+    const AtspiNode* frame = &frames->front().node;
     // Some browsers fill in a window's elements only once something has
     // asked for the window's own attributes; until then it has no children.
     if (!bus_->attributes(*frame)) return std::nullopt;
@@ -71,44 +71,58 @@ std::optional<std::u16string> AtspiAutomation::search(WindowId window,
     return std::nullopt;
 }
 
-std::vector<std::u16string> AtspiAutomation::window_names(WindowId window) {
+std::optional<std::vector<std::u16string>> AtspiAutomation::window_names(WindowId window) {
     miss_may_pass_ = false;
-    std::vector<std::u16string> names;
-    if (!bus_->connect()) return names;
+    if (!bus_->connect()) return std::nullopt;
     bus_->begin_lookup();
-    std::vector<NamedNode> frames = window_frames(window);
-    for (const NamedNode& frame : frames) names.push_back(utf8_to_utf16(frame.name));
+    // Always asked afresh: what decides whether a window is private is
+    // never an earlier sample's answer.
+    found_.reset();
+    std::optional<std::vector<NamedNode>> frames = window_frames(window);
+    if (!frames) return std::nullopt;
+    std::vector<std::u16string> names;
+    for (const NamedNode& frame : *frames) names.push_back(utf8_to_utf16(frame.name));
     if (names.empty() && bus_->settling()) miss_may_pass_ = true;
     // The address of the same window is usually asked for next.
-    if (!frames.empty()) {
+    if (!frames->empty()) {
         found_ =
-            FoundFrames{window, utf16_to_utf8(desktop_.window_title(window)), std::move(frames)};
+            FoundFrames{window, utf16_to_utf8(desktop_.window_title(window)), std::move(*frames)};
     }
     return names;
 }
 
-std::vector<AtspiAutomation::NamedNode> AtspiAutomation::window_frames(WindowId window) {
+std::optional<std::vector<AtspiAutomation::NamedNode>> AtspiAutomation::window_frames(
+    WindowId window) {
     std::vector<NamedNode> exact, longer;
     std::optional<FoundFrames> found = std::exchange(found_, std::nullopt);
     std::optional<uint32_t> pid = desktop_.window_process(window);
     std::string title = utf16_to_utf8(desktop_.window_title(window));
-    if (!pid || title.empty()) return exact;
+    if (!pid) return std::nullopt;
+    if (title.empty()) return exact;
     if (found && found->window == window && found->title == title) return std::move(found->frames);
     std::optional<std::vector<AtspiNode>> apps = bus_->applications();
-    if (!apps) return exact;
+    if (!apps) return std::nullopt;
+    // A program whose process cannot be read may be the window's: without
+    // one that is, the answer is not complete.
+    bool unknown_program = false, program_found = false;
     for (const AtspiNode& app : *apps) {
         auto known = pids_.find(app.bus_name);
         if (known == pids_.end()) {
             std::optional<uint32_t> app_pid = bus_->process_id(app.bus_name);
-            if (!app_pid) continue;
+            if (!app_pid) {
+                unknown_program = true;
+                continue;
+            }
             known = pids_.emplace(app.bus_name, *app_pid).first;
         }
         if (known->second != *pid) continue;
+        program_found = true;
         std::optional<std::vector<AtspiNode>> frames = bus_->children(app);
-        if (!frames) return exact;
+        if (!frames) return std::nullopt;
         for (const AtspiNode& frame : *frames) {
+            // A frame without a readable name may be the window's.
             std::optional<std::string> name = bus_->name(frame);
-            if (!name) continue;
+            if (!name) return std::nullopt;
             if (*name == title) {
                 exact.push_back({frame, std::move(*name)});
             } else if (name->starts_with(title) && (*name)[title.size()] == ' ') {
@@ -119,18 +133,39 @@ std::vector<AtspiAutomation::NamedNode> AtspiAutomation::window_frames(WindowId 
         // titles them on the display.
         if (exact.empty() && longer.empty()) miss_may_pass_ = true;
     }
+    if (unknown_program && !program_found) return std::nullopt;
     exact.insert(exact.end(), std::make_move_iterator(longer.begin()),
                  std::make_move_iterator(longer.end()));
+    // A program names a new window on the bus a moment after it shows it:
+    // while it shows more windows of the title than it names, the one asked
+    // about may be one not named yet, and the frames found others'.
+    if (!exact.empty() && exact.size() < windows_shown(*pid, title)) {
+        miss_may_pass_ = true;
+        return std::vector<NamedNode>{};
+    }
     if (exact.size() > 1) keep_those_in_place(window, exact);
     return exact;
+}
+
+size_t AtspiAutomation::windows_shown(uint32_t pid, const std::string& title) {
+    size_t shown = 0;
+    for (WindowId other : desktop_.visible_windows()) {
+        if (utf16_to_utf8(desktop_.window_title(other)) == title &&
+            desktop_.window_process(other) == pid) {
+            ++shown;
+        }
+    }
+    return shown;
 }
 
 void AtspiAutomation::keep_those_in_place(WindowId window, std::vector<NamedNode>& frames) {
     std::optional<WindowRect> rect = desktop_.window_rect(window);
     if (!rect) return;
+    // A frame whose place cannot be read may stand where the window does.
     std::vector<NamedNode> in_place;
     for (NamedNode& frame : frames) {
-        if (bus_->extents(frame.node) == rect) in_place.push_back(frame);
+        std::optional<WindowRect> at = bus_->extents(frame.node);
+        if (!at || at == rect) in_place.push_back(frame);
     }
     if (!in_place.empty()) frames = std::move(in_place);
 }

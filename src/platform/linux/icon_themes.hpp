@@ -1,10 +1,15 @@
-// Finds the picture of an icon name in the desktop's icon themes: the
-// user's theme, the themes it inherits from, then "hicolor" (which every
-// theme falls back to), then the plain picture folders ("pixmaps"). Among
-// the sizes a theme has, the one nearest 32 pixels wins (the larger of two
-// as near; a scaled "@2" folder counts at its drawn size, and the
-// "scalable" folder can be drawn at any size, so it counts as 32). Of the
-// files at one size a PNG comes before an SVG, an SVG before an XPM.
+// Finds the picture of an icon name in the desktop's icon themes, as the
+// desktop's icon theme rules read them: the user's theme, then each theme
+// it inherits from (with their own parents, in turn), then "hicolor"
+// (which every theme falls back to), then the plain picture folders
+// ("pixmaps"). A theme's index names its folders with the size each is
+// made for (Size, Scale, and a Type of Fixed, Scalable with MinSize and
+// MaxSize, or Threshold), so a theme may lay them out as "48x48/apps" or
+// "apps/48". Icons are wanted at 32 pixels: the first listed folder made
+// for that size which has the icon wins, else the folder nearest it. A
+// theme whose index lists no folders is read from its folders' names
+// ("48x48", "24x24@2", "scalable"). In one folder a PNG comes before an
+// SVG, an SVG before a compressed SVG (".svgz"), and that before an XPM.
 //
 // An icon value may also be a path. It is trusted only inside the folders
 // the caller names for it (the icon folders and, for packaged apps, the

@@ -171,6 +171,18 @@ struct X11Desktop::Connection {
 
     // A property's bytes and type; nothing when the window has gone or the
     // property is unset.
+    // The window's map state; nothing when it does not exist. The root may
+    // name a window that is gone, and the server would still answer some
+    // questions about its id.
+    std::optional<uint8_t> map_state(xcb_window_t window) {
+        xcb_generic_error_t* error = nullptr;
+        Freed<xcb_get_window_attributes_reply_t> reply(
+            xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, window), &error));
+        std::free(error);
+        if (!reply) return std::nullopt;
+        return reply.p->map_state;
+    }
+
     std::optional<std::pair<std::string, xcb_atom_t>> property(xcb_window_t window, xcb_atom_t name,
                                                                xcb_atom_t type, uint32_t words) {
         xcb_get_property_cookie_t cookie = xcb_get_property(xcb, 0, window, name, type, 0, words);
@@ -231,7 +243,7 @@ std::optional<WindowId> X11Desktop::foreground_window() {
     if (!value || value->first.size() < 4) return std::nullopt;
     uint32_t window = 0;
     value->first.copy(reinterpret_cast<char*>(&window), 4);
-    if (window == 0) return std::nullopt;
+    if (window == 0 || c->map_state(window) != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
     return window;
 }
 
@@ -282,6 +294,11 @@ std::optional<uint32_t> X11Desktop::window_process(WindowId window) {
                 }
             }
         }
+        // The server answers by the client bits of the id, also for a window
+        // that is gone and whose client slot another program has taken
+        // since: only a window that still exists after the answer is that
+        // program's.
+        if (pid && !c->map_state(w)) pid.reset();
     }
     check_connection();
     return pid;
