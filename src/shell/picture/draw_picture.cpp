@@ -39,10 +39,10 @@ std::optional<std::string> embedded_refusal(QStringView address) {
     return std::nullopt;
 }
 
-// The document is parsed, and whatever it names loaded, as soon as its
-// size is asked: the caller has sealed files off before.
-std::optional<QImage> read_scaled(QImageReader& reader, bool scalable, int size,
-                                  const std::function<void()>& unseal) {
+// The picture's pixels, a drawing drawn to fit `size` x `size`. The
+// document is parsed, and whatever it names loaded, as soon as its size is
+// asked: the caller seals files off before.
+std::optional<QImage> read_pixels(QImageReader& reader, bool scalable, int size) {
     const QSize declared = reader.size();
     QSize drawn = declared;
     if (scalable) {
@@ -55,11 +55,15 @@ std::optional<QImage> read_scaled(QImageReader& reader, bool scalable, int size,
     }
     if (!within_decode_bound(drawn)) return std::nullopt;
     QImage image = reader.read();
-    unseal();
     if (image.isNull() || image.size() != drawn) return std::nullopt;
+    return image;
+}
+
+// `image` scaled down to fit a stored icon, proportions kept.
+std::optional<QImage> fit_stored(QImage image) {
     const int64_t side = kMaxStoredIconSide, width = image.width(), height = image.height();
     if (width > side || height > side) {
-        // Proportions kept, and never a side of 0 however thin the picture.
+        // Never a side of 0, however thin the picture.
         const int64_t longer = std::max(width, height);
         const QSize fitted(int(std::max<int64_t>(1, (width * side + longer / 2) / longer)),
                            int(std::max<int64_t>(1, (height * side + longer / 2) / longer)));
@@ -174,9 +178,10 @@ std::optional<QImage> draw_picture(Kind kind, QByteArray bytes, int size,
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
-    std::optional<QImage> image = read_scaled(reader, scalable, size, unseal);
+    std::optional<QImage> image = read_pixels(reader, scalable, size);
     unseal();
-    return image;
+    if (!image) return std::nullopt;
+    return fit_stored(std::move(*image));
 }
 
 }  // namespace tidemark::picture

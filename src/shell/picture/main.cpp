@@ -4,9 +4,9 @@
 // PNG, 1 when the picture is refused or unreadable, 2 on wrong arguments.
 //
 // The tracker starts it for every picture another program hands over and
-// caps its time, memory and output; this process adds its own guard: once
-// the picture is read in and the readers it needs are loaded, it can open
-// no file at all.
+// caps its time, memory and output; this process adds its own guard: from
+// the moment the readers it needs are loaded until the picture's pixels are
+// made, it can open no file at all, whatever the picture names.
 #include <sys/resource.h>
 #include <unistd.h>
 
