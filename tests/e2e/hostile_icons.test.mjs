@@ -46,11 +46,20 @@ describe("a desktop whose icon theme holds hostile pictures", () => {
     JSON.parse(
       execFileSync("python3", ["-c", "import sqlite3,sys,json;print(json.dumps(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0]))", database, sql], {
         encoding: "utf8",
+        stdio: ["ignore", "pipe", "ignore"],
       }),
     );
   const trackedSecs = () => query("SELECT COALESCE(SUM(end-start),0) FROM activity_sample WHERE program='xmessage'");
   /** When each stored program's picture last failed, in `stored` order. */
-  const failedAt = () => stored.map(([program]) => query(`SELECT MAX(failed_at) FROM icon_failure WHERE program='${program}'`));
+  const failedAt = () =>
+    stored.map(([program]) => {
+      try {
+        return query(`SELECT MAX(failed_at) FROM icon_failure WHERE program='${program}'`);
+      } catch {
+        return null; // no such memory (yet)
+      }
+    });
+  const running = () => run.child.exitCode === null && run.child.signalCode === null;
   const start = () => launch(home, xvfb.display, env, { program: join(prefix, "bin", "tidemark") });
   /** Brings xmessage's window to the front through the window manager. */
   const activate = async () => {
@@ -140,9 +149,12 @@ describe("a desktop whose icon theme holds hostile pictures", () => {
     await activate();
     // The program of stored time is looked up at the first tick and its
     // picture fails; the one in front is tracked all along.
-    const first = await until(() => (failedAt().every(Boolean) ? failedAt() : null), "the failed pictures to be remembered", 60000);
+    const first = await until(() => {
+      assert.ok(running(), `the program ended during its first run (${run.child.signalCode ?? run.child.exitCode})`);
+      return failedAt().every(Boolean) ? failedAt() : null;
+    }, "the failed pictures to be remembered", 60000);
     await sleep(11000);
-    assert.equal(run.child.exitCode, null, "the program ended during its first run");
+    assert.ok(running(), `the program ended during its first run (${run.child.signalCode ?? run.child.exitCode})`);
     assert.equal(await stop(run), 0, "the first run did not end in order");
     const trackedFirst = trackedSecs();
     assert.ok(trackedFirst > 0, "nothing of xmessage was tracked in the first run");
@@ -151,7 +163,7 @@ describe("a desktop whose icon theme holds hostile pictures", () => {
     await activate();
     // Two ticks: the pass over stored programs, then the drawing it would queue.
     await sleep(12000);
-    assert.equal(run.child.exitCode, null, "the program ended during its second run");
+    assert.ok(running(), `the program ended during its second run (${run.child.signalCode ?? run.child.exitCode})`);
     assert.equal(await stop(run), 0, "the second run did not end in order");
     assert.ok(trackedSecs() > trackedFirst + 5, "tracking did not go on in the second run");
     assert.deepEqual(failedAt(), first, "a failed picture was drawn again at the next start");
