@@ -71,20 +71,23 @@ void IconWork::make_icons(ProgramIconStore& store, ProgramCatalog& catalog,
     }
 }
 
-void IconWork::queue_missing_icons(ProgramIconStore& store, ProgramCatalog& catalog,
-                                   IconQueue& queue) {
+std::vector<IconJob> IconWork::queue_missing_icons(ProgramIconStore& store, ProgramCatalog& catalog,
+                                                   IconQueue& queue) {
+    std::vector<IconJob> jobs;
     std::optional<std::vector<std::string>> programs = store.programs_without_icon();
-    if (!programs) return;
+    if (!programs) return jobs;
     for (std::string& program : *programs) {
         if (is_shell_host(program)) continue;
         {
             std::lock_guard lock(tried_mutex_);
             if (!tried_.insert(program).second) continue;
         }
-        if (std::optional<std::string> path = catalog.find_program(program)) {
-            queue.queue_icon(std::move(program), std::move(*path));
+        std::optional<std::string> path = catalog.find_program(program);
+        if (path && queue.claim(program)) {
+            jobs.push_back({std::move(program), std::move(*path), {}, {}});
         }
     }
+    return jobs;
 }
 
 }  // namespace tidemark

@@ -90,10 +90,13 @@ class IconWork {
         make_icons(store, catalog, gather_icon_jobs(desktop, std::move(requests)));
     }
 
-    // Queues the programs of stored activity that have no icon and whose
-    // executable the catalog can find, each looked up once per run; the
-    // Windows shell hosts are never looked up.
-    void queue_missing_icons(ProgramIconStore& store, ProgramCatalog& catalog, IconQueue& queue);
+    // The programs of stored activity that have no icon and whose
+    // executable the catalog can find, each looked up once per run (the
+    // Windows shell hosts never), as jobs to make at once on this thread:
+    // each is claimed in `queue`, so no other source queues it again in
+    // this run. A program queued before is left out.
+    std::vector<IconJob> queue_missing_icons(ProgramIconStore& store, ProgramCatalog& catalog,
+                                             IconQueue& queue);
 
   private:
     std::shared_ptr<PictureDecoder> pictures_;

@@ -45,7 +45,8 @@ struct OnlineSteps {
 // work of activity capture, which reaches the store only through the engine.
 // Both run on the icon worker, never on the tick thread: they read files
 // and draw pictures, which may take seconds. The tick thread only reads
-// each request's window (gather_icon_jobs) and hands the jobs on.
+// each request's window (gather_icon_jobs) and hands the jobs on. The pass
+// over stored activity makes what it finds itself, at once.
 struct EngineIconSteps {
     std::function<void(IconQueue&)> queue_missing_icons = [](IconQueue&) {};
     std::function<void(std::vector<IconJob>)> make_icons = [](std::vector<IconJob>) {};

@@ -86,7 +86,9 @@ EngineIconSteps engine_icon_steps(std::shared_ptr<Engine> engine,
     return EngineIconSteps{
         .queue_missing_icons =
             [store, catalog, work](IconQueue& queue) {
-                work->queue_missing_icons(*store, *catalog, queue);
+                // Made in the same pass: no tick has to hand them on.
+                std::vector<IconJob> jobs = work->queue_missing_icons(*store, *catalog, queue);
+                if (!jobs.empty()) work->make_icons(*store, *catalog, std::move(jobs));
             },
         .make_icons =
             [store, catalog, work](std::vector<IconJob> jobs) {

@@ -280,18 +280,27 @@ TEST_F(IconWorkTest, StoredActivityIsLookedUpOncePerRunAndShellHostsNever) {
     catalog_.installed = {{"ledger", "/opt/ledger/ledger"}};
     store_.without_icon = std::vector<std::string>{"ledger", "gone", "SearchHost", "Ledger"};
     IconQueue queue;
-    work_.queue_missing_icons(store_, catalog_, queue);
-    work_.queue_missing_icons(store_, catalog_, queue);
+    std::vector<IconJob> found = work_.queue_missing_icons(store_, catalog_, queue);
+    EXPECT_TRUE(work_.queue_missing_icons(store_, catalog_, queue).empty());
     EXPECT_EQ(catalog_.looked_up, (std::vector<std::string>{"ledger", "gone", "Ledger"}));
-    std::vector<IconRequest> queued = queue.take_icon_requests();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].program, "ledger");
-    EXPECT_EQ(queued[0].path, "/opt/ledger/ledger");
-    EXPECT_EQ(queued[0].window, std::nullopt);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].program, "ledger");
+    EXPECT_EQ(found[0].path, "/opt/ledger/ledger");
+    EXPECT_EQ(found[0].window_class, std::nullopt);
+    // Made by the caller at once, and counted as queued for the run.
+    EXPECT_TRUE(queue.take_icon_requests().empty());
+    queue.queue_icon("ledger", "/opt/ledger/ledger", 1);
+    EXPECT_TRUE(queue.take_icon_requests().empty());
+
+    // A program already queued in this run is not made twice.
+    catalog_.installed["mail"] = "/usr/bin/mail";
+    store_.without_icon = std::vector<std::string>{"mail"};
+    queue.queue_icon("mail", "/usr/bin/mail", 2);
+    EXPECT_TRUE(work_.queue_missing_icons(store_, catalog_, queue).empty());
 
     store_.without_icon.reset();  // an unreadable list does nothing
-    work_.queue_missing_icons(store_, catalog_, queue);
-    EXPECT_EQ(catalog_.looked_up.size(), 3u);
+    EXPECT_TRUE(work_.queue_missing_icons(store_, catalog_, queue).empty());
+    EXPECT_EQ(catalog_.looked_up.size(), 4u);
 }
 
 TEST(WindowPrograms, InterpretersAreKnownByTheirScriptElseTheirWindowsClass) {
