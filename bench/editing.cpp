@@ -138,7 +138,7 @@ void BM_AcceptSuggestions(benchmark::State& state) {
         state.PauseTiming();
         db.reset(kHeavyDay, kHeavyDay + 86400);
         state.ResumeTiming();
-        auto view = db.engine().accept_suggestions(kHeavyDay, std::nullopt);
+        auto view = db.engine().accept_suggestions(kHeavyDay, kHistoryOffset, std::nullopt);
         if (!view) state.SkipWithError(view.error().c_str());
         // Only the hour of "code", which no rule suggests, stays unassigned.
         if (view && view->unassigned_secs != 3000)
@@ -155,9 +155,9 @@ void BM_AddTime(benchmark::State& state) {
         state.PauseTiming();
         db.reset(kHandFrom, kHandTo);
         state.ResumeTiming();
-        auto added =
-            db.engine().add_time(kHeavyDay, kHandFrom, kHandTo, db.client(), std::nullopt,
-                                 "by hand", "", kHeavyDay + 86400, kAddedByHandProgram, "");
+        auto added = db.engine().add_time(kHeavyDay, kHistoryOffset, kHandFrom, kHandTo,
+                                          db.client(), std::nullopt, "by hand", "",
+                                          kHeavyDay + 86400, kAddedByHandProgram, "");
         if (!added) state.SkipWithError(added.error().c_str());
         if (added && added->added_secs != 3600) state.SkipWithError("the hour was not added");
         benchmark::DoNotOptimize(added);

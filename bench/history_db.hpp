@@ -56,6 +56,8 @@ inline constexpr int kYearDays = history_days(History::year);
 inline constexpr int kStretchesPerDay = 2000;
 // Midnight (UTC) of Monday 2025-01-06, the first working day.
 inline constexpr int64_t kFirstWorkingDay = 1736121600;
+// The histories' days are UTC days: the rules read them at offset 0.
+inline constexpr int64_t kHistoryOffset = 0;
 inline constexpr int64_t kWorkdayStartSecs = 8 * 3600;
 // A word that occurs in about one title of 50,000.
 inline constexpr std::string_view kRareWord = "zanzibar";

@@ -67,7 +67,7 @@ void BM_tidy_fragments(benchmark::State& state, History history, bool unconfirme
         }
         state.ResumeTiming();
 
-        auto tidied = tidy_fragments(*store);
+        auto tidied = tidy_fragments(*store, kHistoryOffset);
         if (!tidied) {
             state.SkipWithError(tidied.error().c_str());
             break;

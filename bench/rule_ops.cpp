@@ -72,7 +72,7 @@ void BM_preview_seven_days(benchmark::State& state) {
     rule.spec.except = {{RuleKind::Program, MatchOp::Is, "slack"}};
     int64_t week = 0;
     for (auto _ : state) {
-        auto preview = preview_rule(year.store(), rule, kLastDay);
+        auto preview = preview_rule(year.store(), rule, kLastDay, kHistoryOffset);
         if (!preview) state.SkipWithError(preview.error().c_str());
         week = preview ? preview->week_secs : 0;
         benchmark::DoNotOptimize(preview);
@@ -85,7 +85,7 @@ void BM_suggestions_from_fourteen_days(benchmark::State& state) {
     YearCopy year;
     size_t found = 0;
     for (auto _ : state) {
-        auto suggestions = suggest_rules_from_history(year.store(), kLastDay, 14);
+        auto suggestions = suggest_rules_from_history(year.store(), kLastDay, kHistoryOffset, 14);
         if (!suggestions) state.SkipWithError(suggestions.error().c_str());
         found = suggestions ? suggestions->size() : 0;
         benchmark::DoNotOptimize(suggestions);
@@ -105,7 +105,8 @@ void BM_apply_rules_to_fourteen_past_days(benchmark::State& state, bool dry_run)
         state.ResumeTiming();
         auto applied =
             apply_rules_to_past(year->store(), kLastDay, 14, dry_run, [&](int64_t day, bool dry) {
-                return accept_day_suggestions(year->store(), day, std::nullopt, dry);
+                return accept_day_suggestions(year->store(), day, kHistoryOffset, std::nullopt,
+                                              dry);
             });
         if (!applied) state.SkipWithError(applied.error().c_str());
         secs = applied ? applied->secs : 0;

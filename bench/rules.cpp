@@ -12,6 +12,9 @@ namespace {
 
 using namespace tidemark;
 
+// The stretches are matched as seen in UTC.
+constexpr int64_t kUtc = 0;
+
 const std::vector<std::string> kWords = {
     "invoice", "acme",   "report", "budget", "sprint",  "review", "design", "Zürich",
     "ΑΘΗΝΑ",   "Straße", "client", "weekly", "roadmap", "ticket", "deploy", "notes"};
@@ -82,7 +85,7 @@ void run_day(benchmark::State& state, bool miss) {
         const RuleSet set(rules);
         matched = 0;
         for (const MatchStretch& s : day.stretches) {
-            matched += set.best(s).kind == RuleMatch::Kind::Rule;
+            matched += set.best(s, kUtc).kind == RuleMatch::Kind::Rule;
         }
         benchmark::DoNotOptimize(matched);
     }

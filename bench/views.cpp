@@ -159,7 +159,7 @@ void BM_DayView(benchmark::State& state) {
         const int64_t day = next_day(index);
         bare_first = !bare_first;
         if (bare_first) time_bare_read(day);
-        auto view = compute_day_view(store, day);
+        auto view = compute_day_view(store, day, kHistoryOffset);
         if (!view) state.SkipWithError(view.error().c_str());
         blocks = view ? view->blocks.size() : 0;
         suggested = 0;

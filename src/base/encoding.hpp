@@ -12,6 +12,9 @@ namespace tidemark {
 
 // Lower-case hexadecimal of the bytes.
 std::string hex_encode(std::string_view bytes);
+// The value of one hexadecimal digit (either case), or -1 for any other
+// character.
+int hex_value(char c);
 // The bytes of a hexadecimal text (either case), or nothing when the text has
 // an odd length or any other character.
 std::optional<std::string> hex_decode(std::string_view text);

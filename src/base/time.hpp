@@ -60,15 +60,3 @@ constexpr int64_t saturating_mul(int64_t a, int64_t b) {
 }
 
 }  // namespace tidemark
-
-#include <atomic>
-
-namespace tidemark {
-
-// The local UTC offset in seconds east of UTC, 0 until first computed. Every
-// place that works the offset out (the tick loop, the tray, the commands that
-// need today) stores it here; rule matching reads it. Read and written whole,
-// without the engine lock.
-inline std::atomic<int64_t> local_offset{0};
-
-}  // namespace tidemark

@@ -1,5 +1,6 @@
 #include "capture/location_key.hpp"
 
+#include "base/encoding.hpp"
 #include "base/text.hpp"
 
 namespace tidemark {
@@ -28,13 +29,6 @@ bool has_control_char(std::string_view t) {
 // The text before the first "?" or "#": query and fragment go.
 std::string_view cut_query(std::string_view text) {
     return text.substr(0, text.find_first_of("?#"));
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // One pass: a decoded "%" never starts another escape; a "%" without two hex

@@ -43,14 +43,15 @@ std::expected<std::unique_ptr<CommandState>, std::string> open_app_state(
     engine->set_sign_in_required(options.require_sign_in);
     auto state = std::make_unique<CommandState>();
     // Beside tracking and the window, not before them; no failure stops the start.
-    state->repairs = std::make_shared<RepairWorker>(engine);
+    state->repairs = std::make_shared<RepairWorker>(
+        engine, [clock = state->clock] { return clock.utc_offset(now_secs(clock)); });
     state->engine = std::move(engine);
     if (!options.program.empty()) state->autostart = make_autostart(options.program);
     auto api = new_server_api();
     if (!api) return std::unexpected(api.error());
     state->api = std::make_shared<ServerApi>(std::move(*api));
     state->sso_cancel = std::make_shared<std::atomic<bool>>(false);
-    state->browser = browser_opener_from_environment();
+    state->browser = browser_opener_from_environment(options.data_dir);
     return state;
 }
 

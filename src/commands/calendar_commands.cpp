@@ -50,7 +50,8 @@ std::string google_disconnect(const Call& call) {
 std::string calendar_meetings(const Call& call) {
     Engine& engine = call.engine();
     const int64_t day_start = call.integer("dayStart");
-    return meetings_json(take(calendar_meetings_task(engine, user_token_protection(), day_start)));
+    return meetings_json(
+        take(calendar_meetings_task(engine, user_token_protection(), day_start, call.offset())));
 }
 
 }  // namespace tidemark::commands

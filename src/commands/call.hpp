@@ -84,9 +84,12 @@ class Call {
 
     // The clock, read afresh on every call.
     int64_t now() const;
-    // The offset in force at `t`, read afresh and stored for rule matching.
+    // The offset in force at `t`, read afresh.
     int64_t offset_at(int64_t t) const;
-    // The time, the offset (stored for rule matching) and the day, afresh.
+    // The offset in force now, read afresh: the one a day the page names is
+    // seen at when its rules are matched.
+    int64_t offset() const;
+    // The time, the offset and the day, afresh.
     Today today() const;
 
   private:

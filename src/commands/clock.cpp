@@ -26,11 +26,7 @@ int64_t now_secs(const CommandClock& clock) {
     return t < 0 ? 0 : t;
 }
 
-int64_t refresh_utc_offset(const CommandClock& clock, int64_t t) {
-    int64_t offset = clock.utc_offset(t);
-    local_offset.store(offset);
-    return offset;
-}
+int64_t refresh_utc_offset(const CommandClock& clock, int64_t t) { return clock.utc_offset(t); }
 
 Today take_today(const CommandClock& clock) {
     Today today;

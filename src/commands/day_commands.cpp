@@ -10,7 +10,7 @@ std::string day_view(const Call& call) {
     // The stretch being tracked is written out first so the view shows it up
     // to this moment; the view is worth answering even when that fails.
     (void)engine.flush_open_session(call.now());
-    return reply_json(take(engine.day_view(day_start)));
+    return reply_json(take(engine.day_view(day_start, call.offset())));
 }
 
 std::string week_view(const Call& call) {

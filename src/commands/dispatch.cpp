@@ -165,6 +165,8 @@ int64_t Call::now() const { return now_secs(state_.clock); }
 
 int64_t Call::offset_at(int64_t t) const { return refresh_utc_offset(state_.clock, t); }
 
+int64_t Call::offset() const { return offset_at(now()); }
+
 Today Call::today() const { return take_today(state_.clock); }
 
 std::optional<CommandMode> command_mode(std::string_view name) {

@@ -52,7 +52,8 @@ std::string set_rule_client(const Call& call) {
 std::string preview_rule(const Call& call) {
     Engine& engine = call.engine();
     const Rule rule = call.rule("rule");
-    return rule_preview_reply(take(engine.preview_rule(rule, call.today().day_start)));
+    const Today today = call.today();
+    return rule_preview_reply(take(engine.preview_rule(rule, today.day_start, today.offset)));
 }
 
 std::string propose_rules(const Call& call) {
@@ -60,7 +61,8 @@ std::string propose_rules(const Call& call) {
     const int64_t day_start = call.integer("dayStart");
     const std::vector<Range> ranges = call.ranges("ranges");
     const int64_t client = call.integer("clientId");
-    return rule_proposals_reply(take(engine.propose_rules(day_start, ranges, client)));
+    return rule_proposals_reply(
+        take(engine.propose_rules(day_start, call.offset(), ranges, client)));
 }
 
 std::string accept_rule(const Call& call) {
@@ -69,21 +71,23 @@ std::string accept_rule(const Call& call) {
     const std::string kind = call.text("kind");
     const std::string pattern = call.text("pattern");
     const int64_t client = call.integer("clientId");
-    return reply_json(take(engine.accept_rule(day_start, kind, pattern, client)));
+    return reply_json(take(engine.accept_rule(day_start, call.offset(), kind, pattern, client)));
 }
 
 std::string apply_rules_to_past(const Call& call) {
     Engine& engine = call.engine();
     const int64_t days = call.integer("days");
     const bool dry_run = call.on_off("dryRun");
+    const Today today = call.today();
     return apply_past_reply(
-        take(engine.apply_rules_to_past(call.today().day_start, days, dry_run)));
+        take(engine.apply_rules_to_past(today.day_start, today.offset, days, dry_run)));
 }
 
 std::string suggest_rules_from_history(const Call& call) {
     Engine& engine = call.engine();
+    const Today today = call.today();
     return rule_suggestions_reply(
-        take(engine.suggest_rules_from_history(call.today().day_start, kHistoryDays)));
+        take(engine.suggest_rules_from_history(today.day_start, today.offset, kHistoryDays)));
 }
 
 std::string export_rules(const Call& call) {

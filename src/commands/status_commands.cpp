@@ -115,7 +115,8 @@ std::string pending_return(const Call& call) {
 
 std::string now_on(const Call& call) {
     Engine& engine = call.engine();
-    CurrentActivity now = take(engine.now_on(call.now()));
+    const int64_t t = call.now();
+    CurrentActivity now = take(engine.now_on(t, call.offset_at(t)));
     NowOn reply;
     switch (now.kind) {
         case CurrentActivity::Kind::Off:

@@ -41,7 +41,8 @@ BackgroundLoops::BackgroundLoops(std::shared_ptr<TickEngine> engine, EngineIconS
     try {
         live_thread_ = std::thread([this, publish = online.publish_live] {
             run_live_loop(
-                unix_now, [this](std::chrono::seconds p) { return stop_.sleep(p); }, publish);
+                unix_now, system_time_zone(),
+                [this](std::chrono::seconds p) { return stop_.sleep(p); }, publish);
         });
         tick_thread_ = std::thread([this, engine = std::move(engine), icons = std::move(icons),
                                     &tray, &notifier, online = std::move(online),

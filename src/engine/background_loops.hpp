@@ -38,7 +38,7 @@ struct OnlineSteps {
     // Sends the waiting days of today and the 13 before again; may block.
     std::function<void(int64_t now, int64_t offset)> resend_waiting_days = [](int64_t, int64_t) {};
     // One live-status step; its own timers decide whether a request goes out.
-    std::function<void(int64_t now)> publish_live = [](int64_t) {};
+    std::function<void(int64_t now, int64_t offset)> publish_live = [](int64_t, int64_t) {};
 };
 
 // What the loops use of the engine beyond the tick's own calls: the icon

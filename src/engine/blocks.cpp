@@ -22,7 +22,8 @@ MatchStretch match_stretch(const ActivitySample& s) {
 
 // The suggestion of every stretch: none for one with a client.
 template <typename S>
-std::vector<RuleMatch> suggestions_of(std::span<const S> samples, const RuleSet* rules) {
+std::vector<RuleMatch> suggestions_of(std::span<const S> samples, const RuleSet* rules,
+                                      int64_t offset) {
     std::vector<RuleMatch> out(samples.size());
     if (!rules) return out;
     // One prepared stretch for all, so its texts are not allocated afresh each time.
@@ -30,7 +31,7 @@ std::vector<RuleMatch> suggestions_of(std::span<const S> samples, const RuleSet*
     for (size_t i = 0; i < samples.size(); ++i) {
         if (samples[i].client_id) continue;
         prepared.assign(match_stretch(samples[i]));
-        out[i] = rules->best(prepared);
+        out[i] = rules->best(prepared, offset);
     }
     return out;
 }
@@ -213,9 +214,9 @@ Block build_block_from(std::span<const S> group, std::span<const RuleMatch> matc
 }
 
 template <typename S>
-std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* rules,
+std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* rules, int64_t offset,
                                    bool edges = false) {
-    const std::vector<RuleMatch> matches = suggestions_of(samples, rules);
+    const std::vector<RuleMatch> matches = suggestions_of(samples, rules, offset);
     const auto ranges = group_ranges(samples, std::span<const RuleMatch>(matches));
     std::vector<Block> blocks;
     blocks.reserve(ranges.size());
@@ -231,21 +232,22 @@ std::vector<Block> group_and_build(std::span<const S> samples, const RuleSet* ru
 
 }  // namespace
 
-std::vector<Block> group_blocks(std::span<const ActivitySample> samples, const RuleSet& rules) {
-    return group_and_build(samples, &rules);
+std::vector<Block> group_blocks(std::span<const ActivitySample> samples, const RuleSet& rules,
+                                int64_t offset) {
+    return group_and_build(samples, &rules, offset);
 }
 
-std::vector<Block> group_block_edges(std::span<const ActivitySample> samples,
-                                     const RuleSet& rules) {
-    return group_and_build(samples, &rules, true);
+std::vector<Block> group_block_edges(std::span<const ActivitySample> samples, const RuleSet& rules,
+                                     int64_t offset) {
+    return group_and_build(samples, &rules, offset, true);
 }
 
 std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSample> samples) {
-    return group_and_build(samples, nullptr);
+    return group_and_build(samples, nullptr, 0);
 }
 
-Block build_block(std::span<const ActivitySample> group, const RuleSet& rules) {
-    const std::vector<RuleMatch> matches = suggestions_of(group, &rules);
+Block build_block(std::span<const ActivitySample> group, const RuleSet& rules, int64_t offset) {
+    const std::vector<RuleMatch> matches = suggestions_of(group, &rules, offset);
     BlockScratch scratch;
     return build_block_from(group, std::span<const RuleMatch>(matches), &rules, scratch);
 }

@@ -16,8 +16,8 @@
 // Pure functions over records the caller has read: no store, no settings, no
 // lock. Every stretch without a client is matched against the rules exactly
 // once per grouping. The input must be in ascending order of start, as the
-// store returns it. Safe from any thread; matching reads the shared local
-// offset (base/time.hpp) for the rules' days and time windows.
+// store returns it. Safe from any thread. The rules' days and time windows
+// are read at `offset`, the UTC offset the caller sees the day at.
 #pragma once
 
 #include <cstdint>
@@ -57,10 +57,12 @@ inline int64_t stretch_secs(const ActivitySample& s) { return secs_between(s.sta
 // The blocks of `samples`, in the order of their first stretch. Stretches
 // without a client get the suggestion of a client hint in their place, else
 // of the best of `rules`.
-std::vector<Block> group_blocks(std::span<const ActivitySample> samples, const RuleSet& rules);
+std::vector<Block> group_blocks(std::span<const ActivitySample> samples, const RuleSet& rules,
+                                int64_t offset);
 // The same blocks with only their times, client, job, confirmation and noted
 // seconds filled in, for work that needs no more (the fragment tidy).
-std::vector<Block> group_block_edges(std::span<const ActivitySample> samples, const RuleSet& rules);
+std::vector<Block> group_block_edges(std::span<const ActivitySample> samples, const RuleSet& rules,
+                                     int64_t offset);
 // The same grouping with no suggestions at all (the recycle bin's).
 std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSample> samples);
 
@@ -68,7 +70,7 @@ std::vector<Block> group_blocks_without_suggestions(std::span<const DeletedSampl
 // suggested clients the one with the most seconds wins (then the lower id);
 // of its sources the one with the most seconds (then a hint before a rule,
 // then the lower rule id).
-Block build_block(std::span<const ActivitySample> group, const RuleSet& rules);
+Block build_block(std::span<const ActivitySample> group, const RuleSet& rules, int64_t offset);
 
 // Seconds per client over the stretches that have one (private ones
 // included), by client id ascending.

@@ -8,7 +8,7 @@
 
 namespace tidemark {
 
-EngineResult<CurrentActivity> Engine::now_on(int64_t now) {
+EngineResult<CurrentActivity> Engine::now_on(int64_t now, int64_t offset) {
     std::lock_guard lock(mutex_);
     auto allowed = may_track(state_);
     if (!allowed) return std::unexpected(std::move(allowed.error()));
@@ -27,8 +27,8 @@ EngineResult<CurrentActivity> Engine::now_on(int64_t now) {
     const OpenSession& open = *tracker.open;
     std::optional<std::string_view> place;
     if (open.place) place = *open.place;
-    const RuleMatch match =
-        (*rules)->best(MatchStretch{open.program, open.title, place, open.start, open.is_private});
+    const RuleMatch match = (*rules)->best(
+        MatchStretch{open.program, open.title, place, open.start, open.is_private}, offset);
     if (match.kind == RuleMatch::Kind::None) return CurrentActivity{CurrentActivity::Kind::Away};
     return CurrentActivity{CurrentActivity::Kind::OnClient, match.client_id};
 }

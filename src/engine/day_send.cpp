@@ -101,9 +101,7 @@ EngineResult<void> Engine::record_day_send(const ApiReply& reply, const DayAttem
 
 EngineResult<std::vector<int64_t>> Engine::days_with_send_state(int64_t from, int64_t to) {
     std::lock_guard lock(mutex_);
-    return state_.store.db().select_rows(
-        "SELECT day FROM day_sync WHERE day>=?1 AND day<?2 ORDER BY day DESC",
-        [](const Statement& row) { return row.integer(0); }, from, to);
+    return state_.store.days_with_send_state(from, to);
 }
 
 }  // namespace tidemark

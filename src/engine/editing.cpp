@@ -141,7 +141,7 @@ SuggestionPlan plan_suggestions(std::span<const Block> blocks, const std::vector
     return plan;
 }
 
-DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start,
+DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start, int64_t offset,
                                          std::optional<int64_t> client_id, bool dry_run) {
     const auto day_end = day_end_of(day_start);
     if (!day_end) return std::unexpected(day_end.error());
@@ -150,7 +150,7 @@ DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start,
     auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
     const RuleSet& rule_set = **rules;
-    const std::vector<Block> blocks = group_blocks(*samples, rule_set);
+    const std::vector<Block> blocks = group_blocks(*samples, rule_set, offset);
     const SuggestionPlan plan = plan_suggestions(blocks, rule_set.rules(), client_id);
     if (dry_run) return plan.secs;
 
@@ -173,8 +173,8 @@ DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start,
 
 // --- Engine operations ---------------------------------------------------
 
-EngineResult<AddTimeResult> Engine::add_time(int64_t day_start, int64_t from, int64_t to,
-                                             int64_t client_id,
+EngineResult<AddTimeResult> Engine::add_time(int64_t day_start, int64_t offset, int64_t from,
+                                             int64_t to, int64_t client_id,
                                              const std::optional<std::string>& project_id,
                                              std::string_view note, std::string_view activity_type,
                                              int64_t now, std::string_view program,
@@ -191,13 +191,13 @@ EngineResult<AddTimeResult> Engine::add_time(int64_t day_start, int64_t from, in
     auto filled = state_.store.assign_range_with_fill(from, to, client_id, project_id, note,
                                                       activity_type, program, trim_white(title));
     if (!filled) return std::unexpected(std::move(filled.error()));
-    auto view = compute_day_view(state_.store, day_start);
+    auto view = compute_day_view(state_.store, day_start, offset);
     if (!view) return std::unexpected(std::move(view.error()));
     return AddTimeResult{std::move(*view), filled->assigned_secs, filled->kept_secs};
 }
 
-EngineResult<DayView> Engine::assign(int64_t day_start, const std::vector<Range>& ranges,
-                                     int64_t client_id,
+EngineResult<DayView> Engine::assign(int64_t day_start, int64_t offset,
+                                     const std::vector<Range>& ranges, int64_t client_id,
                                      const std::optional<std::string>& project_id) {
     const auto day_end = day_end_of(day_start);
     if (!day_end) return std::unexpected(day_end.error());
@@ -215,19 +215,20 @@ EngineResult<DayView> Engine::assign(int64_t day_start, const std::vector<Range>
         return {};
     });
     if (!assigned) return std::unexpected(std::move(assigned.error()));
-    return compute_day_view(state_.store, day_start);
+    return compute_day_view(state_.store, day_start, offset);
 }
 
-EngineResult<DayView> Engine::clear_assignment(int64_t day_start, int64_t from, int64_t to) {
+EngineResult<DayView> Engine::clear_assignment(int64_t day_start, int64_t offset, int64_t from,
+                                               int64_t to) {
     if (auto day_end = day_end_of(day_start); !day_end) return std::unexpected(day_end.error());
     std::lock_guard lock(mutex_);
     auto cleared = state_.store.assign_range(from, to, std::nullopt, std::nullopt);
     if (!cleared) return std::unexpected(std::move(cleared.error()));
-    return compute_day_view(state_.store, day_start);
+    return compute_day_view(state_.store, day_start, offset);
 }
 
-EngineResult<DayView> Engine::delete_ranges(int64_t day_start, const std::vector<Range>& ranges,
-                                            int64_t now) {
+EngineResult<DayView> Engine::delete_ranges(int64_t day_start, int64_t offset,
+                                            const std::vector<Range>& ranges, int64_t now) {
     const auto day_end = day_end_of(day_start);
     if (!day_end) return std::unexpected(day_end.error());
     std::lock_guard lock(mutex_);
@@ -246,35 +247,36 @@ EngineResult<DayView> Engine::delete_ranges(int64_t day_start, const std::vector
         return {};
     });
     if (!deleted) return std::unexpected(std::move(deleted.error()));
-    return compute_day_view(state_.store, day_start);
+    return compute_day_view(state_.store, day_start, offset);
 }
 
-EngineResult<DayView> Engine::restore_sessions(int64_t day_start, int64_t from, int64_t to) {
+EngineResult<DayView> Engine::restore_sessions(int64_t day_start, int64_t offset, int64_t from,
+                                               int64_t to) {
     if (auto day_end = day_end_of(day_start); !day_end) return std::unexpected(day_end.error());
     std::lock_guard lock(mutex_);
     auto restored = state_.store.restore_range(from, to);
     if (!restored) return std::unexpected(std::move(restored.error()));
-    return compute_day_view(state_.store, day_start);
+    return compute_day_view(state_.store, day_start, offset);
 }
 
-EngineResult<DayView> Engine::confirm_day(int64_t day_start) {
+EngineResult<DayView> Engine::confirm_day(int64_t day_start, int64_t offset) {
     const auto day_end = day_end_of(day_start);
     if (!day_end) return std::unexpected(day_end.error());
     std::lock_guard lock(mutex_);
     auto confirmed = state_.store.confirm_range(day_start, *day_end);
     if (!confirmed) return std::unexpected(std::move(confirmed.error()));
-    return compute_day_view(state_.store, day_start);
+    return compute_day_view(state_.store, day_start, offset);
 }
 
-EngineResult<DayView> Engine::set_block_note(int64_t day_start, int64_t from, int64_t to,
-                                             std::string_view note,
+EngineResult<DayView> Engine::set_block_note(int64_t day_start, int64_t offset, int64_t from,
+                                             int64_t to, std::string_view note,
                                              std::string_view activity_type) {
     if (auto refused = check_note_texts(note, activity_type)) return refuse(*refused);
     if (auto day_end = day_end_of(day_start); !day_end) return std::unexpected(day_end.error());
     std::lock_guard lock(mutex_);
     auto noted = state_.store.set_range_note(from, to, note, activity_type);
     if (!noted) return std::unexpected(std::move(noted.error()));
-    return compute_day_view(state_.store, day_start);
+    return compute_day_view(state_.store, day_start, offset);
 }
 
 EngineResult<int64_t> Engine::empty_recycle_bin() {
@@ -298,14 +300,14 @@ EngineResult<int64_t> Engine::delete_everything(int64_t now) {
     return deleted;
 }
 
-EngineResult<DayView> Engine::accept_suggestions(int64_t day_start,
+EngineResult<DayView> Engine::accept_suggestions(int64_t day_start, int64_t offset,
                                                  std::optional<int64_t> client_id) {
     if (auto day_end = day_end_of(day_start); !day_end) return std::unexpected(day_end.error());
     std::lock_guard lock(mutex_);
     auto accepted = state_.store.transaction(
-        [&] { return accept_day_suggestions(state_.store, day_start, client_id, false); });
+        [&] { return accept_day_suggestions(state_.store, day_start, offset, client_id, false); });
     if (!accepted) return std::unexpected(std::move(accepted.error()));
-    return compute_day_view(state_.store, day_start);
+    return compute_day_view(state_.store, day_start, offset);
 }
 
 }  // namespace tidemark

@@ -106,7 +106,7 @@ SuggestionPlan plan_suggestions(std::span<const Block> blocks, const std::vector
 // the first change: the run does not regroup them. A dry run changes nothing
 // and answers what a real run would take. On a store error the blocks given
 // before keep their client.
-DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start,
+DbResult<int64_t> accept_day_suggestions(Store& store, int64_t day_start, int64_t offset,
                                          std::optional<int64_t> client_id, bool dry_run);
 
 }  // namespace tidemark

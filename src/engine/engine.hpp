@@ -156,29 +156,33 @@ class Engine {
     // take it, with the job, note and kind of work; stretches with a client
     // keep theirs; uncovered time becomes new stretches of `program` and the
     // trimmed `title`. The client must exist; the job is not checked.
-    EngineResult<AddTimeResult> add_time(int64_t day_start, int64_t from, int64_t to,
-                                         int64_t client_id,
+    EngineResult<AddTimeResult> add_time(int64_t day_start, int64_t offset, int64_t from,
+                                         int64_t to, int64_t client_id,
                                          const std::optional<std::string>& project_id,
                                          std::string_view note, std::string_view activity_type,
                                          int64_t now, std::string_view program,
                                          std::string_view title);
     // Assigns (and unconfirms) every range, all or none: a range not in the
     // day is refused before anything changes.
-    EngineResult<DayView> assign(int64_t day_start, const std::vector<Range>& ranges,
-                                 int64_t client_id, const std::optional<std::string>& project_id);
-    EngineResult<DayView> clear_assignment(int64_t day_start, int64_t from, int64_t to);
+    EngineResult<DayView> assign(int64_t day_start, int64_t offset,
+                                 const std::vector<Range>& ranges, int64_t client_id,
+                                 const std::optional<std::string>& project_id);
+    EngineResult<DayView> clear_assignment(int64_t day_start, int64_t offset, int64_t from,
+                                           int64_t to);
     // Checks every range (in the day, no confirmed time) before moving any to
     // the recycle bin, deleted at `now`; all move or none does.
-    EngineResult<DayView> delete_ranges(int64_t day_start, const std::vector<Range>& ranges,
-                                        int64_t now);
+    EngineResult<DayView> delete_ranges(int64_t day_start, int64_t offset,
+                                        const std::vector<Range>& ranges, int64_t now);
     // Brings back every deleted stretch that starts in [from, to).
-    EngineResult<DayView> restore_sessions(int64_t day_start, int64_t from, int64_t to);
+    EngineResult<DayView> restore_sessions(int64_t day_start, int64_t offset, int64_t from,
+                                           int64_t to);
     // Confirms the day's stretches that have a client.
-    EngineResult<DayView> confirm_day(int64_t day_start);
+    EngineResult<DayView> confirm_day(int64_t day_start, int64_t offset);
     // Checks the texts' lengths first; then writes both (trimmed, blank as
     // none) onto the live stretches that start in [from, to).
-    EngineResult<DayView> set_block_note(int64_t day_start, int64_t from, int64_t to,
-                                         std::string_view note, std::string_view activity_type);
+    EngineResult<DayView> set_block_note(int64_t day_start, int64_t offset, int64_t from,
+                                         int64_t to, std::string_view note,
+                                         std::string_view activity_type);
     // Each answers the number of stretches erased for good.
     EngineResult<int64_t> empty_recycle_bin();
     // The two below also forget the activity of what they erase that is not
@@ -188,7 +192,8 @@ class Engine {
     EngineResult<int64_t> delete_everything(int64_t now);
     // Gives the day's suggested blocks (only `client_id`'s when given) to
     // their suggested client, all or none.
-    EngineResult<DayView> accept_suggestions(int64_t day_start, std::optional<int64_t> client_id);
+    EngineResult<DayView> accept_suggestions(int64_t day_start, int64_t offset,
+                                             std::optional<int64_t> client_id);
 
     // --- Sending days (engine/day_send.cpp) ------------------------------
     // No request is made here: the online flows call one of these, release
@@ -282,13 +287,13 @@ class Engine {
     EngineResult<void> forget_oversized_icons();
     EngineResult<std::optional<std::string>> tidy_fragments_done();
     // How many fragments were given a client.
-    EngineResult<int64_t> tidy_fragments();
-    EngineResult<TidyStep> tidy_fragments_step();
+    EngineResult<int64_t> tidy_fragments(int64_t offset);
+    EngineResult<TidyStep> tidy_fragments_step(int64_t offset);
     EngineResult<void> mark_tidy_fragments_done();
 
     // --- Views (engine/views.cpp) ---------------------------------------
     // None of them writes out the open stretch first.
-    EngineResult<DayView> day_view(int64_t day_start);
+    EngineResult<DayView> day_view(int64_t day_start, int64_t offset);
     EngineResult<WeekView> week_view(int64_t week_start);
     // Any range, also one over several days.
     EngineResult<BlockDetail> block_detail(int64_t from, int64_t to);
@@ -298,7 +303,7 @@ class Engine {
     EngineResult<std::vector<SearchHit>> search(std::string_view query);
 
     // --- Current activity (engine/current_activity.cpp) -----------------
-    EngineResult<CurrentActivity> now_on(int64_t now);
+    EngineResult<CurrentActivity> now_on(int64_t now, int64_t offset);
     // Every client, unfiltered, by name.
     EngineResult<std::vector<Client>> client_rows();
 
@@ -319,20 +324,22 @@ class Engine {
     EngineResult<void> set_rule_client(int64_t rule_id, int64_t client_id);
     // What the rule, switched on, catches on the day at `day_start` and the
     // six days before it.
-    EngineResult<RulePreview> preview_rule(const Rule& rule, int64_t day_start);
-    EngineResult<std::vector<RuleProposal>> propose_rules(int64_t day_start,
+    EngineResult<RulePreview> preview_rule(const Rule& rule, int64_t day_start, int64_t offset);
+    EngineResult<std::vector<RuleProposal>> propose_rules(int64_t day_start, int64_t offset,
                                                           const std::vector<Range>& ranges,
                                                           int64_t client_id);
     // Learns the rule (kind as the rule table names it), gives the client the
     // day's open blocks it catches, and answers the day.
-    EngineResult<DayView> accept_rule(int64_t day_start, std::string_view kind,
+    EngineResult<DayView> accept_rule(int64_t day_start, int64_t offset, std::string_view kind,
                                       std::string_view pattern, int64_t client_id);
     EngineResult<std::vector<RuleSuggestion>> suggest_rules_from_history(int64_t today,
+                                                                         int64_t offset,
                                                                          int64_t days);
     // Gives the suggested blocks of today and the days before it (days 1 to
     // 14, else "Pick between 1 and 14 days.") their clients, newest day first,
     // each day's writes in one transaction; a dry run only counts.
-    EngineResult<ApplyPastResult> apply_rules_to_past(int64_t today, int64_t days, bool dry_run);
+    EngineResult<ApplyPastResult> apply_rules_to_past(int64_t today, int64_t offset, int64_t days,
+                                                      bool dry_run);
     EngineResult<std::string> export_rules();
     EngineResult<ImportResult> import_rules(std::string_view text);
 

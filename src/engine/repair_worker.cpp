@@ -11,9 +11,9 @@ bool tidy_done(Engine& engine) {
     return done && *done == kTidyFragmentsDone;
 }
 
-void tidy_until_done(Engine& engine, const std::atomic<bool>& stop) {
+void tidy_until_done(Engine& engine, const OffsetNow& offset, const std::atomic<bool>& stop) {
     while (!stop.load()) {
-        auto step = engine.tidy_fragments_step();
+        auto step = engine.tidy_fragments_step(offset());
         if (!step || step->done) {
             (void)engine.mark_tidy_fragments_done();
             return;
@@ -23,17 +23,19 @@ void tidy_until_done(Engine& engine, const std::atomic<bool>& stop) {
 
 }  // namespace
 
-void run_one_time_repairs(Engine& engine, const std::atomic<bool>& stop) {
+void run_one_time_repairs(Engine& engine, const OffsetNow& offset, const std::atomic<bool>& stop) {
     (void)engine.reset_program_labels();
     (void)engine.forget_oversized_icons();
-    if (!tidy_done(engine)) tidy_until_done(engine, stop);
+    if (!tidy_done(engine)) tidy_until_done(engine, offset, stop);
 }
 
-RepairWorker::RepairWorker(std::shared_ptr<Engine> engine) {
+RepairWorker::RepairWorker(std::shared_ptr<Engine> engine, OffsetNow offset) {
     (void)engine->reset_program_labels();
     (void)engine->forget_oversized_icons();
     if (tidy_done(*engine)) return;
-    thread_ = std::thread([this, engine = std::move(engine)] { tidy_until_done(*engine, stop_); });
+    thread_ = std::thread([this, engine = std::move(engine), offset = std::move(offset)] {
+        tidy_until_done(*engine, offset, stop_);
+    });
 }
 
 RepairWorker::~RepairWorker() {

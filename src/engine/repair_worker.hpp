@@ -11,6 +11,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -18,15 +20,19 @@ namespace tidemark {
 
 class Engine;
 
+// The UTC offset in force now, asked afresh for every tidy step.
+using OffsetNow = std::function<int64_t()>;
+
 // Runs both repairs on the calling thread; no failure stops the caller.
 // Stops between tidy steps once `stop` is set.
-void run_one_time_repairs(Engine& engine, const std::atomic<bool>& stop = std::atomic<bool>{});
+void run_one_time_repairs(Engine& engine, const OffsetNow& offset,
+                          const std::atomic<bool>& stop = std::atomic<bool>{});
 
 class RepairWorker {
   public:
     // Resets the labels, then starts the tidy on its own thread unless its
     // flag says it is done. Throws only when a thread cannot be started.
-    explicit RepairWorker(std::shared_ptr<Engine> engine);
+    RepairWorker(std::shared_ptr<Engine> engine, OffsetNow offset);
     // Stops after the step in progress and waits for it.
     ~RepairWorker();
     RepairWorker(const RepairWorker&) = delete;

@@ -7,6 +7,8 @@
 #include "engine/engine.hpp"
 #include "engine/state.hpp"
 #include "rules/rule_rows.hpp"
+#include "store/fragments.hpp"
+#include "store/range_edits.hpp"
 
 namespace tidemark {
 
@@ -94,32 +96,6 @@ class RowEdges {
     std::vector<int64_t> binned_latest_end_;
 };
 
-// The (start, end) of every row in the recycle bin that reaches into [from, to).
-// Like the cuts, it looks only at rows that start within a day before `from`:
-// without that bound every step walked the bin from the start of history.
-DbResult<std::vector<std::pair<int64_t, int64_t>>> binned_spans(Store& store, int64_t from,
-                                                                int64_t to) {
-    return store.db().select_rows(
-        "SELECT start,end FROM activity_sample WHERE deleted_at IS NOT NULL "
-        "AND start>=?3 AND start<?2 AND end>?1",
-        [](const Statement& row) -> DbResult<std::pair<int64_t, int64_t>> {
-            auto start = row.integer(0);
-            if (!start) return std::unexpected(std::move(start.error()));
-            auto end = row.integer(1);
-            if (!end) return std::unexpected(std::move(end.error()));
-            return std::pair{*start, *end};
-        },
-        from, to, saturating_add(from, -kStepSecs));
-}
-
-// The start of the first live, unconfirmed stretch on a client at or after `from`.
-DbResult<std::optional<int64_t>> next_unconfirmed_on_client(Store& store, int64_t from) {
-    return store.db().select_opt(
-        "SELECT start FROM activity_sample WHERE start>=?1 AND client_id IS NOT NULL "
-        "AND confirmed=0 AND deleted_at IS NULL ORDER BY start LIMIT 1",
-        [](const Statement& row) { return row.integer(0); }, from);
-}
-
 // A cut is a time `t` that no live stretch starting before it reaches within
 // 300 s of, and after which none starts within 300 s. Only stretches that
 // start within a day before `t` are looked at: tracking writes stretches of
@@ -127,10 +103,7 @@ DbResult<std::optional<int64_t>> next_unconfirmed_on_client(Store& store, int64_
 
 // Whether a live stretch starts in [t, t + 300].
 DbResult<bool> starts_soon_after(Store& store, int64_t t) {
-    return store.db().select_one(
-        "SELECT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?1 AND start<=?2 "
-        "AND deleted_at IS NULL)",
-        [](const Statement& row) { return row.boolean(0); }, t, saturating_add(t, kCutGapSecs));
+    return live_row_starts_within(store, t, saturating_add(t, kCutGapSecs));
 }
 
 // Whether `t` is a cut, read from the store.
@@ -138,11 +111,10 @@ DbResult<bool> is_cut(Store& store, int64_t t) {
     auto soon = starts_soon_after(store, t);
     if (!soon) return std::unexpected(std::move(soon.error()));
     if (*soon) return false;
-    return store.db().select_one(
-        "SELECT NOT EXISTS (SELECT 1 FROM activity_sample WHERE start>=?3 AND start<?1 "
-        "AND end>=?2 AND deleted_at IS NULL)",
-        [](const Statement& row) { return row.boolean(0); }, t, saturating_add(t, -kCutGapSecs),
-        saturating_add(t, -kStepSecs));
+    auto reached =
+        live_row_reaches(store, saturating_add(t, -kStepSecs), t, saturating_add(t, -kCutGapSecs));
+    if (!reached) return std::unexpected(std::move(reached.error()));
+    return !*reached;
 }
 
 // Whether `t` is a cut, where `before` holds every live stretch that starts
@@ -171,10 +143,7 @@ DbResult<void> assign_fragment(Store& store, const RowEdges& edges, int64_t earl
         if (!edges.straddled(edge)) continue;
         if (auto cut = store.split_sample_at(edge, earliest_start); !cut) return cut;
     }
-    auto updated = store.db().run(
-        "UPDATE activity_sample SET client_id=?3, project_id=?4, confirmed=0 "
-        "WHERE start>=?1 AND start<?2 AND deleted_at IS NULL",
-        a.from, a.to, a.client_id, a.project_id);
+    auto updated = assign_rows_starting_in(store, a.from, a.to, a.client_id, a.project_id);
     if (!updated) return std::unexpected(std::move(updated.error()));
     return {};
 }
@@ -189,31 +158,6 @@ struct TidyOutcome {
 // SQLite's 1000: the tidy rewrites every day it reads, and with checkpoints
 // every 1000 pages their syncs were a fifth of its time.
 constexpr int64_t kTidyCheckpointPages = 8192;
-
-// Raises the connection's checkpoint interval for one step and puts back the
-// interval it had, so the rest of the program writes as before.
-class CheckpointsApart {
-  public:
-    explicit CheckpointsApart(Store& store) : store_(store) {
-        auto pages = store_.db().select_one("PRAGMA wal_autocheckpoint",
-                                            [](const Statement& row) { return row.integer(0); });
-        if (!pages) return;
-        before_ = *pages;
-        if (!set(kTidyCheckpointPages)) before_.reset();
-    }
-    ~CheckpointsApart() {
-        if (before_) set(*before_);
-    }
-    CheckpointsApart(const CheckpointsApart&) = delete;
-    CheckpointsApart& operator=(const CheckpointsApart&) = delete;
-
-  private:
-    bool set(int64_t pages) {
-        return store_.db().exec("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).has_value();
-    }
-    Store& store_;
-    std::optional<int64_t> before_;
-};
 
 }  // namespace
 
@@ -234,7 +178,7 @@ std::vector<FragmentAssignment> fragment_assignments(std::span<const Block> bloc
     return out;
 }
 
-DbResult<TidyStep> tidy_fragments_step(Store& store) {
+DbResult<TidyStep> tidy_fragments_step(Store& store, int64_t offset) {
     auto from_setting = read_setting_i64(store, kTidyFragmentsFrom);
     if (!from_setting) return std::unexpected(std::move(from_setting.error()));
     const int64_t resume = from_setting->value_or(INT64_MIN);
@@ -243,7 +187,7 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     if (!*next) {
         // Copies back what the last steps left in the log, so that the next
         // commit, perhaps the tick's, does not pay for it.
-        auto copied = store.db().exec("PRAGMA wal_checkpoint(PASSIVE)");
+        auto copied = checkpoint_log(store);
         if (!copied) return std::unexpected(std::move(copied.error()));
         return TidyStep{.assigned = 0, .done = true};
     }
@@ -275,13 +219,16 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
     const std::vector<FragmentAssignment> assignments =
-        fragment_assignments(group_block_edges(*samples, **rules));
+        fragment_assignments(group_block_edges(*samples, **rules, offset));
 
-    auto binned = binned_spans(store, from, to);
+    // Like the cuts, only rows of the bin that start within a day before
+    // `from` are looked at: without that bound every step walked the bin from
+    // the start of history.
+    auto binned = binned_spans(store, from, to, saturating_add(from, -kStepSecs));
     if (!binned) return std::unexpected(std::move(binned.error()));
     const RowEdges edges(*samples, std::move(*binned));
 
-    const CheckpointsApart apart(store);
+    const CheckpointsApart apart(store, kTidyCheckpointPages);
     // One transaction for speed, with the step's mark. A failed assignment
     // still commits the ones before it, as a repair without transactions
     // would have left them, and the next step goes on after these days.
@@ -304,10 +251,10 @@ DbResult<TidyStep> tidy_fragments_step(Store& store) {
     return TidyStep{.assigned = outcome->assigned, .done = false};
 }
 
-DbResult<int64_t> tidy_fragments(Store& store) {
+DbResult<int64_t> tidy_fragments(Store& store, int64_t offset) {
     int64_t assigned = 0;
     for (;;) {
-        auto step = tidy_fragments_step(store);
+        auto step = tidy_fragments_step(store, offset);
         if (!step) return std::unexpected(std::move(step.error()));
         assigned += step->assigned;
         if (step->done) return assigned;
@@ -337,14 +284,14 @@ EngineResult<std::optional<std::string>> Engine::tidy_fragments_done() {
     return tidemark::tidy_fragments_done(state_.store);
 }
 
-EngineResult<int64_t> Engine::tidy_fragments() {
+EngineResult<int64_t> Engine::tidy_fragments(int64_t offset) {
     std::lock_guard lock(mutex_);
-    return tidemark::tidy_fragments(state_.store);
+    return tidemark::tidy_fragments(state_.store, offset);
 }
 
-EngineResult<TidyStep> Engine::tidy_fragments_step() {
+EngineResult<TidyStep> Engine::tidy_fragments_step(int64_t offset) {
     std::lock_guard lock(mutex_);
-    return tidemark::tidy_fragments_step(state_.store);
+    return tidemark::tidy_fragments_step(state_.store, offset);
 }
 
 EngineResult<void> Engine::mark_tidy_fragments_done() {

@@ -84,17 +84,18 @@ std::vector<FragmentAssignment> fragment_assignments(std::span<const Block> bloc
 // into blocks with the current rules (cut only where more than 300 s pass
 // with nothing noted, so no block or neighbour lies across a cut); gives
 // each fragment its neighbour's client and job; and stores how far it got.
+// The rules' days and time windows are read at `offset`.
 // `done` is set when no such days are left. A failed assignment ends the
 // step with its error; those made before it stay.
 struct TidyStep {
     int64_t assigned = 0;
     bool done = false;
 };
-DbResult<TidyStep> tidy_fragments_step(Store& store);
+DbResult<TidyStep> tidy_fragments_step(Store& store, int64_t offset);
 
 // Every step in turn until the history is done; returns how many fragments
 // were given a client.
-DbResult<int64_t> tidy_fragments(Store& store);
+DbResult<int64_t> tidy_fragments(Store& store, int64_t offset);
 
 // The stored `tidy_fragments` flag.
 DbResult<std::optional<std::string>> tidy_fragments_done(Store& store);

@@ -41,19 +41,20 @@ EngineResult<void> Engine::set_rule_client(int64_t rule_id, int64_t client_id) {
     return tidemark::set_rule_client(state_.store, rule_id, client_id);
 }
 
-EngineResult<RulePreview> Engine::preview_rule(const Rule& rule, int64_t day_start) {
+EngineResult<RulePreview> Engine::preview_rule(const Rule& rule, int64_t day_start,
+                                               int64_t offset) {
     std::lock_guard lock(mutex_);
-    return tidemark::preview_rule(state_.store, rule, day_start);
+    return tidemark::preview_rule(state_.store, rule, day_start, offset);
 }
 
-EngineResult<std::vector<RuleProposal>> Engine::propose_rules(int64_t day_start,
+EngineResult<std::vector<RuleProposal>> Engine::propose_rules(int64_t day_start, int64_t offset,
                                                               const std::vector<Range>& ranges,
                                                               int64_t client_id) {
     std::lock_guard lock(mutex_);
-    return tidemark::propose_rules(state_.store, day_start, ranges, client_id);
+    return tidemark::propose_rules(state_.store, day_start, offset, ranges, client_id);
 }
 
-EngineResult<DayView> Engine::accept_rule(int64_t day_start, std::string_view kind,
+EngineResult<DayView> Engine::accept_rule(int64_t day_start, int64_t offset, std::string_view kind,
                                           std::string_view pattern, int64_t client_id) {
     auto rule = parse_accepted_rule(kind, pattern, client_id);
     if (!rule) return std::unexpected(std::move(rule.error()));
@@ -66,26 +67,27 @@ EngineResult<DayView> Engine::accept_rule(int64_t day_start, std::string_view ki
     auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
     std::vector<BlockSpan> spans;
-    for (const Block& b : group_blocks(*day, **rules))
+    for (const Block& b : group_blocks(*day, **rules, offset))
         spans.push_back({b.start, b.end, b.client_id.has_value(), b.confirmed});
-    if (auto assigned = assign_caught_blocks(store, *rule, *day, spans); !assigned)
+    if (auto assigned = assign_caught_blocks(store, *rule, *day, spans, offset); !assigned)
         return std::unexpected(std::move(assigned.error()));
-    return compute_day_view(store, day_start);
+    return compute_day_view(store, day_start, offset);
 }
 
 EngineResult<std::vector<RuleSuggestion>> Engine::suggest_rules_from_history(int64_t today,
+                                                                             int64_t offset,
                                                                              int64_t days) {
     std::lock_guard lock(mutex_);
-    return tidemark::suggest_rules_from_history(state_.store, today, days);
+    return tidemark::suggest_rules_from_history(state_.store, today, offset, days);
 }
 
-EngineResult<ApplyPastResult> Engine::apply_rules_to_past(int64_t today, int64_t days,
-                                                          bool dry_run) {
+EngineResult<ApplyPastResult> Engine::apply_rules_to_past(int64_t today, int64_t offset,
+                                                          int64_t days, bool dry_run) {
     if (auto refused = check_past_days(days)) return std::unexpected(std::move(*refused));
     std::lock_guard lock(mutex_);
     Store& store = state_.store;
     return tidemark::apply_rules_to_past(store, today, days, dry_run, [&](int64_t day, bool dry) {
-        return accept_day_suggestions(store, day, std::nullopt, dry);
+        return accept_day_suggestions(store, day, offset, std::nullopt, dry);
     });
 }
 

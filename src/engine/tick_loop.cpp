@@ -47,11 +47,7 @@ bool SingleJobWorker::busy() const { return busy_->load(); }
 
 TickLoop::TickLoop(TickParts parts) : parts_(std::move(parts)) {}
 
-int64_t TickLoop::offset_at(int64_t now) {
-    const int64_t offset = parts_.zone.utc_offset(now);
-    local_offset.store(offset, std::memory_order_relaxed);
-    return offset;
-}
+int64_t TickLoop::offset_at(int64_t now) { return parts_.zone.utc_offset(now); }
 
 void TickLoop::tick() {
     const int64_t now = parts_.now();
@@ -128,10 +124,13 @@ void TickLoop::welcome_back(int64_t now) {
     parts_.notifier.notify(std::string(kWelcomeBackTitle), welcome_back_body(away_secs));
 }
 
-void run_live_loop(const std::function<int64_t()>& now, const Sleeper& sleep,
-                   const std::function<void(int64_t now)>& publish_live) {
+void run_live_loop(const std::function<int64_t()>& now, const TimeZone& zone, const Sleeper& sleep,
+                   const std::function<void(int64_t now, int64_t offset)>& publish_live) {
     do {
-        run_step([&] { publish_live(now()); });
+        run_step([&] {
+            const int64_t t = now();
+            publish_live(t, zone.utc_offset(t));
+        });
     } while (sleep(kTickPeriod));
 }
 

@@ -145,7 +145,7 @@ class TickLoop {
     bool resend_running() const { return resend_.busy(); }
 
   private:
-    // The UTC offset in force at `now`, also published as `local_offset`.
+    // The UTC offset in force at `now`.
     int64_t offset_at(int64_t now);
     void start_resend_pass(int64_t now);
     void scan_for_icons();
@@ -161,9 +161,10 @@ class TickLoop {
     SingleJobWorker resend_;
 };
 
-// The live loop: `publish_live` at the current time, then a sleep of one
-// period, until the sleeper says stop. A step that throws is skipped.
-void run_live_loop(const std::function<int64_t()>& now, const Sleeper& sleep,
-                   const std::function<void(int64_t now)>& publish_live);
+// The live loop: `publish_live` at the current time and the offset `zone`
+// gives for it, then a sleep of one period, until the sleeper says stop. A
+// step that throws is skipped.
+void run_live_loop(const std::function<int64_t()>& now, const TimeZone& zone, const Sleeper& sleep,
+                   const std::function<void(int64_t now, int64_t offset)>& publish_live);
 
 }  // namespace tidemark

@@ -39,7 +39,7 @@ DaySummary day_summary_of(int64_t day_start, std::span<const ActivitySample> sam
     return sum;
 }
 
-DayView day_view_of(int64_t day_start, std::span<const ActivitySample> samples,
+DayView day_view_of(int64_t day_start, int64_t offset, std::span<const ActivitySample> samples,
                     const RuleSet& rules) {
     const DaySummary sum = day_summary_of(day_start, samples);
     return DayView{
@@ -48,7 +48,7 @@ DayView day_view_of(int64_t day_start, std::span<const ActivitySample> samples,
         .assigned_secs = sum.assigned_secs,
         .unassigned_secs = sum.unassigned_secs,
         .confirmed_secs = sum.confirmed_secs,
-        .blocks = group_blocks(samples, rules),
+        .blocks = group_blocks(samples, rules, offset),
         .totals = client_totals(samples),
         .away = away_periods(samples),
     };
@@ -163,12 +163,12 @@ bool away_may_end_within(std::span<const std::pair<int64_t, int64_t>> near,
            may_follow_gap(*returned_at);
 }
 
-DbResult<DayView> compute_day_view(Store& store, int64_t day_start) {
+DbResult<DayView> compute_day_view(Store& store, int64_t day_start, int64_t offset) {
     auto samples = store.samples_between(day_start, day_end(day_start));
     if (!samples) return std::unexpected(std::move(samples.error()));
     auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
-    return day_view_of(day_start, *samples, **rules);
+    return day_view_of(day_start, offset, *samples, **rules);
 }
 
 DbResult<WeekView> compute_week_view(Store& store, int64_t week_start) {
@@ -234,9 +234,9 @@ DbResult<std::optional<LastAway>> last_away_today(Store& store,
     return last_away_of(*samples, returned_at);
 }
 
-EngineResult<DayView> Engine::day_view(int64_t day_start) {
+EngineResult<DayView> Engine::day_view(int64_t day_start, int64_t offset) {
     std::lock_guard lock(mutex_);
-    return compute_day_view(state_.store, day_start);
+    return compute_day_view(state_.store, day_start, offset);
 }
 
 EngineResult<WeekView> Engine::week_view(int64_t week_start) {

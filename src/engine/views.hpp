@@ -47,7 +47,7 @@ struct OpenStretchMark {
 };
 
 // --- Pure cores --------------------------------------------------------
-DayView day_view_of(int64_t day_start, std::span<const ActivitySample> samples,
+DayView day_view_of(int64_t day_start, int64_t offset, std::span<const ActivitySample> samples,
                     const RuleSet& rules);
 DaySummary day_summary_of(int64_t day_start, std::span<const ActivitySample> samples);
 BlockDetail block_detail_of(std::span<const ActivitySample> samples);
@@ -69,8 +69,8 @@ bool away_may_end_within(std::span<const std::pair<int64_t, int64_t>> near,
                          std::optional<int64_t> returned_at, int64_t from, int64_t to);
 
 // --- Over the store (the caller holds the Engine's lock) ---------------
-// The day that starts at `day_start`, with the current rules.
-DbResult<DayView> compute_day_view(Store& store, int64_t day_start);
+// The day that starts at `day_start`, with the current rules read at `offset`.
+DbResult<DayView> compute_day_view(Store& store, int64_t day_start, int64_t offset);
 // The seven days from `week_start` and the week's client totals.
 DbResult<WeekView> compute_week_view(Store& store, int64_t week_start);
 // What filled [from, to): the live stretches that start in it.

@@ -1,14 +1,10 @@
 #include "online/api.hpp"
 
-#include <curl/curl.h>
-
-#include <array>
 #include <cstdlib>
-#include <mutex>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
-#include "online/curl_handles.hpp"
+#include "http/client.hpp"
 
 #ifndef TIDEMARK_DEFAULT_API
 #error "TIDEMARK_DEFAULT_API must name the built-in business server address"
@@ -16,11 +12,6 @@
 
 namespace tidemark {
 namespace {
-
-bool curl_ready() {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
-}
 
 std::string without_trailing_slashes(std::string_view base) {
     // "/" is a single byte that never occurs inside a multi-byte UTF-8
@@ -31,25 +22,11 @@ std::string without_trailing_slashes(std::string_view base) {
 
 }  // namespace
 
-// Name look-ups and TLS sessions are shared between requests (each request
-// has its own easy handle, so several threads can send at once); libcurl
-// calls the lock functions around every access to the shared data.
 struct ServerApi::Impl {
     std::string base;
     std::chrono::milliseconds timeout;
-    CURLSH* share = nullptr;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-
-    ~Impl() {
-        if (share) curl_share_cleanup(share);
-    }
-
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-        static_cast<Impl*>(self)->locks[data].lock();
-    }
-    static void unlock(CURL*, curl_lock_data data, void* self) {
-        static_cast<Impl*>(self)->locks[data].unlock();
-    }
+    // Name look-ups and TLS sessions are kept between requests.
+    std::unique_ptr<HttpShare> share;
 };
 
 ServerApi::ServerApi(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -61,77 +38,44 @@ const std::string& ServerApi::base() const { return impl_->base; }
 
 std::expected<ServerApi, std::string> build_server_api(std::string_view base,
                                                        std::chrono::milliseconds timeout) {
-    if (!curl_ready()) return std::unexpected("http client");
     auto impl = std::make_unique<ServerApi::Impl>();
     impl->base = without_trailing_slashes(base);
     impl->timeout = timeout;
-    impl->share = curl_share_init();
+    impl->share = HttpShare::create();
     if (!impl->share) return std::unexpected("http client");
-    bool ok =
-        curl_share_setopt(impl->share, CURLSHOPT_LOCKFUNC, &ServerApi::Impl::lock) == CURLSHE_OK &&
-        curl_share_setopt(impl->share, CURLSHOPT_UNLOCKFUNC, &ServerApi::Impl::unlock) ==
-            CURLSHE_OK &&
-        curl_share_setopt(impl->share, CURLSHOPT_USERDATA, impl.get()) == CURLSHE_OK &&
-        curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
-        curl_share_setopt(impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
-    if (!ok) return std::unexpected("http client");
     return ServerApi(std::move(impl));
 }
 
 ApiReply ServerApi::send(const ApiRequest& request) {
-    CurlEasy easy;
-    if (!easy.handle) return std::unexpected("The HTTP client could not start a request.");
-    CURL* h = easy.handle;
-
-    const std::string url = impl_->base + request.path;
-    std::array<char, CURL_ERROR_SIZE> error{};
-    std::string received;
-    std::string body_text;
-    CurlHeaders headers;
-
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_SHARE, impl_->share);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(impl_->timeout.count()));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
-
-    const std::string& m = request.method;
-    const bool is_get = m == "GET", is_put = m == "PUT", is_delete = m == "DELETE";
-    if (is_put) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
-    if (is_delete) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
-    if (is_get && request.body) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
-
-    if (request.token) headers.add("Authorization: Bearer " + *request.token);
-    if (request.idempotency_key) headers.add("Idempotency-Key: " + *request.idempotency_key);
+    HttpRequest http;
+    http.url = impl_->base + request.path;
+    http.method = request.method == "GET" || request.method == "PUT" || request.method == "DELETE"
+                      ? request.method
+                      : "POST";
+    http.limits = kApiAnswerLimits;
+    http.limits.total = impl_->timeout;
+    if (request.token) http.headers.push_back("Authorization: Bearer " + *request.token);
+    if (request.idempotency_key)
+        http.headers.push_back("Idempotency-Key: " + *request.idempotency_key);
     if (request.body) {
-        body_text = dump_json(*request.body);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body_text.c_str());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_text.size()));
-        headers.add("Content-Type: application/json");
-    } else if (!is_get && !is_delete) {
-        // A POST or PUT without a body still says "Content-Length: 0", so no
-        // server waits for a body; libcurl would label the empty body a form.
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-        headers.add("Content-Type:");
+        http.body = dump_json(*request.body);
+        http.headers.push_back("Content-Type: application/json");
     }
-    // libcurl would add "Expect: 100-continue" to larger bodies.
-    headers.add("Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
-
-    const CURLcode rc = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status <= 0 || status > UINT16_MAX) {
-        if (error[0] != '\0') return std::unexpected(std::string(error.data()));
-        return std::unexpected(std::string(curl_easy_strerror(rc)));
+    auto reply = http_request(http, impl_->share.get());
+    if (!reply) {
+        const HttpFailure& failed = reply.error();
+        if (failed.too_large)
+            return std::unexpected("The server sent an answer larger than " +
+                                   size_text(http.limits.max_bytes) +
+                                   ", so Tidemark stopped reading it. Try again later.");
+        if (failed.status <= 0 || failed.status > UINT16_MAX) return std::unexpected(failed.text);
+        // An answer cut short still says what its status was.
+        return ApiAnswer{static_cast<uint16_t>(failed.status), nullptr};
     }
-    ApiAnswer answer{static_cast<uint16_t>(status), nullptr};
-    if (rc == CURLE_OK) {
-        if (auto parsed = parse_json(received)) answer.body = std::move(*parsed);
-    }
+    if (reply->status <= 0 || reply->status > UINT16_MAX)
+        return std::unexpected("The server's answer could not be read.");
+    ApiAnswer answer{static_cast<uint16_t>(reply->status), nullptr};
+    if (auto parsed = parse_json(reply->body)) answer.body = std::move(*parsed);
     return answer;
 }
 

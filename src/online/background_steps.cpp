@@ -10,7 +10,9 @@ OnlineSteps online_steps(std::shared_ptr<Engine> engine, std::shared_ptr<ApiTran
     steps.resend_waiting_days = [engine, api](int64_t now, int64_t offset) {
         (void)resend_waiting_days(*engine, *api, now, offset);
     };
-    steps.publish_live = [engine, api](int64_t now) { (void)publish_live(*engine, *api, now); };
+    steps.publish_live = [engine, api](int64_t now, int64_t offset) {
+        (void)publish_live(*engine, *api, now, offset);
+    };
     return steps;
 }
 

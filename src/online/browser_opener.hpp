@@ -6,10 +6,18 @@
 // setting TIDEMARK_BROWSER when it is set, else the desktop's own opener.
 // Openers start the browser and wait at most `kOpenerVerdictWait` for the
 // opener's verdict; they may be called from any thread.
+//
+// A sign-in's start address carries what proves that the browser's answer
+// belongs to this sign-in (its state and challenge). Every account on the
+// computer can read every process's arguments, so the program's opener
+// never hands the address itself to a program: it writes a page that
+// forwards to it into the user's private folder, where no other account can
+// read it, and opens that page.
 #pragma once
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -33,9 +41,17 @@ std::expected<void, std::string> open_in_browser(const std::string& address);
 std::expected<void, std::string> open_with_program(const std::string& program,
                                                    const std::string& address);
 
-// The opener the program uses: `open_with_program` of TIDEMARK_BROWSER when
-// that is set and not empty, else `open_in_browser`. The setting is read
-// once, here.
-BrowserOpener browser_opener_from_environment();
+// Writes the page that sends a browser on to `address` as
+// `private_folder`/sign-in.html (the folder made 0700, the file 0600 and
+// replaced whole), and gives the page's file: address. A sentence when it
+// cannot be written.
+std::expected<std::string, std::string> write_forwarding_page(
+    const std::filesystem::path& private_folder, const std::string& address);
+
+// The opener the program uses: it writes the forwarding page for the
+// address into `private_folder` and opens the page with `open_with_program`
+// of TIDEMARK_BROWSER when that is set and not empty, else with
+// `open_in_browser`. The setting is read once, here.
+BrowserOpener browser_opener_from_environment(const std::filesystem::path& private_folder);
 
 }  // namespace tidemark

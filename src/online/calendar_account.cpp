@@ -224,10 +224,10 @@ std::string meeting_title(const nlohmann::json& text) {
 }
 
 Meeting day_meeting(const std::vector<Rule>& rules, std::string id, std::string title,
-                    int64_t start, int64_t end, bool online, int64_t day_start) {
+                    int64_t start, int64_t end, bool online, int64_t day_start, int64_t offset) {
     Meeting m;
-    m.suggested_client_id =
-        rule_client_for(rules, MatchStretch(kCalendarProgram, title, std::nullopt, start, false));
+    m.suggested_client_id = rule_client_for(
+        rules, MatchStretch(kCalendarProgram, title, std::nullopt, start, false), offset);
     m.id = std::move(id);
     m.title = std::move(title);
     m.start = std::max(start, day_start);

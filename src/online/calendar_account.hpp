@@ -144,8 +144,9 @@ std::string meeting_title(const nlohmann::json& text);
 
 // A meeting of the day [day_start, day_start + 86400): the suggested client
 // is the rules' for a "Calendar" stretch with the title starting at `start`,
-// and the times are clipped to the day.
+// and the times are clipped to the day. The rules' days and time windows are
+// read at `offset`.
 Meeting day_meeting(const std::vector<Rule>& rules, std::string id, std::string title,
-                    int64_t start, int64_t end, bool online, int64_t day_start);
+                    int64_t start, int64_t end, bool online, int64_t day_start, int64_t offset);
 
 }  // namespace tidemark

@@ -1,10 +1,8 @@
 #include "online/calendar_http.hpp"
 
-#include <curl/curl.h>
-
 #include "base/json.hpp"
+#include "http/client.hpp"
 #include "online/calendar_url.hpp"
-#include "online/curl_handles.hpp"
 
 namespace tidemark {
 namespace {
@@ -13,16 +11,16 @@ namespace {
 // that could carry a token in the clear is refused before anything is sent.
 constexpr std::string_view kNotHttps = "Calendar addresses must use https.";
 
-class CurlCalendarHttp final : public CalendarHttp {
+class CalendarClient final : public CalendarHttp {
   public:
-    CurlCalendarHttp(CalendarEndpoints endpoints, std::chrono::milliseconds timeout)
+    CalendarClient(CalendarEndpoints endpoints, std::chrono::milliseconds timeout)
         : endpoints_(std::move(endpoints)), timeout_(timeout) {}
 
     ApiReply token_post(const FormPairs& pairs) override {
         const std::string body = form_body(pairs);
         auto reply = perform(endpoints_.token_url,
                              {"Content-Type: application/x-www-form-urlencoded"}, &body);
-        if (!reply && reply.error() != kNotHttps)
+        if (!reply && !passes_through(reply.error()))
             return std::unexpected(endpoints_.token_unreachable);
         return reply;
     }
@@ -34,43 +32,50 @@ class CurlCalendarHttp final : public CalendarHttp {
         std::vector<std::string> headers = endpoints_.api_headers;
         headers.push_back("Authorization: Bearer " + std::string(access_token));
         auto reply = perform(*url, headers, nullptr);
-        if (!reply && reply.error() != kNotHttps)
+        if (!reply && !passes_through(reply.error()))
             return std::unexpected(std::string(kCalendarUnreachable));
         return reply;
     }
 
   private:
-    // A GET, or a POST of `body` when given. Fails with curl's own text,
-    // which the callers replace with their sentence.
-    ApiReply perform(const std::string& url, const std::vector<std::string>& header_lines,
+    // A GET, or a POST of `body` when given. Fails with the HTTP client's
+    // own text, which the callers replace with their sentence, except for
+    // the two failures that are no matter of the connection.
+    ApiReply perform(const std::string& url, std::vector<std::string> header_lines,
                      const std::string* body) {
         if (!calendar_url_allowed(url)) return std::unexpected(std::string(kNotHttps));
-        CurlEasy easy;
-        if (!easy.handle) return std::unexpected("The HTTP client could not start a request.");
-        CURL* h = easy.handle;
-        std::string received;
-        CurlHeaders headers;
-        for (const std::string& line : header_lines) headers.add(line);
-        headers.add("Expect:");
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect_body);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+        HttpRequest request;
+        request.url = url;
+        request.headers = std::move(header_lines);
+        request.limits = kCalendarAnswerLimits;
+        request.limits.total = timeout_;
         if (body) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->c_str());
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+            request.method = "POST";
+            request.body = *body;
         }
-        const CURLcode rc = curl_easy_perform(h);
-        long status = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-        if (status <= 0 || status > UINT16_MAX) return std::unexpected(curl_easy_strerror(rc));
-        ApiAnswer answer{static_cast<uint16_t>(status), nullptr};
-        if (rc == CURLE_OK) {
-            if (auto parsed = parse_json(received)) answer.body = std::move(*parsed);
+        auto reply = http_request(request);
+        if (!reply) {
+            const HttpFailure& failed = reply.error();
+            if (failed.too_large) return std::unexpected(too_large_text());
+            if (failed.status <= 0 || failed.status > UINT16_MAX)
+                return std::unexpected(failed.text);
+            return ApiAnswer{static_cast<uint16_t>(failed.status), nullptr};
         }
+        if (reply->status <= 0 || reply->status > UINT16_MAX)
+            return std::unexpected("The calendar's answer could not be read.");
+        ApiAnswer answer{static_cast<uint16_t>(reply->status), nullptr};
+        if (auto parsed = parse_json(reply->body)) answer.body = std::move(*parsed);
         return answer;
+    }
+
+    static std::string too_large_text() {
+        return "Your calendar sent an answer larger than " +
+               size_text(kCalendarAnswerLimits.max_bytes) +
+               ", so Tidemark stopped reading it. Try again later.";
+    }
+
+    bool passes_through(const std::string& error) const {
+        return error == kNotHttps || error == too_large_text();
     }
 
     CalendarEndpoints endpoints_;
@@ -81,9 +86,9 @@ class CurlCalendarHttp final : public CalendarHttp {
 
 std::expected<std::unique_ptr<CalendarHttp>, std::string> build_calendar_http(
     CalendarEndpoints endpoints, std::chrono::milliseconds timeout) {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!ready) return std::unexpected("The calendar connection could not be set up.");
-    return std::make_unique<CurlCalendarHttp>(std::move(endpoints), timeout);
+    if (!http_client_ready())
+        return std::unexpected("The calendar connection could not be set up.");
+    return std::make_unique<CalendarClient>(std::move(endpoints), timeout);
 }
 
 }  // namespace tidemark

@@ -4,7 +4,8 @@
 // transport in tests.
 //
 // A reply is the HTTP status with the body read as JSON (null when it is
-// empty, cut short or not JSON), or one sentence saying why no answer came.
+// empty, cut short or not JSON), or one sentence saying why no answer came
+// or why it was not read.
 // Addresses must be https, except on the loopback interface, so that tokens
 // never travel in the clear. Each provider flow builds its own client; a
 // client may be used from one thread at a time.
@@ -52,8 +53,11 @@ inline constexpr std::string_view kCalendarUnreachable =
 
 inline constexpr std::chrono::milliseconds kCalendarTimeout{30'000};
 
-// A client over libcurl whose requests give up after `timeout` in all.
-// Fails only when the HTTP client cannot be set up.
+// A client whose requests give up after `timeout` in all and read at most
+// `kCalendarAnswerLimits.max_bytes` of an answer: a longer one fails with
+// "Your calendar sent an answer larger than 4 MiB, so Tidemark stopped
+// reading it. Try again later." Fails only when the HTTP client cannot be
+// set up.
 std::expected<std::unique_ptr<CalendarHttp>, std::string> build_calendar_http(
     CalendarEndpoints endpoints, std::chrono::milliseconds timeout = kCalendarTimeout);
 

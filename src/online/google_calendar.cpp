@@ -91,7 +91,7 @@ std::optional<std::string> email_from_id_token(std::string_view id_token) {
 }
 
 std::vector<Meeting> read_google_events(const nlohmann::json& reply, const std::vector<Rule>& rules,
-                                        int64_t day_start) {
+                                        int64_t day_start, int64_t offset) {
     std::vector<Meeting> meetings;
     if (!reply.is_object()) return meetings;
     auto items = reply.find("items");
@@ -106,15 +106,15 @@ std::vector<Meeting> read_google_events(const nlohmann::json& reply, const std::
         if (!start || !end || *start >= *end) continue;
         std::string title = meeting_title(event.value("summary", nlohmann::json()));
         meetings.push_back(day_meeting(rules, "g:" + json_text(event, "id").value_or(""),
-                                       std::move(title), *start, *end, is_online(event),
-                                       day_start));
+                                       std::move(title), *start, *end, is_online(event), day_start,
+                                       offset));
     }
     return meetings;
 }
 
 std::expected<std::vector<Meeting>, std::string> fetch_google_meetings(
     Engine& engine, TokenProtection& protection, CalendarHttp& http, std::string_view client_id,
-    std::string_view client_secret, int64_t day_start) {
+    std::string_view client_secret, int64_t day_start, int64_t offset) {
     const TokenRules rules{&read_google_token_error, "Google sent no access.", false};
     const std::string id(client_id), secret(client_secret);
     auto token = calendar_access_token(
@@ -140,7 +140,7 @@ std::expected<std::vector<Meeting>, std::string> fetch_google_meetings(
         return std::unexpected(calendar_api_refusal(CalendarKind::google, *reply));
     auto rules_list = engine.list_rules();
     if (!rules_list) return std::unexpected(rules_list.error());
-    return read_google_events(reply->body, *rules_list, day_start);
+    return read_google_events(reply->body, *rules_list, day_start, offset);
 }
 
 }  // namespace tidemark

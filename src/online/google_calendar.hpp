@@ -48,10 +48,10 @@ std::optional<std::string> email_from_id_token(std::string_view id_token);
 // at most 100 events, cancelled, free, declined and all-day events left out.
 std::expected<std::vector<Meeting>, std::string> fetch_google_meetings(
     Engine& engine, TokenProtection& protection, CalendarHttp& http, std::string_view client_id,
-    std::string_view client_secret, int64_t day_start);
+    std::string_view client_secret, int64_t day_start, int64_t offset);
 
 // The meetings of one events page, in the order received.
 std::vector<Meeting> read_google_events(const nlohmann::json& reply, const std::vector<Rule>& rules,
-                                        int64_t day_start);
+                                        int64_t day_start, int64_t offset);
 
 }  // namespace tidemark

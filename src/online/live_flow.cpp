@@ -57,14 +57,15 @@ Result<void> failed_attempt(Engine& engine, int64_t now, std::string sentence) {
 
 }  // namespace
 
-std::expected<void, std::string> publish_live(Engine& engine, ApiTransport& api, int64_t now) {
+std::expected<void, std::string> publish_live(Engine& engine, ApiTransport& api, int64_t now,
+                                              int64_t offset) {
     auto session = engine.session();
     if (!session) return std::unexpected(std::move(session.error()));
     if (!*session) return {};
     auto on = engine.live_share_on();
     if (!on) return std::unexpected(std::move(on.error()));
     if (!*on) return clear_live(engine, api);
-    auto activity = engine.now_on(now);
+    auto activity = engine.now_on(now, offset);
     if (!activity) return std::unexpected(std::move(activity.error()));
     auto target = live_target(engine, *activity, (*session)->org_id);
     if (!target) return std::unexpected(std::move(target.error()));

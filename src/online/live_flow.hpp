@@ -25,7 +25,8 @@ namespace tidemark {
 // transport's text, "Please sign in again." after a 401 (the session token
 // is deleted), or the server's sentence; a failure other than a 401 records
 // the attempt so that the next one waits 30 seconds.
-std::expected<void, std::string> publish_live(Engine& engine, ApiTransport& api, int64_t now);
+std::expected<void, std::string> publish_live(Engine& engine, ApiTransport& api, int64_t now,
+                                              int64_t offset);
 
 // Withdraws a shared status: when one is stored and a sign-in exists, a
 // DELETE whose answer is ignored; then the six live-status keys are

@@ -11,18 +11,30 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "base/encoding.hpp"
+#include "base/errno_text.hpp"
 #include "base/text.hpp"
 #include "online/curl_url.hpp"
+#include "online/loopback_peer.hpp"
 
 namespace tidemark {
 namespace {
 
 constexpr std::chrono::milliseconds kPollEvery{50};
-constexpr size_t kMostBytesRead = 4096;
-constexpr int kReadTimeoutSecs = 2;
-
-std::string system_error_text(int err) { return std::strerror(err); }
+// A request's head (its line and headers) must end within this many bytes;
+// browsers send a few hundred.
+constexpr size_t kMostRequestBytes = 8192;
+// A connection that sends nothing for this long, or has not sent its whole
+// head after the second bound, is given up.
+constexpr std::chrono::seconds kMostSilence{2};
+constexpr std::chrono::seconds kMostRequestTime{10};
+// Connections read at once; more wait in the system's queue.
+constexpr size_t kMostConnections = 16;
+// How much of what a finished connection still sends is thrown away before
+// it is closed, so that the answer is not lost to a reset.
+constexpr size_t kMostDiscarded = 64 * 1024;
 
 bool set_blocking(int fd, bool blocking) {
     int flags = fcntl(fd, F_GETFL);
@@ -50,29 +62,50 @@ void write_answer(int fd, std::string_view status, std::string_view body) {
     write_all(fd, out);
 }
 
-// One accepted connection, closed when it goes out of scope.
+constexpr std::string_view kReplyPage =
+    "<!doctype html><meta charset=utf-8><title>Tidemark</title><body "
+    "style=\"font-family:Segoe UI,sans-serif;text-align:center;padding:60px\"><h2>You can "
+    "close this tab</h2><p>Go back to Tidemark to carry on.</p></body>";
+
+// One accepted connection and what it has sent so far.
 struct Connection {
-    int fd;
-    ~Connection() { close(fd); }
+    int fd = -1;
+    std::string head;
+    std::chrono::steady_clock::time_point opened;
+    std::chrono::steady_clock::time_point last_heard;
 };
 
-// What one read of the connection gives; empty when nothing came in time.
-std::string read_request(int fd) {
+// Answers need no waiting; a peer that reads nothing cannot hold the wait.
+void send_answer_and_close(int fd, std::string_view status, std::string_view body) {
+    timeval tv{1, 0};
+    (void)setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     (void)set_blocking(fd, true);
-    timeval tv{kReadTimeoutSecs, 0};
-    (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string buffer(kMostBytesRead, '\0');
-    ssize_t n;
-    do {
-        n = recv(fd, buffer.data(), buffer.size(), 0);
-    } while (n < 0 && errno == EINTR);
-    buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return buffer;
+    write_answer(fd, status, body);
+    (void)shutdown(fd, SHUT_WR);
+    char sink[4096];
+    for (size_t discarded = 0; discarded < kMostDiscarded;) {
+        const ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n <= 0) break;
+        discarded += static_cast<size_t>(n);
+    }
+    close(fd);
 }
 
-// Serves one connection; the query when it was the awaited redirect.
-std::optional<RedirectQuery> serve(int fd, std::string_view path) {
-    const std::string request = repair_utf8(read_request(fd));
+// The end of a request's head: its blank line.
+bool head_complete(std::string_view head) {
+    return head.find("\r\n\r\n") != std::string_view::npos ||
+           head.find("\n\n") != std::string_view::npos;
+}
+
+// Answers one whole request; the query when it was the awaited redirect.
+std::optional<RedirectQuery> serve(int fd, std::string_view head, std::string_view path) {
+    // Every account on the computer can reach 127.0.0.1: only the user's own
+    // processes (their browser) may end the wait.
+    if (loopback_peer_owner(fd) != geteuid()) {
+        send_answer_and_close(fd, "403 Forbidden", "");
+        return std::nullopt;
+    }
+    const std::string request = repair_utf8(head);
     std::string_view line = std::string_view(request).substr(0, request.find('\n'));
     if (line.ends_with('\r')) line.remove_suffix(1);
     const auto words = split_white(line);
@@ -81,27 +114,47 @@ std::optional<RedirectQuery> serve(int fd, std::string_view path) {
 
     auto parsed = parse_loopback_target(target);
     if (!parsed) {
-        write_answer(fd, "400 Bad Request", "");
+        send_answer_and_close(fd, "400 Bad Request", "");
         return std::nullopt;
     }
     if (method != "GET" || parsed->path != path) {
-        write_answer(fd, "404 Not Found", "");
+        send_answer_and_close(fd, "404 Not Found", "");
         return std::nullopt;
     }
     RedirectQuery query = read_redirect_query(parsed->query);
     if (!query.contains("error") && !query.contains("code")) {
-        write_answer(fd, "400 Bad Request", "");
+        send_answer_and_close(fd, "400 Bad Request", "");
         return std::nullopt;
     }
-    loopback_reply_page(fd);
+    send_answer_and_close(fd, "200 OK", kReplyPage);
     return query;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Reads what `connection` has for us. Gives true when it is done with: its
+// request answered (`found` set when it was the redirect), or the
+// connection closed or given up.
+bool read_some(Connection& connection, std::string_view path, std::optional<RedirectQuery>& found,
+               std::chrono::steady_clock::time_point now) {
+    char buffer[4096];
+    const size_t room = kMostRequestBytes + 1 - connection.head.size();
+    const ssize_t n = recv(connection.fd, buffer, std::min(room, sizeof buffer), MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+    if (n <= 0) {
+        // Closed (or broken) before its head was whole: nobody to answer.
+        close(connection.fd);
+        return true;
+    }
+    connection.head.append(buffer, static_cast<size_t>(n));
+    connection.last_heard = now;
+    if (head_complete(connection.head)) {
+        found = serve(connection.fd, connection.head, path);
+        return true;
+    }
+    if (connection.head.size() > kMostRequestBytes) {
+        send_answer_and_close(connection.fd, "431 Request Header Fields Too Large", "");
+        return true;
+    }
+    return false;
 }
 
 std::string form_decode(std::string_view text) {
@@ -159,7 +212,7 @@ std::expected<uint16_t, std::string> LoopbackListener::port() const {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     if (getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return std::unexpected(system_error_text(errno));
+        return std::unexpected(errno_text(errno));
     return ntohs(addr.sin_port);
 }
 
@@ -168,27 +221,60 @@ std::expected<RedirectQuery, std::string> catch_loopback_redirect(LoopbackListen
                                                                   std::chrono::milliseconds timeout,
                                                                   std::string_view path) {
     const int fd = listener.fd();
-    if (!set_blocking(fd, false)) return std::unexpected(system_error_text(errno));
+    if (!set_blocking(fd, false)) return std::unexpected(errno_text(errno));
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<Connection> open;
+    // Whatever ends the wait, no connection is left open behind it.
+    struct CloseAll {
+        std::vector<Connection>& open;
+        ~CloseAll() {
+            for (const Connection& c : open) close(c.fd);
+        }
+    } close_all{open};
+
     for (;;) {
         if (cancel.load()) return std::unexpected("Sign-in cancelled.");
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::unexpected("That took too long. Start the sign-in again.");
-        const int accepted = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (accepted < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-                // Waiting on the listener rather than sleeping wakes at once
-                // for a connection, and still comes back to the flag and the
-                // deadline every poll.
-                pollfd waiting{fd, POLLIN, 0};
-                (void)poll(&waiting, 1, static_cast<int>(kPollEvery.count()));
-            } else {
-                std::this_thread::sleep_for(kPollEvery);
-            }
-            continue;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return std::unexpected("That took too long. Start the sign-in again.");
+
+        // Waiting on the sockets rather than sleeping wakes at once for a
+        // connection or its bytes, and still comes back to the flag and the
+        // deadline every poll. Connections are read side by side, so one
+        // that is slow or idle holds up no other.
+        std::vector<pollfd> waiting;
+        for (const Connection& c : open) waiting.push_back({c.fd, POLLIN, 0});
+        const bool room = open.size() < kMostConnections;
+        if (room) waiting.push_back({fd, POLLIN, 0});
+        if (poll(waiting.data(), waiting.size(), static_cast<int>(kPollEvery.count())) < 0 &&
+            errno != EINTR) {
+            std::this_thread::sleep_for(kPollEvery);
         }
-        Connection connection{accepted};
-        if (auto query = serve(connection.fd, path)) return std::move(*query);
+        now = std::chrono::steady_clock::now();
+
+        std::optional<RedirectQuery> found;
+        for (size_t i = 0; i < open.size() && !found;) {
+            Connection& c = open[i];
+            bool done = false;
+            if (waiting[i].revents != 0) {
+                done = read_some(c, path, found, now);
+            } else if (now - c.last_heard >= kMostSilence || now - c.opened >= kMostRequestTime) {
+                send_answer_and_close(c.fd, "408 Request Timeout", "");
+                done = true;
+            }
+            if (done) {
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        if (found) return std::move(*found);
+
+        while (room && open.size() < kMostConnections) {
+            const int accepted = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (accepted < 0) break;
+            open.push_back({accepted, {}, now, now});
+        }
     }
 }
 
@@ -216,12 +302,6 @@ RedirectQuery read_redirect_query(std::string_view query) {
     return out;
 }
 
-void loopback_reply_page(int fd) {
-    static constexpr std::string_view kPage =
-        "<!doctype html><meta charset=utf-8><title>Tidemark</title><body "
-        "style=\"font-family:Segoe UI,sans-serif;text-align:center;padding:60px\"><h2>You can "
-        "close this tab</h2><p>Go back to Tidemark to carry on.</p></body>";
-    write_answer(fd, "200 OK", kPage);
-}
+void loopback_reply_page(int fd) { write_answer(fd, "200 OK", kReplyPage); }
 
 }  // namespace tidemark

@@ -5,9 +5,17 @@
 // waits in `catch_loopback_redirect` for the browser's request. Only a GET of
 // the expected path whose query holds "code" or "error" ends the wait; any
 // other request (a favicon, a reload without query, another path or method,
-// a target that does not parse, a connection that sends nothing) is answered
-// and the wait goes on. One connection is served at a time; the rest wait in
-// the system's queue.
+// a target that does not parse) is answered and the wait goes on.
+//
+// What reaches the port is untrusted: every account on the computer can
+// connect to 127.0.0.1. A request is read until the blank line that ends its
+// head, in as many pieces as it comes, but never more than 8 KiB of it (a
+// longer head is answered 431), and a connection silent for 2 seconds, or
+// without a whole head after 10, is answered 408. Connections are read side
+// by side (up to 16 at once), so a slow or idle one holds up no other. A
+// request from a process of another account is answered 403 whatever it
+// asks, so only the user's own browser can end the wait. Every answer
+// closes its connection.
 //
 // The flow that binds a listener owns it and closes it when the flow ends,
 // so a request arriving later finds nothing listening. A listener is used by
@@ -58,7 +66,7 @@ class LoopbackListener {
 // sign-in again." when `timeout`, counted from this call, has passed. Fails
 // with the system's text when the listener cannot be made non-blocking.
 // The awaited request is answered with `loopback_reply_page` before this
-// returns; a connection being read delays a cancel by up to 2 seconds.
+// returns; connections still open then are closed unanswered.
 std::expected<RedirectQuery, std::string> catch_loopback_redirect(LoopbackListener& listener,
                                                                   const std::atomic<bool>& cancel,
                                                                   std::chrono::milliseconds timeout,

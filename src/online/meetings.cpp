@@ -47,20 +47,20 @@ MeetingsResult merge_meetings(const std::vector<MeetingsResult>& results) {
 }
 
 MeetingsResult calendar_meetings_task(Engine& engine, TokenProtection& protection,
-                                      int64_t day_start) {
+                                      int64_t day_start, int64_t offset) {
     if (auto end = day_end_of(day_start); !end) return std::unexpected(end.error());
     std::vector<MeetingsResult> results;
     if (calendar_status(engine, CalendarKind::microsoft, true).connected) {
         auto http = microsoft_http();
         if (!http) return std::unexpected(http.error());
-        results.push_back(
-            fetch_microsoft_meetings(engine, protection, **http, microsoft_client_id(), day_start));
+        results.push_back(fetch_microsoft_meetings(engine, protection, **http,
+                                                   microsoft_client_id(), day_start, offset));
     }
     if (calendar_status(engine, CalendarKind::google, true).connected) {
         auto http = google_http();
         if (!http) return std::unexpected(http.error());
         results.push_back(fetch_google_meetings(engine, protection, **http, google_client_id(),
-                                                google_client_secret(), day_start));
+                                                google_client_secret(), day_start, offset));
     }
     return merge_meetings(results);
 }

@@ -32,8 +32,9 @@ bool same_calendar_event(const Meeting& a, const Meeting& b);
 MeetingsResult merge_meetings(const std::vector<MeetingsResult>& results);
 
 // Asks each calendar that has a stored sign-in (expired or not) for the day
-// starting at `day_start` and merges the answers.
+// starting at `day_start` and merges the answers; the meetings' suggested
+// clients are the rules' read at `offset`.
 MeetingsResult calendar_meetings_task(Engine& engine, TokenProtection& protection,
-                                      int64_t day_start);
+                                      int64_t day_start, int64_t offset);
 
 }  // namespace tidemark

@@ -73,7 +73,7 @@ std::string microsoft_consent_error(std::string_view error, std::string_view des
 }
 
 std::vector<Meeting> read_graph_events(const nlohmann::json& reply, const std::vector<Rule>& rules,
-                                       int64_t day_start) {
+                                       int64_t day_start, int64_t offset) {
     std::vector<Meeting> meetings;
     if (!reply.is_object()) return meetings;
     auto value = reply.find("value");
@@ -85,14 +85,15 @@ std::vector<Meeting> read_graph_events(const nlohmann::json& reply, const std::v
         if (!start || !end || *end <= *start) continue;
         std::string title = meeting_title(event.value("subject", nlohmann::json()));
         meetings.push_back(day_meeting(rules, json_text(event, "id").value_or(""), std::move(title),
-                                       *start, *end, is_true(event, "isOnlineMeeting"), day_start));
+                                       *start, *end, is_true(event, "isOnlineMeeting"), day_start,
+                                       offset));
     }
     return meetings;
 }
 
 std::expected<std::vector<Meeting>, std::string> fetch_microsoft_meetings(
     Engine& engine, TokenProtection& protection, CalendarHttp& http, std::string_view client_id,
-    int64_t day_start) {
+    int64_t day_start, int64_t offset) {
     const TokenRules rules{&read_token_error, "Microsoft sent no access.", true};
     const std::string id(client_id);
     auto token = calendar_access_token(
@@ -116,7 +117,7 @@ std::expected<std::vector<Meeting>, std::string> fetch_microsoft_meetings(
         return std::unexpected(calendar_api_refusal(CalendarKind::microsoft, *reply));
     auto rules_list = engine.list_rules();
     if (!rules_list) return std::unexpected(rules_list.error());
-    return read_graph_events(reply->body, *rules_list, day_start);
+    return read_graph_events(reply->body, *rules_list, day_start, offset);
 }
 
 }  // namespace tidemark

@@ -50,10 +50,10 @@ std::string microsoft_consent_error(std::string_view error, std::string_view des
 // with the client the rules suggest.
 std::expected<std::vector<Meeting>, std::string> fetch_microsoft_meetings(
     Engine& engine, TokenProtection& protection, CalendarHttp& http, std::string_view client_id,
-    int64_t day_start);
+    int64_t day_start, int64_t offset);
 
 // The meetings of one Graph calendarView page, in the order received.
 std::vector<Meeting> read_graph_events(const nlohmann::json& reply, const std::vector<Rule>& rules,
-                                       int64_t day_start);
+                                       int64_t day_start, int64_t offset);
 
 }  // namespace tidemark

@@ -109,11 +109,10 @@ std::expected<std::string, std::string> sso_start_url(std::string_view base, std
 }
 
 bool same_mailbox(std::string_view a, std::string_view b) {
-    const size_t at_a = a.rfind('@');
-    const size_t at_b = b.rfind('@');
-    if (at_a == std::string_view::npos || at_b == std::string_view::npos) return false;
-    return a.substr(0, at_a) == b.substr(0, at_b) &&
-           to_lower_full(a.substr(at_a + 1)) == to_lower_full(b.substr(at_b + 1));
+    // Letter case is ASCII's only: full case folding would join look-alikes
+    // (U+212A KELVIN SIGN folds to "k"), letting another account's address
+    // pass for the typed one.
+    return a.find('@') != std::string_view::npos && ascii_iequal(a, b);
 }
 
 SsoRedirect wait_for_sso_code(LoopbackListener& listener, const std::atomic<bool>& cancel,

@@ -74,8 +74,11 @@ SsoRedirect wait_for_sso_code(LoopbackListener& listener, const std::atomic<bool
 // 200 characters without control characters.
 std::string shown_redirect_error(std::string_view error);
 
-// Whether two e-mail addresses name the same mailbox: the local parts (before
-// the last "@") equal as written, the domains equal in any letter case.
+// Whether two e-mail addresses name the same mailbox: the whole addresses
+// equal byte for byte once ASCII letters are taken in either case, as mail
+// systems match them and identity providers often spell them; any other
+// difference, a non-ASCII letter's case included, is a different mailbox. An
+// address without "@" matches nothing.
 bool same_mailbox(std::string_view a, std::string_view b);
 
 // The whole browser sign-in against the server at `base`, waiting at most

@@ -5,24 +5,26 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "base/errno_text.hpp"
 
 namespace tidemark {
 
-namespace {
-
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-}  // namespace
-
-std::expected<void, std::string> make_private_folder(const std::filesystem::path& folder) {
+std::expected<void, FolderNotMade> make_missing_folders(const std::filesystem::path& folder) {
     std::filesystem::path so_far;
     for (const auto& part : folder) {
         so_far /= part;
         if (::mkdir(so_far.c_str(), 0700) != 0 && errno != EEXIST) {
-            return std::unexpected("The folder " + so_far.string() +
-                                   " could not be created: " + errno_text(errno) + ".");
+            return std::unexpected(FolderNotMade{so_far, errno});
         }
+    }
+    return {};
+}
+
+std::expected<void, std::string> make_private_folder(const std::filesystem::path& folder) {
+    if (auto made = make_missing_folders(folder); !made) {
+        return std::unexpected("The folder " + made.error().folder.string() +
+                               " could not be created: " + errno_text(made.error().err) + ".");
     }
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

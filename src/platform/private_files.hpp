@@ -12,6 +12,16 @@
 
 namespace tidemark {
 
+// The folder that could not be made, and the errno that said why.
+struct FolderNotMade {
+    std::filesystem::path folder;
+    int err = 0;
+};
+
+// Makes `folder` and every missing parent, each new one 0700; folders that
+// exist are left as they are.
+std::expected<void, FolderNotMade> make_missing_folders(const std::filesystem::path& folder);
+
 // Makes `folder` and every missing parent (each new one 0700), then sets
 // `folder` itself to 0700. A sentence when it cannot be had.
 std::expected<void, std::string> make_private_folder(const std::filesystem::path& folder);

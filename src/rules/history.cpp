@@ -44,6 +44,7 @@ std::optional<std::string> check_past_days(int64_t days) {
 
 std::expected<std::vector<RuleSuggestion>, std::string> suggest_rules_from_history(Store& store,
                                                                                    int64_t today,
+                                                                                   int64_t offset,
                                                                                    int64_t days) {
     auto rules = load_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
@@ -68,7 +69,6 @@ std::expected<std::vector<RuleSuggestion>, std::string> suggest_rules_from_histo
     }
 
     // The stretches a suggestion may still catch, lower-cased once.
-    const int64_t offset = local_offset.load(std::memory_order_relaxed);
     std::vector<std::pair<PreparedStretch, const ActivitySample*>> open;
     for (const ActivitySample& s : *window) {
         if (!s.client_id && !s.confirmed && !s.is_private)

@@ -45,9 +45,11 @@ struct ApplyPastResult {
 inline constexpr size_t kMaxRuleSuggestions = 20;
 
 // At most 20 suggestions over the `days` local days ending with the one that
-// starts at `today`, most seconds first, then by pattern in byte order.
+// starts at `today`, most seconds first, then by pattern in byte order;
+// the stretches' days and times are read at `offset`.
 std::expected<std::vector<RuleSuggestion>, std::string> suggest_rules_from_history(Store& store,
                                                                                    int64_t today,
+                                                                                   int64_t offset,
                                                                                    int64_t days);
 
 // Handles one local day (its midnight), giving (or on a dry run counting) the

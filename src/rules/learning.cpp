@@ -19,7 +19,8 @@ Rule plain_rule(RuleKind kind, std::string pattern, int64_t client_id) {
 }
 
 std::expected<std::vector<RuleProposal>, std::string> propose_rules(
-    Store& store, int64_t day_start, const std::vector<Range>& ranges, int64_t client_id) {
+    Store& store, int64_t day_start, int64_t offset, const std::vector<Range>& ranges,
+    int64_t client_id) {
     std::vector<ActivitySample> given;
     for (const Range& range : ranges) {
         auto part = store.samples_between(range.from, range.to);
@@ -32,7 +33,6 @@ std::expected<std::vector<RuleProposal>, std::string> propose_rules(
     auto day = store.samples_between(day_start, saturating_add(day_start, kSecondsPerDay));
     if (!day) return std::unexpected(std::move(day.error()));
 
-    const int64_t offset = local_offset.load(std::memory_order_relaxed);
     std::vector<RuleProposal> out;
     for (PatternSuggestion& found : suggest_patterns(given)) {
         const bool known = std::ranges::any_of(*rules, [&](const Rule& r) {
@@ -63,9 +63,9 @@ std::expected<Rule, std::string> parse_accepted_rule(std::string_view kind,
 
 std::expected<void, std::string> assign_caught_blocks(Store& store, const Rule& rule,
                                                       const std::vector<ActivitySample>& day,
-                                                      const std::vector<BlockSpan>& blocks) {
+                                                      const std::vector<BlockSpan>& blocks,
+                                                      int64_t offset) {
     const PreparedRule prepared(rule);
-    const int64_t offset = local_offset.load(std::memory_order_relaxed);
     for (const BlockSpan& block : blocks) {
         if (block.has_client || block.confirmed) continue;
         const bool caught = std::ranges::any_of(day, [&](const ActivitySample& s) {

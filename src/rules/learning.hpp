@@ -36,9 +36,10 @@ Rule plain_rule(RuleKind kind, std::string pattern, int64_t client_id);
 // Proposals from the stretches of `ranges` (in order, overlaps counted
 // twice), without those the client already has a rule of that kind for
 // (any settings, ASCII case ignored); matching seconds are measured over the
-// day's stretches without a client.
+// day's stretches without a client, their days and times read at `offset`.
 std::expected<std::vector<RuleProposal>, std::string> propose_rules(
-    Store& store, int64_t day_start, const std::vector<Range>& ranges, int64_t client_id);
+    Store& store, int64_t day_start, int64_t offset, const std::vector<Range>& ranges,
+    int64_t client_id);
 
 // The kind (one of the four kind column texts, exactly) and the trimmed
 // pattern of an accepted proposal, or why it cannot be taken.
@@ -55,9 +56,11 @@ struct BlockSpan {
 
 // Gives `rule.client_id` every block without a client that is not confirmed
 // and holds a stretch without a client that `rule` catches: the whole block,
-// with no job. `day` is the day's stretches in start order.
+// with no job. `day` is the day's stretches in start order, their days and
+// times read at `offset`.
 std::expected<void, std::string> assign_caught_blocks(Store& store, const Rule& rule,
                                                       const std::vector<ActivitySample>& day,
-                                                      const std::vector<BlockSpan>& blocks);
+                                                      const std::vector<BlockSpan>& blocks,
+                                                      int64_t offset);
 
 }  // namespace tidemark

@@ -1,7 +1,6 @@
 #include "rules/matching.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 
 #include "base/settings_int.hpp"
@@ -56,8 +55,6 @@ void append_cond_words(std::string& out, RuleKind field, MatchOp op, std::string
     out += ' ';
     out += text;
 }
-
-int64_t current_offset() { return local_offset.load(std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -271,14 +268,14 @@ RuleSet::RuleSet(std::vector<Rule> rules) : rules_(std::move(rules)) {
     }
 }
 
-RuleMatch RuleSet::best(const MatchStretch& stretch) const {
-    return best(PreparedStretch(stretch));
+RuleMatch RuleSet::best(const MatchStretch& stretch, int64_t offset) const {
+    return best(PreparedStretch(stretch), offset);
 }
 
-RuleMatch RuleSet::best(const PreparedStretch& stretch) const {
+RuleMatch RuleSet::best(const PreparedStretch& stretch, int64_t offset) const {
     if (auto client = stretch.hint()) return RuleMatch::hint(*client);
     if (stretch.is_private()) return RuleMatch::none();
-    const LocalMoment when = local_moment(stretch.start(), current_offset());
+    const LocalMoment when = local_moment(stretch.start(), offset);
     static const std::vector<uint32_t> kNone;
     const auto keyed = by_program_.find(stretch.program());
     const std::vector<uint32_t>& program = keyed == by_program_.end() ? kNone : keyed->second;
@@ -308,20 +305,20 @@ RuleMatch RuleSet::best(const PreparedStretch& stretch) const {
     }
 }
 
-RuleMatch best_rule(const std::vector<Rule>& rules, const MatchStretch& stretch) {
-    return RuleSet(rules).best(stretch);
+RuleMatch best_rule(const std::vector<Rule>& rules, const MatchStretch& stretch, int64_t offset) {
+    return RuleSet(rules).best(stretch, offset);
 }
 
-std::optional<int64_t> rule_client_for(const std::vector<Rule>& rules,
-                                       const MatchStretch& stretch) {
-    RuleMatch match = best_rule(rules, stretch);
+std::optional<int64_t> rule_client_for(const std::vector<Rule>& rules, const MatchStretch& stretch,
+                                       int64_t offset) {
+    RuleMatch match = best_rule(rules, stretch, offset);
     if (match.kind == RuleMatch::Kind::None) return std::nullopt;
     return match.client_id;
 }
 
-bool rule_matches(const Rule& rule, const MatchStretch& stretch) {
+bool rule_matches(const Rule& rule, const MatchStretch& stretch, int64_t offset) {
     return PreparedRule(rule).matches(PreparedStretch(stretch),
-                                      local_moment(stretch.start, current_offset()));
+                                      local_moment(stretch.start, offset));
 }
 
 bool cond_holds(const Cond& cond, const MatchStretch& stretch) {

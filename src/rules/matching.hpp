@@ -12,8 +12,9 @@
 // a `PreparedStretch` lower-cases a stretch's fields once; the one-shot
 // functions below prepare on the fly and give the same answers.
 //
-// Everything here is a pure function of its arguments and of the shared
-// `local_offset` (base/time.hpp), which is read once per decision. Nothing
+// A rule's days and time window are read in local time: callers pass the
+// UTC offset (seconds east of UTC) the stretches are seen at, as they pass
+// `now`. Everything here is a pure function of its arguments. Nothing
 // touches the store or the engine lock; a `RuleSet` is immutable after
 // construction and may be shared between threads.
 #pragma once
@@ -215,8 +216,8 @@ class RuleSet {
 
     const std::vector<Rule>& rules() const { return rules_; }
 
-    RuleMatch best(const MatchStretch& stretch) const;
-    RuleMatch best(const PreparedStretch& stretch) const;
+    RuleMatch best(const MatchStretch& stretch, int64_t offset) const;
+    RuleMatch best(const PreparedStretch& stretch, int64_t offset) const;
 
   private:
     std::vector<Rule> rules_;
@@ -248,9 +249,10 @@ class RuleSet {
 };
 
 // The one-shot forms.
-RuleMatch best_rule(const std::vector<Rule>& rules, const MatchStretch& stretch);
-std::optional<int64_t> rule_client_for(const std::vector<Rule>& rules, const MatchStretch& stretch);
-bool rule_matches(const Rule& rule, const MatchStretch& stretch);
+RuleMatch best_rule(const std::vector<Rule>& rules, const MatchStretch& stretch, int64_t offset);
+std::optional<int64_t> rule_client_for(const std::vector<Rule>& rules, const MatchStretch& stretch,
+                                       int64_t offset);
+bool rule_matches(const Rule& rule, const MatchStretch& stretch, int64_t offset);
 bool cond_holds(const Cond& cond, const MatchStretch& stretch);
 RuleRank rule_rank(const Rule& rule);
 

@@ -21,7 +21,7 @@ std::string stretch_label(const ActivitySample& sample) {
 }
 
 std::expected<RulePreview, std::string> preview_rule(Store& store, const Rule& rule,
-                                                     int64_t day_start) {
+                                                     int64_t day_start, int64_t offset) {
     auto cleaned = validate_rule(store, rule);
     if (!cleaned) return std::unexpected(std::move(cleaned.error()));
     cleaned->spec.disabled = false;
@@ -31,7 +31,6 @@ std::expected<RulePreview, std::string> preview_rule(Store& store, const Rule& r
     if (!samples) return std::unexpected(std::move(samples.error()));
 
     const PreparedRule prepared(*cleaned);
-    const int64_t offset = local_offset.load(std::memory_order_relaxed);
     RulePreview preview;
     std::map<std::string, int64_t> by_label;
     for (const ActivitySample& s : *samples) {

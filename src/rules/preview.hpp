@@ -25,9 +25,9 @@ struct RulePreview {
 };
 
 // The rule is validated first (its message is the answer); `day_start` is a
-// local midnight.
+// local midnight, and the stretches' days and times are read at `offset`.
 std::expected<RulePreview, std::string> preview_rule(Store& store, const Rule& rule,
-                                                     int64_t day_start);
+                                                     int64_t day_start, int64_t offset);
 
 // A stretch's label for the user: "program: title", or the program alone when
 // the title is empty.

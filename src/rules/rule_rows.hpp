@@ -7,8 +7,10 @@
 // whose kind text is none of the four is left out of the list (and left in
 // the table); a `spec` text that does not read gives the default `Spec`.
 //
-// Each function returns its result or the database's error text. An
-// operation of several statements runs in one transaction.
+// The rows themselves are read and written through store/rule_rows.hpp,
+// which also gives a rule another client and deletes one. Each function
+// returns its result or the database's error text. An operation of several
+// statements runs in one transaction.
 //
 // Thread safety: none of its own. Callers hold the engine lock, which
 // serialises every use of the `Store`.
@@ -22,6 +24,7 @@
 
 #include "rules/matching.hpp"
 #include "rules/rule.hpp"
+#include "store/rule_rows.hpp"
 #include "store/store.hpp"
 
 namespace tidemark {
@@ -50,11 +53,5 @@ std::optional<Rule> find_rule_by_kind_and_pattern(const std::vector<Rule>& rules
 // that row's kind, pattern, client and spec, keeps its stored hits, and
 // returns the id (also when no row has it: callers check first).
 DbResult<int64_t> write_rule(Store& store, const Rule& rule);
-
-// Gives a rule another client. An id without a row changes nothing.
-DbResult<void> update_rule_client(Store& store, int64_t rule_id, int64_t client_id);
-
-// Deletes a rule. An id without a row changes nothing.
-DbResult<void> delete_rule_row(Store& store, int64_t rule_id);
 
 }  // namespace tidemark

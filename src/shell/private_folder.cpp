@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "shell/app_config.hpp"
@@ -28,19 +29,27 @@ bool make_private(const std::filesystem::path& folder) {
 }
 
 std::expected<std::filesystem::path, std::string> private_socket_folder(
-    const std::filesystem::path& data_folder) {
+    const std::filesystem::path& data_folder, const std::filesystem::path& short_base) {
     std::vector<std::filesystem::path> places;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && std::filesystem::path(runtime).is_absolute()) {
         places.push_back(std::filesystem::path(runtime) / kIdentifier);
     }
     places.push_back(data_folder / "run");
+    // One per user, whatever the data folder: the sockets' own names tell
+    // data folders apart.
+    places.push_back(short_base / (std::string(kIdentifier) + "-" + std::to_string(::geteuid())));
+    std::string why;
     for (const auto& place : places) {
-        if (place.string().size() + kSocketNameRoom > sizeof(sockaddr_un{}.sun_path)) continue;
+        if (place.string().size() + kSocketNameRoom > sizeof(sockaddr_un{}.sun_path)) {
+            why += (why.empty() ? "" : "; ") + place.string() +
+                   " is too long a path for a socket's address";
+            continue;
+        }
         if (make_private(place)) return place;
+        why += (why.empty() ? "" : "; ") + place.string() + " is not a folder of this user's own";
     }
-    return std::unexpected("The program found no private folder for its sockets: " +
-                           places.back().string() + " is not a folder of this user's own.");
+    return std::unexpected("The program found no private folder for its sockets: " + why + ".");
 }
 
 }  // namespace tidemark::shell

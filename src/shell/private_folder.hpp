@@ -1,10 +1,12 @@
 // The folder for the program's own sockets: one only this user can reach.
 //
 // Under $XDG_RUNTIME_DIR when the desktop gives one, else inside the data
-// folder. A folder someone else owns, a link in its place or a path too long
-// for a socket is passed over for the next place, so no other user's file
-// can stop the program from starting. The folder is made 0700 when it is
-// ours and looser. Safe from any thread.
+// folder; when neither fits in a socket's address (108 bytes, with room for
+// the socket's own name), a folder of this user's own in /tmp. A folder
+// someone else owns, a link in its place or a path too long for a socket is
+// passed over for the next place, so no other user's file can stop the
+// program from starting. The folder is made 0700 when it is ours and looser.
+// Safe from any thread.
 #pragma once
 
 #include <expected>
@@ -14,9 +16,10 @@
 namespace tidemark::shell {
 
 // The private folder for `data_folder`, created when missing; or the sentence
-// saying why no place would do.
+// saying why no place would do. `short_base` is where the last, short place
+// is made (tests point it elsewhere).
 std::expected<std::filesystem::path, std::string> private_socket_folder(
-    const std::filesystem::path& data_folder);
+    const std::filesystem::path& data_folder, const std::filesystem::path& short_base = "/tmp");
 
 // True when `folder` is a real folder (no link) owned by this user, made
 // 0700 if it was looser.

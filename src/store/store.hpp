@@ -142,6 +142,8 @@ class Store {
     // --- Send state ---------------------------------------------------
     DbResult<void> upsert_day_sync(int64_t day, std::string_view key, std::string_view hash);
     DbResult<std::optional<DaySync>> get_day_sync(int64_t day);
+    // The days in [from, to) that have a send state, newest first.
+    DbResult<std::vector<int64_t>> days_with_send_state(int64_t from, int64_t to);
     // The marks record the answer to `attempt` only while the day's stored
     // key and hash are still the attempt's: a late answer to an older
     // version of the day changes nothing.

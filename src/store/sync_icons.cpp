@@ -27,6 +27,12 @@ DbResult<std::optional<DaySync>> Store::get_day_sync(int64_t day) {
         day);
 }
 
+DbResult<std::vector<int64_t>> Store::days_with_send_state(int64_t from, int64_t to) {
+    return db_.select_rows(
+        "SELECT day FROM day_sync WHERE day>=?1 AND day<?2 ORDER BY day DESC",
+        [](const Statement& row) { return row.integer(0); }, from, to);
+}
+
 DbResult<void> Store::mark_day_sent(const DayAttempt& attempt, int64_t sent_at) {
     return db_.execute(
         "UPDATE day_sync SET sent_hash=?3, sent_at=?4, error=NULL, error_permanent=0 "

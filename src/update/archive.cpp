@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/errno_text.hpp"
+
 namespace tidemark::update {
 namespace fs = std::filesystem;
 namespace {
@@ -22,8 +24,6 @@ namespace {
 constexpr size_t kBlock = 512;
 // How much file content is held at once on its way to the disk.
 constexpr size_t kBuffer = 256 * 1024;
-
-std::string system_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 // The archive name as a path inside the folder, or nothing when it is
 // absolute or climbs out. "." alone names the folder itself.
@@ -153,7 +153,7 @@ class Unpacker {
             struct stat st {};
             if (err == EEXIST && ::lstat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
             return std::unexpected("could not make the folder " + at.string() + ": " +
-                                   system_text(err));
+                                   errno_text(err));
         }
         return {};
     }
@@ -168,7 +168,7 @@ class Unpacker {
         const int fd =
             ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
         if (fd < 0)
-            return std::unexpected("could not write " + at.string() + ": " + system_text(errno));
+            return std::unexpected("could not write " + at.string() + ": " + errno_text(errno));
         auto failed = [&](std::string reason) -> std::expected<void, std::string> {
             ::close(fd);
             return std::unexpected(std::move(reason));
@@ -185,13 +185,13 @@ class Unpacker {
                     ::write(fd, buffer_.data() + written, static_cast<size_t>(got) - written);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0)
-                    return failed("could not write " + at.string() + ": " + system_text(errno));
+                    return failed("could not write " + at.string() + ": " + errno_text(errno));
                 written += static_cast<size_t>(n);
             }
         }
         ::fchmod(fd, perms);  // the umask must not take the execute bits
         if (::close(fd) != 0) {
-            return std::unexpected("could not write " + at.string() + ": " + system_text(errno));
+            return std::unexpected("could not write " + at.string() + ": " + errno_text(errno));
         }
         written_.push_back(entry);
         return {};
@@ -218,7 +218,7 @@ class Unpacker {
             const fs::path at = root_ / entry;
             if (::symlink(target.c_str(), at.c_str()) != 0) {
                 return std::unexpected("could not make the link " + at.string() + ": " +
-                                       system_text(errno));
+                                       errno_text(errno));
             }
         }
         return {};

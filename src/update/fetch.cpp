@@ -1,88 +1,40 @@
 #include "update/fetch.hpp"
 
-#include <curl/curl.h>
-
-#include <array>
-#include <memory>
 #include <utility>
+
+#include "http/client.hpp"
 
 namespace tidemark::update {
 namespace {
 
 constexpr const char* kUserAgent = "tidemark-updater/1";
 
-bool curl_ready() {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
-}
-
-struct Body {
-    std::string data;
-    int64_t max_bytes = 0;
-    bool too_large = false;
-};
-
-size_t collect(char* ptr, size_t size, size_t n, void* user) {
-    auto* body = static_cast<Body*>(user);
-    const size_t bytes = size * n;
-    if (static_cast<int64_t>(body->data.size() + bytes) > body->max_bytes) {
-        body->too_large = true;
-        return 0;  // makes the transfer fail
-    }
-    body->data.append(ptr, bytes);
-    return bytes;
-}
-
 }  // namespace
 
 std::expected<FetchReply, std::string> https_get(const std::string& url, std::string_view accept,
                                                  const FetchLimits& limits,
                                                  const std::string& ca_file) {
-    if (!curl_ready()) return std::unexpected("the HTTP client could not start");
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
-    if (!easy) return std::unexpected("the HTTP client could not start");
-    CURL* h = easy.get();
-
-    std::array<char, CURL_ERROR_SIZE> error{};
-    Body body;
-    body.max_bytes = limits.max_bytes;
-    const std::string accept_header = "Accept: " + std::string(accept);
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-        curl_slist_append(nullptr, accept_header.c_str()), &curl_slist_free_all);
-
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.low_speed_bytes));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(limits.total_time.count()));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-
-    const CURLcode rc = curl_easy_perform(h);
-    if (body.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
-        return std::unexpected("the download is larger than the limit of " +
-                               std::to_string(limits.max_bytes) + " bytes");
+    HttpRequest request;
+    request.url = url;
+    request.headers.push_back("Accept: " + std::string(accept));
+    request.https_only = true;
+    request.ca_file = ca_file;
+    request.follow_redirects = true;
+    request.user_agent = kUserAgent;
+    request.limits.max_bytes = limits.max_bytes;
+    request.limits.total = limits.total_time;
+    request.limits.connect = limits.connect_timeout;
+    request.limits.low_speed_bytes = limits.low_speed_bytes;
+    request.limits.low_speed_time = limits.low_speed_time;
+    auto reply = http_request(request);
+    if (!reply) {
+        if (reply.error().too_large) {
+            return std::unexpected("the download is larger than the limit of " +
+                                   std::to_string(limits.max_bytes) + " bytes");
+        }
+        return std::unexpected(reply.error().text);
     }
-    if (rc != CURLE_OK) {
-        return std::unexpected(error[0] != '\0' ? std::string(error.data())
-                                                : std::string(curl_easy_strerror(rc)));
-    }
-    FetchReply reply;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
-    reply.body = std::move(body.data);
-    return reply;
+    return FetchReply{reply->status, std::move(reply->body)};
 }
 
 std::string status_line(long status) {

@@ -1,4 +1,5 @@
-// HTTPS GET for the update feed and the release download.
+// HTTPS GET for the update feed and the release download, over the
+// program's HTTP client.
 //
 // Only https addresses are fetched (redirects included); certificates and
 // host names are always verified, against the system's authorities or, when
@@ -31,6 +32,14 @@ struct FetchLimits {
     std::chrono::seconds total_time{7200};
     int64_t max_bytes = 512LL * 1024 * 1024;
 };
+
+// The feed's manifest is a few KiB of JSON read whole: a megabyte and half
+// a minute are plenty, and a larger or slower answer is no manifest.
+inline constexpr FetchLimits kManifestLimits{.connect_timeout = std::chrono::seconds(20),
+                                             .low_speed_bytes = 100,
+                                             .low_speed_time = std::chrono::seconds(20),
+                                             .total_time = std::chrono::seconds(30),
+                                             .max_bytes = 1024 * 1024};
 
 struct FetchReply {
     long status = 0;

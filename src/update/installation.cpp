@@ -12,13 +12,12 @@
 #include <utility>
 
 #include "base/encoding.hpp"
+#include "base/errno_text.hpp"
 #include "update/archive.hpp"
 
 namespace tidemark::update {
 namespace fs = std::filesystem;
 namespace {
-
-std::string system_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 bool holds_program(const fs::path& folder) {
     struct stat st {};
@@ -51,7 +50,7 @@ std::expected<fs::path, std::string> unpack_release(const Installation& installa
     std::string pattern = (installation.root / (std::string(version) + ".XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         return std::unexpected("could not make a folder in " + installation.root.string() + ": " +
-                               system_text(errno));
+                               errno_text(errno));
     }
     const fs::path folder = pattern;
     ::chmod(folder.c_str(), 0755);
@@ -76,13 +75,13 @@ std::expected<void, std::string> switch_current(const Installation& installation
     // Relative, so that the whole root can be moved.
     if (::symlink(release.filename().c_str(), staged.c_str()) != 0) {
         return std::unexpected("could not make the link " + staged.string() + ": " +
-                               system_text(errno));
+                               errno_text(errno));
     }
     const fs::path current = installation.root / kCurrentLink;
     if (::rename(staged.c_str(), current.c_str()) != 0) {
         const int err = errno;
         ::unlink(staged.c_str());
-        return std::unexpected("could not switch " + current.string() + ": " + system_text(err));
+        return std::unexpected("could not switch " + current.string() + ": " + errno_text(err));
     }
     return {};
 }
@@ -100,14 +99,14 @@ std::expected<LaunchAfterExit, std::string> LaunchAfterExit::prepare(
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        return std::unexpected("could not prepare the restart: " + system_text(errno));
+        return std::unexpected("could not prepare the restart: " + errno_text(errno));
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        return std::unexpected("could not prepare the restart: " + system_text(err));
+        return std::unexpected("could not prepare the restart: " + errno_text(err));
     }
     if (pid == 0) {
         ::close(fds[1]);

@@ -31,7 +31,8 @@ Updater::Updater(UpdaterConfig config, UpdaterHooks hooks)
     : config_(std::move(config)), hooks_(std::move(hooks)) {}
 
 std::optional<UpdateInfo> Updater::check() {
-    auto reply = https_get(config_.feed_url, "application/json", config_.limits, config_.ca_file);
+    auto reply =
+        https_get(config_.feed_url, "application/json", config_.check_limits, config_.ca_file);
     if (!reply || reply->status < 200 || reply->status > 299 || reply->status == 204) {
         return std::nullopt;
     }

@@ -36,7 +36,9 @@ struct UpdaterConfig {
     // The base64 form of the public key file that releases are signed for.
     std::string public_key;
     SemVer running;
+    // The release download's limits, and the check's (the manifest's).
     FetchLimits limits;
+    FetchLimits check_limits = kManifestLimits;
     // Authorities to trust for the feed and downloads instead of the
     // system's; empty: the system's.
     std::string ca_file;

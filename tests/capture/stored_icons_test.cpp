@@ -55,18 +55,20 @@ PictureFile png_file(const IconBitmap& icon) {
     return {PictureFile::Format::Png, png ? *png : PngBytes{}};
 }
 
-// A black-and-white PNG of `side` x `side` white pixels: one bit a pixel,
-// so a huge picture is a small file.
-PngBytes one_bit_png(uint32_t side) {
+// A black-and-white PNG of `width` x `height` white pixels: one bit a
+// pixel, so a huge picture is a small file, and one the program would never
+// write itself.
+PngBytes one_bit_png(uint32_t width, uint32_t height) {
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
                                                             &spng_ctx_free);
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};
-    ihdr.width = ihdr.height = side;
+    ihdr.width = width;
+    ihdr.height = height;
     ihdr.bit_depth = 1;
     ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
     spng_set_ihdr(ctx.get(), &ihdr);
-    std::vector<uint8_t> rows(size_t{(side + 7) / 8} * side, 0xFF);
+    std::vector<uint8_t> rows(size_t{(width + 7) / 8} * height, 0xFF);
     if (spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
                           SPNG_ENCODE_FINALIZE)) {
         return {};
@@ -110,6 +112,27 @@ TEST(StoredIcons, LargePicturesAreScaledDownAndSmallOnesKeptAsTheyAre) {
                           (std::vector<uint8_t>{0, 0, 255, 255}));
             }
         }
+    }
+}
+
+PngBytes one_bit_png(uint32_t side) { return one_bit_png(side, side); }
+
+TEST(StoredIcons, PicturesOfAtMost256PixelsASideAreKeptAsTheyAre) {
+    struct Case {
+        uint32_t width, height;
+        bool fits;
+    };
+    for (const Case& c : {Case{256, 256, true}, Case{256, 3, true}, Case{3, 256, true},
+                          Case{257, 3, false}, Case{3, 257, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const PngBytes png = one_bit_png(c.width, c.height);
+        ASSERT_FALSE(png.empty());
+        EXPECT_EQ(fits_stored_bounds(png), c.fits);
+        const std::optional<PngBytes> stored =
+            stored_icon_png(PictureFile{PictureFile::Format::Png, png}, nullptr);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored == png, c.fits) << "a picture that fits is stored byte for byte";
+        EXPECT_TRUE(fits_stored_bounds(*stored));
     }
 }
 

@@ -170,7 +170,7 @@ TEST(AppState, StartUpTidiesFragmentsInTheBackground) {
     ASSERT_NE((*state)->repairs, nullptr);
     (*state)->repairs->wait();
     EXPECT_EQ((*state)->engine->tidy_fragments_done().value(), "1");
-    auto view = (*state)->engine->day_view(t - t % 86400);
+    auto view = (*state)->engine->day_view(t - t % 86400, 0);
     ASSERT_TRUE(view) << view.error();
     ASSERT_EQ(view->blocks.size(), 1u);
     EXPECT_TRUE(view->blocks[0].client_id.has_value());

@@ -93,3 +93,23 @@ TEST(DayCommands, ObservedSamplesGoThroughTheClientHints) {
         std::string::npos)
         << lines[7];
 }
+
+// The day's rules are read at the offset of the command clock: a rule for
+// 23:00 to midnight catches 22:13 UTC only where that is 23:13 local time.
+TEST(DayCommands, RulesReadTheDayAtTheClocksOffset) {
+    for (const auto& [offset, day_start, caught] :
+         {std::tuple{"3600", "1699916400", true}, std::tuple{"0", "1699920000", false}}) {
+        test::Harness h;
+        auto lines =
+            h.run(std::string("@now 1700000000\n@offset ") + offset +
+                  "\naccept_consent\t{}\n"
+                  "save_rule\t{\"rule\":{\"kind\":\"program\",\"pattern\":\"Editor\","
+                  "\"clientId\":1,\"fromMin\":1380,\"toMin\":1440}}\n" +
+                  observe("Editor", "Plan") + "@now 1700000005\n" + observe("Editor", "Plan") +
+                  "now_on\t{}\nday_view\t{\"dayStart\":" + day_start + "}\n");
+        ASSERT_EQ(lines.size(), 9u) << offset;
+        EXPECT_EQ(lines[7].find("\"state\":\"away\"") == std::string::npos, caught) << lines[7];
+        EXPECT_EQ(lines[8].find("\"suggestedClientId\":1,") != std::string::npos, caught)
+            << lines[8];
+    }
+}

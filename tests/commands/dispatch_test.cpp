@@ -7,19 +7,17 @@
 
 using namespace tidemark;
 
-TEST(CommandClock, TodayReadsAfreshAndStoresTheOffset) {
+TEST(CommandClock, TodayReadsTheTimeAndTheOffsetAfresh) {
     int64_t t = -5;
     CommandClock clock{[&] { return t; }, [](int64_t) { return -3600; }};
     Today today = take_today(clock);
     EXPECT_EQ(today.now, 0);  // before 1970 reads as 0
     EXPECT_EQ(today.offset, -3600);
     EXPECT_EQ(today.day_start, -82800);
-    EXPECT_EQ(local_offset.load(), -3600);
 
     t = 1700000000;
     clock.utc_offset = [](int64_t at) { return at >= 1700000000 ? 7200 : 0; };
     EXPECT_EQ(take_today(clock).day_start, local_day_start(1700000000, 7200));
-    EXPECT_EQ(local_offset.load(), 7200);
 }
 
 TEST(CommandDispatch, UnknownNames) {

@@ -59,7 +59,7 @@ TEST(BackgroundLoops, TickAndLiveStepsStartAtOnceAndEndInTheirSleep) {
     NoNotifier notifier;
     OnlineSteps online{
         .resend_waiting_days = [resends](int64_t, int64_t) { ++*resends; },
-        .publish_live = [published](int64_t) { ++*published; },
+        .publish_live = [published](int64_t, int64_t) { ++*published; },
     };
     {
         BackgroundLoops loops(engine, {}, tray, notifier, online);

@@ -94,7 +94,7 @@ TEST(Blocks, GroupingSplitsWhereTheRulesSay) {
     const RuleSet rules = mail_and_chat();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Block> blocks = group_blocks(c.samples, rules);
+        const std::vector<Block> blocks = group_blocks(c.samples, rules, kUtc);
         EXPECT_EQ(block_firsts(c.samples, blocks), c.firsts);
         int64_t noted = 0;
         for (const Block& b : blocks) noted += b.noted_secs;
@@ -104,7 +104,7 @@ TEST(Blocks, GroupingSplitsWhereTheRulesSay) {
         // The tidy's lighter grouping cuts the same blocks.
         std::vector<Block> edges;
         for (const Block& b : blocks) edges.push_back(edges_of(b));
-        EXPECT_EQ(group_block_edges(c.samples, rules), edges);
+        EXPECT_EQ(group_block_edges(c.samples, rules, kUtc), edges);
     }
 }
 
@@ -116,7 +116,7 @@ TEST(Blocks, BlockCarriesItsFirstStretchAndLastEndInStartOrder) {
         at(60).secs(60).client(5).job("j").confirmed().note(std::nullopt).kind("Review"),
         at(120).secs(30).client(5).job("j").confirmed().note("call back").title("t").hidden(),
     };
-    const std::vector<Block> blocks = group_blocks(samples, mail_and_chat());
+    const std::vector<Block> blocks = group_blocks(samples, mail_and_chat(), kUtc);
     ASSERT_EQ(blocks.size(), 1u);
     const Block& b = blocks[0];
     EXPECT_EQ(b.start, kMonday);
@@ -136,7 +136,7 @@ TEST(Blocks, BlockCarriesItsFirstStretchAndLastEndInStartOrder) {
 TEST(Blocks, AllPrivateBlockShowsNothingButItsSeconds) {
     const std::vector<ActivitySample> samples = {at(0).hidden().title("secret"),
                                                  at(60).hidden().hint(7)};
-    const Block b = build_block(samples, mail_and_chat());
+    const Block b = build_block(samples, mail_and_chat(), kUtc);
     EXPECT_EQ(b.noted_secs, 120);
     EXPECT_EQ(b.private_secs, 120);
     EXPECT_TRUE(b.programs.empty());
@@ -191,7 +191,7 @@ TEST(Blocks, SuggestionTieBreaks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Block b = build_block(c.group, rules);
+        const Block b = build_block(c.group, rules, kUtc);
         EXPECT_EQ(b.suggested_client_id, c.client);
         EXPECT_EQ(b.suggested_rule_id, c.rule);
         EXPECT_EQ(b.suggested_because, c.because);
@@ -200,7 +200,7 @@ TEST(Blocks, SuggestionTieBreaks) {
 
 TEST(Blocks, HintsSuggestWithoutRulesButTheRecycleBinNeverSuggests) {
     const std::vector<ActivitySample> live = {at(0).hint(7)};
-    const std::vector<Block> blocks = group_blocks(live, RuleSet());
+    const std::vector<Block> blocks = group_blocks(live, RuleSet(), kUtc);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].suggested_client_id, 7);
 
@@ -261,7 +261,7 @@ TEST(Blocks, TopSecondsKeepsTheLargestByNameOnTies) {
         group.push_back(at(t).secs(secs).program(name).title("T" + name));
         t += secs;
     }
-    const Block b = build_block(group, RuleSet());
+    const Block b = build_block(group, RuleSet(), kUtc);
     EXPECT_THAT(b.programs, ElementsAre("P1", "P2", "P3", "P4", "P5"));
     EXPECT_THAT(b.titles, ElementsAre("TP1", "TP2", "TP3"));
 }

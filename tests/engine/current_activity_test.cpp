@@ -21,7 +21,7 @@ class NowOnTest : public EngineTest {
     void open(std::string program, std::optional<int64_t> hint = std::nullopt) {
         ASSERT_TRUE(engine().observe({std::move(program), "Report", std::nullopt, kT0, 0}, hint));
     }
-    Kind kind_at(int64_t now) { return engine().now_on(now).value().kind; }
+    Kind kind_at(int64_t now) { return engine().now_on(now, kUtc).value().kind; }
 };
 
 }  // namespace
@@ -43,7 +43,7 @@ TEST_F(NowOnTest, PausedWhateverIsOpen) {
     set("paused_until", std::to_string(kT0 + 600));
     EXPECT_EQ(kind_at(kT0 + 5), Kind::Paused);
     set("paused_until", std::to_string(kT0 + 5));  // the pause ends at that second
-    EXPECT_EQ(engine().now_on(kT0 + 5).value(), (CurrentActivity{Kind::OnClient, 7}));
+    EXPECT_EQ(engine().now_on(kT0 + 5, kUtc).value(), (CurrentActivity{Kind::OnClient, 7}));
 }
 
 TEST_F(NowOnTest, TheOpenStretchCountsWhileSeenWithinTheGap) {
@@ -51,12 +51,12 @@ TEST_F(NowOnTest, TheOpenStretchCountsWhileSeenWithinTheGap) {
     EXPECT_EQ(kind_at(kT0), Kind::Away);  // nothing open
     open("Word", 7);
     // A client hint needs no rule.
-    EXPECT_EQ(engine().now_on(kT0 + 20).value(), (CurrentActivity{Kind::OnClient, 7}));
+    EXPECT_EQ(engine().now_on(kT0 + 20, kUtc).value(), (CurrentActivity{Kind::OnClient, 7}));
     // Seen 21 s ago: away, and the rules are not read (an unreadable rule
     // table shows it).
     ok(side().db().exec("ALTER TABLE rule RENAME TO rule_gone"));
     EXPECT_EQ(kind_at(kT0 + 21), Kind::Away);
-    EXPECT_FALSE(engine().now_on(kT0 + 20).has_value());
+    EXPECT_FALSE(engine().now_on(kT0 + 20, kUtc).has_value());
 }
 
 TEST_F(NowOnTest, TheBestRuleNamesTheClientButNotForPrivateWork) {
@@ -65,7 +65,7 @@ TEST_F(NowOnTest, TheBestRuleNamesTheClientButNotForPrivateWork) {
     ok(write_rule(side(), program_rule(0, "Word", 3)));
     ok(write_rule(side(), program_rule(0, "Vault", 4)));
     open("Word");
-    EXPECT_EQ(engine().now_on(kT0 + 5).value(), (CurrentActivity{Kind::OnClient, 3}));
+    EXPECT_EQ(engine().now_on(kT0 + 5, kUtc).value(), (CurrentActivity{Kind::OnClient, 3}));
     ASSERT_TRUE(engine().observe({"Notes", "x", std::nullopt, kT0 + 10, 0}, {}));
     EXPECT_EQ(kind_at(kT0 + 10), Kind::Away);  // no rule for it
     ASSERT_TRUE(engine().observe({"Vault", "x", std::nullopt, kT0 + 15, 0}, {}));

@@ -97,8 +97,8 @@ TEST_F(EditingTest, AddTimeChecksInOrderAndWritesNothingWhenRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto before = all_rows();
-        auto added = engine().add_time(c.day, c.from, c.to, acme, std::nullopt, c.note, c.kind,
-                                       c.now, kAddedByHandProgram, "");
+        auto added = engine().add_time(c.day, kUtc, c.from, c.to, acme, std::nullopt, c.note,
+                                       c.kind, c.now, kAddedByHandProgram, "");
         if (c.refusal) {
             ASSERT_FALSE(added);
             EXPECT_EQ(added.error(), *c.refusal);
@@ -121,8 +121,8 @@ TEST_F(EditingTest, AddingAnHourKeepsAssignedTimeAndFillsTheRest) {
         at(ten + 1200).secs(600).program("Word"),          // 10:20-10:30, taken over
         at(ten + 3000).secs(1200).program("Mail"),         // 10:50-11:10, crosses the end
     });
-    auto added = engine().add_time(kDay, kDay + ten, kDay + ten + kH, acme, "job-7", " planning ",
-                                   "", kLater, kAddedByHandProgram, "");
+    auto added = engine().add_time(kDay, kUtc, kDay + ten, kDay + ten + kH, acme, "job-7",
+                                   " planning ", "", kLater, kAddedByHandProgram, "");
     ASSERT_TRUE(added) << added.error();
     EXPECT_EQ(added->kept_secs, 1200);
     EXPECT_EQ(added->added_secs, 2400);
@@ -152,7 +152,7 @@ TEST_F(EditingTest, AddingAnHourKeepsAssignedTimeAndFillsTheRest) {
 
 TEST_F(EditingTest, AddingAMeetingFillsWithItsTitle) {
     const int64_t acme = client("Acme");
-    ASSERT_TRUE(engine().add_time(kDay, kDay + kH, kDay + 2 * kH, acme, std::nullopt, "", "",
+    ASSERT_TRUE(engine().add_time(kDay, kUtc, kDay + kH, kDay + 2 * kH, acme, std::nullopt, "", "",
                                   kLater, kCalendarProgram, "  Weekly planning "));
     const auto rows = ok(side().samples_between(kDay, kDay + 86400));
     ASSERT_EQ(rows.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(EditingTest, AddingAMeetingFillsWithItsTitle) {
 }
 
 TEST_F(EditingTest, AddingTimeForAnUnknownClientWritesNothing) {
-    auto added = engine().add_time(kDay, kDay, kDay + kH, 999, std::nullopt, "", "", kLater,
+    auto added = engine().add_time(kDay, kUtc, kDay, kDay + kH, 999, std::nullopt, "", "", kLater,
                                    kAddedByHandProgram, "");
     ASSERT_FALSE(added);
     EXPECT_EQ(added.error(), "Choose who this time was for");
@@ -182,7 +182,7 @@ TEST_F(EditingTest, AssignChecksEveryRangeFirst) {
           Case{"empty", {kDay + kH, kDay + kH}}, Case{"reversed", {kDay + kH + 600, kDay + kH}}}) {
         SCOPED_TRACE(c.what);
         ok(side().assign_range(kDay, kDay + 86400, std::nullopt, std::nullopt));
-        auto view = engine().assign(kDay, {{kDay, kDay + 600}, c.second}, acme, "j");
+        auto view = engine().assign(kDay, kUtc, {{kDay, kDay + 600}, c.second}, acme, "j");
         ASSERT_FALSE(view);
         EXPECT_EQ(view.error(), "That time is not in this day");
         EXPECT_THAT(all_rows(), ElementsAre(Row{0, 600, {}, false}, Row{kH, kH + 600, {}, false}));
@@ -193,12 +193,12 @@ TEST_F(EditingTest, AssigningOrClearingUnconfirms) {
     const int64_t acme = client("Acme"), other = client("Other Ltd");
     put({at(0).secs(600).client(acme).confirmed(), at(kH).secs(1200).client(acme).confirmed()});
 
-    auto view = engine().assign(kDay, {{kDay + 300, kDay + 600}}, other, std::nullopt);
+    auto view = engine().assign(kDay, kUtc, {{kDay + 300, kDay + 600}}, other, std::nullopt);
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->confirmed_secs, 1500);  // the first row's 300 s before the cut stay confirmed
     EXPECT_EQ(view->totals, (std::vector<ClientTotal>{{acme, 1500}, {other, 300}}));
 
-    view = engine().clear_assignment(kDay, kDay + kH, kDay + kH + 600);
+    view = engine().clear_assignment(kDay, kUtc, kDay + kH, kDay + kH + 600);
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->confirmed_secs, 900);
     EXPECT_EQ(view->unassigned_secs, 600);
@@ -221,7 +221,7 @@ TEST_F(EditingTest, DeletingChecksEveryRangeFirst) {
                "That time was confirmed. Take it off its client first, then delete it."},
           Case{"outside the day", {kDay - 60, kDay}, "That time is not in this day"}}) {
         SCOPED_TRACE(c.what);
-        auto view = engine().delete_ranges(kDay, {{kDay, kDay + 600}, c.second}, kLater);
+        auto view = engine().delete_ranges(kDay, kUtc, {{kDay, kDay + 600}, c.second}, kLater);
         ASSERT_FALSE(view);
         EXPECT_EQ(view.error(), c.refusal);
         EXPECT_EQ(binned(), 0u);
@@ -243,9 +243,9 @@ TEST_F(EditingTest, AWriteFailingPartWayLeavesEveryRangeAsItWas) {
         std::function<EngineResult<DayView>()> edit;
     };
     for (const Case& c : {
-             Case{"assign", [&] { return engine().assign(kDay, both, acme, std::nullopt); }},
-             Case{"delete", [&] { return engine().delete_ranges(kDay, both, kLater); }},
-             Case{"accept", [&] { return engine().accept_suggestions(kDay, std::nullopt); }},
+             Case{"assign", [&] { return engine().assign(kDay, kUtc, both, acme, std::nullopt); }},
+             Case{"delete", [&] { return engine().delete_ranges(kDay, kUtc, both, kLater); }},
+             Case{"accept", [&] { return engine().accept_suggestions(kDay, kUtc, std::nullopt); }},
          }) {
         SCOPED_TRACE(c.what);
         auto view = c.edit();
@@ -257,21 +257,21 @@ TEST_F(EditingTest, AWriteFailingPartWayLeavesEveryRangeAsItWas) {
 
 TEST_F(EditingTest, DeletedRangesComeBackWhenRestored) {
     put({at(0).secs(600), at(kH).secs(600), at(2 * kH).secs(600)});
-    auto view = engine().delete_ranges(kDay, {{kDay + 300, kDay + 600}}, kLater);
+    auto view = engine().delete_ranges(kDay, kUtc, {{kDay + 300, kDay + 600}}, kLater);
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->noted_secs, 1500);
-    ASSERT_TRUE(engine().delete_ranges(kDay, {{kDay + kH, kDay + 2 * kH}}, kLater + 60));
+    ASSERT_TRUE(engine().delete_ranges(kDay, kUtc, {{kDay + kH, kDay + 2 * kH}}, kLater + 60));
     EXPECT_THAT(ok(side().deleted_samples()),
                 ::testing::Each(::testing::Field(&DeletedSample::is_private, false)));
     EXPECT_EQ(binned(), 2u);
 
     // Deleted on two occasions, restored together.
-    view = engine().restore_sessions(kDay, kDay, kDay + 2 * kH);
+    view = engine().restore_sessions(kDay, kUtc, kDay, kDay + 2 * kH);
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->noted_secs, 1800);
     EXPECT_EQ(binned(), 0u);
 
-    ASSERT_TRUE(engine().delete_ranges(kDay, {{kDay, kDay + 86400}}, kLater));
+    ASSERT_TRUE(engine().delete_ranges(kDay, kUtc, {{kDay, kDay + 86400}}, kLater));
     EXPECT_EQ(ok(engine().empty_recycle_bin()), 4);
     EXPECT_THAT(all_rows(), IsEmpty());
 }
@@ -279,25 +279,25 @@ TEST_F(EditingTest, DeletedRangesComeBackWhenRestored) {
 TEST_F(EditingTest, ConfirmingTakesOnlyAssignedTime) {
     const int64_t acme = client("Acme");
     put({at(0).secs(600)});
-    auto view = engine().confirm_day(kDay);
+    auto view = engine().confirm_day(kDay, kUtc);
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->confirmed_secs, 0);
     EXPECT_EQ(view->noted_secs, 600);
 
     put({at(kH).secs(300).client(acme), at(86400).secs(60).client(acme)});
-    view = engine().confirm_day(kDay);
+    view = engine().confirm_day(kDay, kUtc);
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->confirmed_secs, 300);
-    EXPECT_EQ(ok(engine().confirm_day(kDay + 86400)).confirmed_secs, 60);
+    EXPECT_EQ(ok(engine().confirm_day(kDay + 86400, kUtc)).confirmed_secs, 60);
 }
 
 TEST_F(EditingTest, BlockNoteChecksItsTextsThenWritesBoth) {
     put({at(0).secs(600).note("old").kind("calls"), at(600).secs(600)});
-    auto view = engine().set_block_note(kDay, kDay, kDay + 1200, "x", repeat("y", 61));
+    auto view = engine().set_block_note(kDay, kUtc, kDay, kDay + 1200, "x", repeat("y", 61));
     ASSERT_FALSE(view);
     EXPECT_EQ(view.error(), "Keep the kind of work under 60 characters.");
 
-    view = engine().set_block_note(kDay, kDay, kDay + 1200, "  new note ", "   ");
+    view = engine().set_block_note(kDay, kUtc, kDay, kDay + 1200, "  new note ", "   ");
     ASSERT_TRUE(view) << view.error();
     ASSERT_EQ(view->blocks.size(), 1u);
     EXPECT_EQ(view->blocks[0].note, "new note");
@@ -344,7 +344,7 @@ class AcceptTest : public EditingTest {
 };
 
 TEST_F(AcceptTest, GivesEachBlockItsSuggestionWithTheRulesJobAndTexts) {
-    auto view = engine().accept_suggestions(kDay, std::nullopt);
+    auto view = engine().accept_suggestions(kDay, kUtc, std::nullopt);
     ASSERT_TRUE(view) << view.error();
     EXPECT_THAT(tiles(*view), ElementsAre(Tile{acme, "job-1", "from the rule", "email"},
                                           Tile{other, std::nullopt, "typed", std::nullopt},
@@ -356,7 +356,7 @@ TEST_F(AcceptTest, GivesEachBlockItsSuggestionWithTheRulesJobAndTexts) {
 }
 
 TEST_F(AcceptTest, TakesOnlyTheGivenClientsBlocks) {
-    auto view = engine().accept_suggestions(kDay, other);
+    auto view = engine().accept_suggestions(kDay, kUtc, other);
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->unassigned_secs, 700);
     EXPECT_EQ(view->blocks[0].suggested_rule_id, mail_rule);
@@ -369,13 +369,13 @@ TEST_F(AcceptTest, ADryRunCountsWhatARealRunTakes) {
     };
     for (const Case& c : {Case{std::nullopt, 600 + 900 + 300}, Case{acme, 600}}) {
         const auto before = ok(side().samples_between(INT64_MIN, INT64_MAX));
-        EXPECT_EQ(ok(accept_day_suggestions(side(), kDay, c.client, true)), c.secs);
+        EXPECT_EQ(ok(accept_day_suggestions(side(), kDay, kUtc, c.client, true)), c.secs);
         EXPECT_EQ(ok(side().samples_between(INT64_MIN, INT64_MAX)).size(), before.size());
-        EXPECT_EQ(ok(compute_day_view(side(), kDay)).assigned_secs, 300);
+        EXPECT_EQ(ok(compute_day_view(side(), kDay, kUtc)).assigned_secs, 300);
     }
-    EXPECT_EQ(ok(accept_day_suggestions(side(), kDay, acme, false)), 600);
-    EXPECT_EQ(ok(accept_day_suggestions(side(), kDay, std::nullopt, false)), 1200);
-    EXPECT_EQ(ok(accept_day_suggestions(side(), kDay, std::nullopt, true)), 0);
+    EXPECT_EQ(ok(accept_day_suggestions(side(), kDay, kUtc, acme, false)), 600);
+    EXPECT_EQ(ok(accept_day_suggestions(side(), kDay, kUtc, std::nullopt, false)), 1200);
+    EXPECT_EQ(ok(accept_day_suggestions(side(), kDay, kUtc, std::nullopt, true)), 0);
 }
 
 TEST_F(EditingTest, AcceptingCutsRowsThatCrossABlockEdge) {
@@ -384,7 +384,7 @@ TEST_F(EditingTest, AcceptingCutsRowsThatCrossABlockEdge) {
     put({at(0).secs(1000).program("Word").client(acme), at(500).secs(100).program("Mail")});
     put_row(side(), at(400).secs(300).program("Mail"), kLater);  // in the bin, crosses 600
 
-    auto view = engine().accept_suggestions(kDay, std::nullopt);
+    auto view = engine().accept_suggestions(kDay, kUtc, std::nullopt);
     ASSERT_TRUE(view) << view.error();
     // As assigning [500, 600) would: the rows are cut at both edges and every
     // live row that starts inside takes the client.
@@ -451,20 +451,22 @@ TEST_F(EditingTest, ADayWithoutAnEndIsRefusedBeforeAnyChange) {
     const std::vector<std::pair<const char*, std::function<std::optional<std::string>()>>> ops{
         {"assign",
          [&] {
-             return error_of(engine().assign(day, {{day, day + 60}}, acme, {}));
+             return error_of(engine().assign(day, kUtc, {{day, day + 60}}, acme, {}));
          }},
-        {"clear", [&] { return error_of(engine().clear_assignment(day, kDay, kDay + 600)); }},
+        {"clear", [&] { return error_of(engine().clear_assignment(day, kUtc, kDay, kDay + 600)); }},
         {"delete",
          [&] {
-             return error_of(engine().delete_ranges(day, {{day, day + 60}}, kLater));
+             return error_of(engine().delete_ranges(day, kUtc, {{day, day + 60}}, kLater));
          }},
-        {"restore", [&] { return error_of(engine().restore_sessions(day, kDay, kDay + kH)); }},
-        {"confirm", [&] { return error_of(engine().confirm_day(day)); }},
-        {"note", [&] { return error_of(engine().set_block_note(day, kDay, kDay + kH, "n", "")); }},
+        {"restore",
+         [&] { return error_of(engine().restore_sessions(day, kUtc, kDay, kDay + kH)); }},
+        {"confirm", [&] { return error_of(engine().confirm_day(day, kUtc)); }},
+        {"note",
+         [&] { return error_of(engine().set_block_note(day, kUtc, kDay, kDay + kH, "n", "")); }},
         {"delete day", [&] { return error_of(engine().delete_day(day, kLater)); }},
-        {"accept", [&] { return error_of(engine().accept_suggestions(day, std::nullopt)); }},
+        {"accept", [&] { return error_of(engine().accept_suggestions(day, kUtc, std::nullopt)); }},
         {"accept over the store",
-         [&] { return error_of(accept_day_suggestions(side(), day, std::nullopt, false)); }},
+         [&] { return error_of(accept_day_suggestions(side(), day, kUtc, std::nullopt, false)); }},
     };
     const auto before = all_rows();
     for (const auto& [what, op] : ops) {
@@ -472,7 +474,7 @@ TEST_F(EditingTest, ADayWithoutAnEndIsRefusedBeforeAnyChange) {
         EXPECT_EQ(op(), "That day is out of range.");
         EXPECT_EQ(all_rows(), before);
     }
-    auto view = engine().confirm_day(last);
+    auto view = engine().confirm_day(last, kUtc);
     ASSERT_TRUE(view) << view.error();
     EXPECT_EQ(view->day_start, last);
 }

@@ -130,14 +130,14 @@ TEST_F(EngineTicksTest, SamplesBecomeStretchesAndTheNoticesComeOnceEach) {
 
 TEST_F(EngineTicksTest, RepairsRunOnceEachBehindTheirFlags) {
     ok(side().put_program_name("editor", "Editor"));
-    run_one_time_repairs(engine());
+    run_one_time_repairs(engine(), [] { return kUtc; });
     EXPECT_TRUE(ok(side().list_program_names()).empty());
     EXPECT_EQ(ok(side().get_setting("look_rules")), "2");
     EXPECT_EQ(ok(side().get_setting("tidy_fragments")), "1");
 
     // A second start changes nothing.
     ok(side().put_program_name("editor", "Editor"));
-    run_one_time_repairs(engine());
+    run_one_time_repairs(engine(), [] { return kUtc; });
     EXPECT_EQ(ok(side().list_program_names()).size(), 1u);
 }
 

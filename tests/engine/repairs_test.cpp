@@ -164,7 +164,7 @@ TEST_F(RepairsTest, TidyAssignsFragmentsOverTheWholeHistoryAndCutsCrossingRows) 
     ok(store().insert_sample({"old", "", std::nullopt, t2 + 240, t2 + 600, false}));
     exec("UPDATE activity_sample SET deleted_at=1 WHERE program='old'");
 
-    EXPECT_EQ(ok(tidy_fragments(store())), 2);
+    EXPECT_EQ(ok(tidy_fragments(store(), kUtc)), 2);
 
     std::vector<std::string> rows;
     for (const auto& s : ok(store().samples_between(0, INT64_MAX))) {
@@ -207,7 +207,7 @@ TEST_F(RepairsTest, TidyStepsWidenToQuietCutsAndResumeWhereTheyStopped) {
     ok(store().assign_range(later, later + 600, client, std::nullopt));
 
     exec("PRAGMA wal_autocheckpoint=123");
-    const TidyStep first = ok(tidy_fragments_step(store()));
+    const TidyStep first = ok(tidy_fragments_step(store(), kUtc));
     EXPECT_EQ(first.assigned, 1);
     EXPECT_FALSE(first.done);
     // A step writes with checkpoints further apart, then leaves the
@@ -220,11 +220,11 @@ TEST_F(RepairsTest, TidyStepsWidenToQuietCutsAndResumeWhereTheyStopped) {
     // As if the program had been quit here: the fragment already given a
     // client is not looked at again, the later one is.
     ok(store().assign_range(midnight + 30, midnight + 60, std::nullopt, std::nullopt));
-    EXPECT_EQ(ok(tidy_fragments(store())), 1);
+    EXPECT_EQ(ok(tidy_fragments(store(), kUtc)), 1);
     std::vector<std::string> on_client;
     for (const auto& s : ok(store().samples_between(0, INT64_MAX))) {
         if (s.client_id) on_client.push_back(s.program + "@" + std::to_string(s.start - midnight));
     }
     EXPECT_EQ(on_client, (std::vector<std::string>{"mail@-3600", "mail@900000", "chat@900620"}));
-    EXPECT_TRUE(ok(tidy_fragments_step(store())).done);
+    EXPECT_TRUE(ok(tidy_fragments_step(store(), kUtc)).done);
 }

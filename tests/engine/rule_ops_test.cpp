@@ -7,6 +7,7 @@ namespace tidemark {
 namespace {
 
 using testing::kDay0;
+using testing::kUtc;
 using testing::ok;
 
 class RuleOps : public testing::EngineTest {
@@ -33,12 +34,13 @@ TEST_F(RuleOps, AcceptingAProposalLearnsAPlainRuleAndGivesTheCaughtBlocksWhole) 
     stretch(50000, 50300, "code", "budget");
     ok(side().assign_range(kDay0 + 50000, kDay0 + 50300, globex, std::nullopt));
 
-    EXPECT_EQ(engine().accept_rule(kDay0, "titleKeyword", "budget", acme).error(),
+    EXPECT_EQ(engine().accept_rule(kDay0, kUtc, "titleKeyword", "budget", acme).error(),
               "That kind of rule is not known");
-    EXPECT_EQ(engine().accept_rule(kDay0, "title", "   ", acme).error(), "A rule needs some text");
+    EXPECT_EQ(engine().accept_rule(kDay0, kUtc, "title", "   ", acme).error(),
+              "A rule needs some text");
     EXPECT_TRUE(ok(engine().list_rules()).empty());
 
-    const DayView day = ok(engine().accept_rule(kDay0, "title", " budget ", acme));
+    const DayView day = ok(engine().accept_rule(kDay0, kUtc, "title", " budget ", acme));
     EXPECT_EQ(day.day_start, kDay0);
     EXPECT_EQ(client_at(36000), acme);
     EXPECT_EQ(client_at(36300), acme);
@@ -66,7 +68,7 @@ TEST_F(RuleOps, RuleListOperationsGoThroughTheEngine) {
     EXPECT_EQ(engine().set_rule_client(saved[0].id, 4242).error(),
               "That client is not on the list.");
     EXPECT_TRUE(ok(engine().enable_rule(saved[0].id, false))[0].spec.disabled);
-    EXPECT_EQ(ok(engine().preview_rule(r, kDay0)).week_secs, 0);
+    EXPECT_EQ(ok(engine().preview_rule(r, kDay0, kUtc)).week_secs, 0);
     EXPECT_EQ(ok(engine().import_rules(ok(engine().export_rules()))).added, 0);
     ok(engine().delete_rule(saved[0].id));
     EXPECT_TRUE(ok(engine().list_rules()).empty());
@@ -84,21 +86,21 @@ TEST_F(RuleOps, ApplyingRulesToPastDaysCountsDryAndGivesNewestFirst) {
     stretch(36000 - 14 * 86400, 36100 - 14 * 86400, "code", "budget");  // outside 14 days
 
     for (int64_t days : {0, 15}) {
-        EXPECT_EQ(engine().apply_rules_to_past(kDay0, days, false).error(),
+        EXPECT_EQ(engine().apply_rules_to_past(kDay0, kUtc, days, false).error(),
                   "Pick between 1 and 14 days.");
     }
-    ApplyPastResult dry = ok(engine().apply_rules_to_past(kDay0, 14, true));
+    ApplyPastResult dry = ok(engine().apply_rules_to_past(kDay0, kUtc, 14, true));
     EXPECT_EQ(std::tie(dry.secs, dry.days, dry.done),
               std::make_tuple(int64_t{500}, int64_t{2}, false));
     EXPECT_EQ(client_at(36000), std::nullopt);
 
-    ApplyPastResult today = ok(engine().apply_rules_to_past(kDay0, 1, false));
+    ApplyPastResult today = ok(engine().apply_rules_to_past(kDay0, kUtc, 1, false));
     EXPECT_EQ(std::tie(today.secs, today.days, today.done),
               std::make_tuple(int64_t{300}, int64_t{1}, true));
     EXPECT_EQ(client_at(36000), acme);
     EXPECT_EQ(client_at(36000 - 86400), std::nullopt);
 
-    ApplyPastResult rest = ok(engine().apply_rules_to_past(kDay0, 14, false));
+    ApplyPastResult rest = ok(engine().apply_rules_to_past(kDay0, kUtc, 14, false));
     EXPECT_EQ(std::tie(rest.secs, rest.days), std::make_tuple(int64_t{200}, int64_t{1}));
     EXPECT_EQ(client_at(36000 - 86400), acme);
     EXPECT_EQ(client_at(36000 - 14 * 86400), std::nullopt);

@@ -163,7 +163,6 @@ TEST(TickLoop, ScriptedRunSamplesEveryTickAndRunsTheMinuteStepsEveryTwelfth) {
                                        {kStart, 3600}, {kStart + 60, 3600}, {kStart + 120, 3600}}));
     EXPECT_EQ(rig.scans, 3);
     EXPECT_EQ(rig.missing_icon_scans, 3);
-    EXPECT_EQ(local_offset.load(), 3600);
 
     ASSERT_EQ(rig.engine.observed.size(), 25u);
     for (size_t i = 0; i < 25; ++i) EXPECT_EQ(rig.engine.observed[i].time, kStart + 5 * int64_t(i));
@@ -293,17 +292,19 @@ TEST(TickLoop, AHangingResendPassDelaysNoSampleAndIsNeverDoubled) {
     EXPECT_EQ(seen[1].first, kStart + 24 * 5);
 }
 
-TEST(LiveLoop, PublishesEachPeriodAndSurvivesAFailingStep) {
+TEST(LiveLoop, PublishesEachPeriodWithItsOffsetAndSurvivesAFailingStep) {
     int64_t clock = kStart;
-    std::vector<int64_t> published;
-    run_live_loop([&] { return clock; },
+    const FakeTimeZone zone(3600, {{kStart + 10, 7200}});
+    std::vector<std::pair<int64_t, int64_t>> published;
+    run_live_loop([&] { return clock; }, zone,
                   [&](std::chrono::seconds period) {
                       clock += period.count();
                       return published.size() < 3;
                   },
-                  [&](int64_t now) {
-                      published.push_back(now);
+                  [&](int64_t now, int64_t offset) {
+                      published.emplace_back(now, offset);
                       if (published.size() == 1) throw std::runtime_error("server gone");
                   });
-    EXPECT_EQ(published, (std::vector<int64_t>{kStart, kStart + 5, kStart + 10}));
+    EXPECT_EQ(published, (std::vector<std::pair<int64_t, int64_t>>{
+                             {kStart, 3600}, {kStart + 5, 3600}, {kStart + 10, 7200}}));
 }

@@ -38,7 +38,7 @@ class ViewsTest : public StoreTest {
 }  // namespace
 
 TEST_F(ViewsTest, EmptyDayHasNothing) {
-    const DayView view = ok(compute_day_view(store(), kMonday));
+    const DayView view = ok(compute_day_view(store(), kMonday, kUtc));
     DayView empty;
     empty.day_start = kMonday;
     EXPECT_EQ(view, empty);
@@ -55,7 +55,7 @@ TEST_F(ViewsTest, DayViewSumsBlocksTotalsAndAway) {
         at(-60).secs(30),
         at(kDay).secs(30),
     });
-    const DayView view = ok(compute_day_view(store(), kMonday));
+    const DayView view = ok(compute_day_view(store(), kMonday, kUtc));
     EXPECT_EQ(view.noted_secs, 1060);
     EXPECT_EQ(view.assigned_secs, 400);
     EXPECT_EQ(view.unassigned_secs, 660);
@@ -82,7 +82,8 @@ TEST_F(ViewsTest, ADayIsAlways86400SecondsFromItsStart) {
         int64_t noted;
     };
     for (const Case c : {Case{day - kDay, 1800}, Case{day, 30}, Case{day + kDay, 45}}) {
-        EXPECT_EQ(ok(compute_day_view(store(), c.day_start)).noted_secs, c.noted) << c.day_start;
+        EXPECT_EQ(ok(compute_day_view(store(), c.day_start, kUtc)).noted_secs, c.noted)
+            << c.day_start;
     }
 }
 
@@ -112,8 +113,8 @@ TEST_F(ViewsTest, AFailingDayFailsTheWholeWeek) {
     auto week = compute_week_view(store(), kMonday);
     ASSERT_FALSE(week.has_value());
     EXPECT_THAT(week.error(), ::testing::HasSubstr("UTF-8"));
-    EXPECT_FALSE(compute_day_view(store(), kMonday + 3 * kDay).has_value());
-    EXPECT_TRUE(compute_day_view(store(), kMonday).has_value());
+    EXPECT_FALSE(compute_day_view(store(), kMonday + 3 * kDay, kUtc).has_value());
+    EXPECT_TRUE(compute_day_view(store(), kMonday, kUtc).has_value());
 }
 
 TEST_F(ViewsTest, BlockDetailListsProgramsWindowsPlacesAndTimeline) {
@@ -308,11 +309,11 @@ TEST_F(EngineViewsTest, ViewsShowWhatIsWrittenNotTheOpenStretch) {
     ok(side().insert_sample({"Word", "Report", std::nullopt, kT0, kT0 + 60, false}));
     ASSERT_TRUE(engine().observe({"Word", "Report", std::nullopt, kT0 + 100, 0}, {}));
     ASSERT_TRUE(engine().observe({"Word", "Report", std::nullopt, kT0 + 105, 0}, {}));
-    EXPECT_EQ(engine().day_view(kDay0).value().noted_secs, 60);
+    EXPECT_EQ(engine().day_view(kDay0, kUtc).value().noted_secs, 60);
     EXPECT_EQ(engine().week_view(kDay0).value().noted_secs, 60);
 
     ASSERT_TRUE(engine().flush_open_session(kT0 + 110));
-    const DayView day = engine().day_view(kDay0).value();
+    const DayView day = engine().day_view(kDay0, kUtc).value();
     EXPECT_EQ(day.noted_secs, 70);
     ASSERT_EQ(day.blocks.size(), 1u);
     EXPECT_EQ(engine().week_view(kDay0).value().days[0].noted_secs, 70);

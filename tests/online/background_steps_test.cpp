@@ -34,7 +34,7 @@ TEST(BackgroundSteps, StepsShareTheEngineAndTransportAndSendWhatIsDue) {
     EXPECT_EQ(api->sent[0].path, "/api/v1/tidemark-app/days");
     EXPECT_NE(api->sent[0].idempotency_key, "stored-key");
 
-    steps.publish_live(kT0 + 3600);  // signed in, away: "idle" goes out
+    steps.publish_live(kT0 + 3600, 0);  // signed in, away: "idle" goes out
     ASSERT_EQ(api->sent.size(), 2u);
     EXPECT_EQ(api->sent[1].body->at("state"), "idle");
 }

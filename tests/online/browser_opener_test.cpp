@@ -53,16 +53,63 @@ int zombie_children() {
 
 }  // namespace
 
-TEST(BrowserOpener, StartsTheProgramWithTheAddressAsOneArgumentAndReapsIt) {
+// The start address carries the sign-in's state: no program is given it as
+// an argument (every account can read those), only the address of a page
+// in the user's private folder that forwards to it, which another account
+// cannot read.
+TEST(BrowserOpener, TheBrowserGetsAPrivatePageThatForwardsNotTheAddress) {
     TempDir dir;
     // Words, quotes and shell syntax stay inside the one argument.
-    const fs::path target = dir.path / "a b;$(echo x)'&\"";
-    setenv("TIDEMARK_BROWSER", "touch", 1);
-    BrowserOpener open = browser_opener_from_environment();
+    const fs::path folder = dir.path / "da ta;$(echo x)'&\"";
+    const fs::path recorded = dir.path / "arguments";
+    const fs::path browser = tidemark::testing::write_script_program(
+        dir.path / "browser", "printf '%s\\n' \"$@\" > '" + recorded.string() + ".part' && mv '" +
+                                  recorded.string() + ".part' '" + recorded.string() + "'");
+    setenv("TIDEMARK_BROWSER", browser.c_str(), 1);
+    BrowserOpener open = browser_opener_from_environment(folder);
     unsetenv("TIDEMARK_BROWSER");
-    ASSERT_TRUE(open(target.string()).has_value());
-    EXPECT_TRUE(eventually([&] { return fs::exists(target); }));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    const std::string address =
+        "https://sso.example/start?state=s3cret&return=http%3A%2F%2F127.0.0.1%3A9%2Fsso&q=<\"'>";
+    ASSERT_TRUE(open(address).has_value());
+    ASSERT_TRUE(eventually([&] { return fs::exists(recorded); }));
+
+    std::ifstream in(recorded);
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(in, line);) arguments.push_back(line);
+    ASSERT_EQ(arguments.size(), 1u);
+    EXPECT_TRUE(arguments[0].starts_with("file:///")) << arguments[0];
+    EXPECT_EQ(arguments[0].find("s3cret"), std::string::npos);
+
+    const fs::path page = folder / "sign-in.html";
+    std::ifstream page_in(page);
+    const std::string html{std::istreambuf_iterator<char>(page_in), {}};
+    EXPECT_NE(html.find("<meta http-equiv=refresh content=\"0; url=https://sso.example/"
+                        "start?state=s3cret&amp;return=http%3A%2F%2F127.0.0.1%3A9%2Fsso&amp;q=&lt;"
+                        "&quot;&#39;&gt;\">"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("location.replace(\"https://sso.example/start?state=s3cret&return="
+                        "http%3A%2F%2F127.0.0.1%3A9%2Fsso&q=\\u003c\\\"'>\")"),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(page).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    ASSERT_NE(geteuid(), 65534u) << "the test needs an account other than nobody";
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups -- cat '" +
+                                  page.string() + "' >/dev/null 2>&1";
+    const fs::path control = dir.path / "readable";
+    {
+        std::ofstream(control) << "x";
+        fs::permissions(dir.path, fs::perms::all);
+        fs::permissions(control, fs::perms::owner_all | fs::perms::others_read);
+    }
+    // The second account can run and read what is open to it, not the page.
+    EXPECT_EQ(std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups -- cat '" +
+                           control.string() + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_NE(std::system(as_nobody.c_str()), 0);
     EXPECT_TRUE(eventually([] { return zombie_children() == 0; }));
 }
 

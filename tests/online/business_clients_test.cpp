@@ -4,6 +4,7 @@
 
 #include "fake_online_engine.hpp"
 #include "fake_server/fake_server.hpp"
+#include "http/client.hpp"
 #include "loopback.hpp"
 
 using namespace tidemark;
@@ -55,6 +56,27 @@ TEST_F(BusinessClients, RefreshAsksForTheCurrentBusinessEncodedAndStoresItsClien
     EXPECT_EQ(refresh_clients(engine, api).error(), "Please sign in again.");
     EXPECT_FALSE(engine.session_token.has_value());
     EXPECT_EQ(engine.org_id, "org 2/b&c");  // the rest of the sign-in stays
+}
+
+// A server (or a proxy) that answers the client list without end: the
+// program reads no further than its bound, says so, and keeps the clients
+// it had.
+TEST_F(BusinessClients, AnEndlessClientListEndsInASentenceAndKeepsTheClients) {
+    engine.sign_in("tok", "org-1");
+    auto first = refresh_clients(engine, api);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    const auto kept = engine.stored_clients;
+    ASSERT_FALSE(kept.empty());
+
+    FakeReply endless;
+    endless.generated_bytes = 100 * kMiB;
+    server.script("/api/v1/tidemark-app/clients", endless);
+    EXPECT_EQ(refresh_clients(engine, api).error(),
+              "The server sent an answer larger than 4 MiB, so Tidemark stopped reading it. Try "
+              "again later.");
+    EXPECT_LT(server.generated_bytes_sent(), 16 * kMiB);
+    EXPECT_EQ(engine.stored_clients.size(), kept.size());
+    EXPECT_TRUE(engine.session_token.has_value());
 }
 
 TEST_F(BusinessClients, CreateChecksTheNameThenAsksTheBusinessUnderTheKey) {

@@ -47,10 +47,10 @@ class CalendarFetch : public EngineTest {
         return acme;
     }
     std::expected<std::vector<Meeting>, std::string> fetch_ms() {
-        return fetch_microsoft_meetings(engine(), protection_, http, "ms-app", kDay);
+        return fetch_microsoft_meetings(engine(), protection_, http, "ms-app", kDay, kUtc);
     }
     std::expected<std::vector<Meeting>, std::string> fetch_google() {
-        return fetch_google_meetings(engine(), protection_, http, "g-app", "", kDay);
+        return fetch_google_meetings(engine(), protection_, http, "g-app", "", kDay, kUtc);
     }
 
     ScriptedCalendarHttp http;

@@ -26,7 +26,7 @@ class LiveFlowTest : public EngineTest {
     // The user is on `client` (by a client hint) at `t`, and the live step runs.
     std::expected<void, std::string> step_on(int64_t client, int64_t t) {
         ok(engine().observe(ForegroundSample{"editor", "plan", std::nullopt, t, 0}, client));
-        return publish_live(engine(), api, t);
+        return publish_live(engine(), api, t, kUtc);
     }
     const nlohmann::json& last_body() { return *api.sent.back().body; }
     std::optional<std::string> setting(std::string_view key) { return ok(side().get_setting(key)); }
@@ -61,7 +61,7 @@ TEST_F(LiveFlowTest, AChangeGoesOutAtOnceAndAnUnchangedStateEvery180Seconds) {
     EXPECT_EQ(setting(kLiveClientId), "");
 
     ok(engine().pause(PauseLength::TenMinutes, kT0 + 190, 0));
-    ASSERT_TRUE(publish_live(engine(), api, kT0 + 190));
+    ASSERT_TRUE(publish_live(engine(), api, kT0 + 190, kUtc));
     EXPECT_EQ(last_body()["state"], "paused");
 }
 
@@ -102,6 +102,6 @@ TEST_F(LiveFlowTest, SharingOffWithdrawsOnceAndTrackingOffSendsNothing) {
 
     ok(engine().set_live_share(true));
     ok(side().db().exec("DELETE FROM consent;"));  // tracking is not allowed
-    ASSERT_TRUE(publish_live(engine(), api, kT0 + 15));
+    ASSERT_TRUE(publish_live(engine(), api, kT0 + 15, kUtc));
     EXPECT_EQ(api.sent.size(), 2u);
 }

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <future>
+#include <thread>
 
 #include "online/pkce.hpp"
 
@@ -92,8 +94,8 @@ TEST(Loopback, StrayRequestsAreAnsweredAndTheWaitGoesOn) {
         {"POST /sso?code=abc HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found"},
         {"get /sso?code=abc HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found"},
         {"garbage\xff\r\n\r\n", "HTTP/1.1 404 Not Found"},
-        // A connection that sends nothing is given up after its read timeout.
-        {"", "HTTP/1.1 404 Not Found"},
+        // A connection that sends nothing is given up after two seconds.
+        {"", "HTTP/1.1 408 Request Timeout"},
     };
     for (const Case& c : cases) {
         const std::string answer = visit(wait.port, c.request);
@@ -155,4 +157,119 @@ TEST(Loopback, ClosedListenerLeavesNothingListening) {
         EXPECT_NE(port, 0);
     }
     EXPECT_EQ(visit(port, "GET /sso?code=x HTTP/1.1\r\n\r\n"), "refused");
+}
+
+namespace {
+
+// Sends `pieces` one after the other, `gap` apart, on one connection, and
+// reads the answer until the listener closes the connection.
+std::string visit_in_pieces(uint16_t port, const std::vector<std::string>& pieces,
+                            std::chrono::milliseconds gap) {
+    int fd = connect_to(port);
+    if (fd < 0) return "refused";
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(gap);
+        (void)send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+    }
+    std::string answer;
+    char buf[1024];
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, n);
+    close(fd);
+    return answer;
+}
+
+std::vector<std::string> bytes_of(std::string_view text) {
+    std::vector<std::string> out;
+    for (char c : text) out.emplace_back(1, c);
+    return out;
+}
+
+// What a process of another account reads back after sending `request` to
+// the listener: the first line of the answer.
+std::string visit_as_another_account(uint16_t port, const std::string& request) {
+    const std::string command =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups -- bash -c 'exec "
+        "3<>/dev/tcp/127.0.0.1/" +
+        std::to_string(port) + " && printf \"" + request + "\" >&3 && head -n 1 <&3' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+// Browsers promise no request in one piece, and a loaded machine splits
+// them: the request is read until its blank line, however it arrives.
+TEST(Loopback, RequestsAreReadWholeHoweverTheyArrive) {
+    {
+        Waiting wait;
+        EXPECT_EQ(status_line(visit_in_pieces(
+                      wait.port, {"GET /s", "so?code=abc HTTP/1.1\r\nHost: x\r\n", "\r\n"}, 100ms)),
+                  "HTTP/1.1 200 OK");
+        EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "abc"}}));
+    }
+    {
+        // Longer in all than the two seconds of silence that end a
+        // connection, never silent that long.
+        Waiting wait;
+        EXPECT_EQ(status_line(visit_in_pieces(
+                      wait.port, bytes_of("GET /sso?code=slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+                      60ms)),
+                  "HTTP/1.1 200 OK");
+        EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "slow"}}));
+    }
+}
+
+// A head that does not end within the bound is refused once the bound is
+// read (nothing past it is kept), and the wait goes on.
+TEST(Loopback, ARequestLargerThanTheBoundIsRefused) {
+    Waiting wait;
+    const std::string padded =
+        "GET /sso?code=big HTTP/1.1\r\nX-Pad: " + std::string(1 << 20, 'x') + "\r\n\r\n";
+    EXPECT_EQ(status_line(visit(wait.port, padded)),
+              "HTTP/1.1 431 Request Header Fields Too Large");
+    EXPECT_EQ(wait.result.wait_for(0s), std::future_status::timeout);
+    EXPECT_EQ(status_line(visit(wait.port, "GET /sso?code=small HTTP/1.1\r\n\r\n")),
+              "HTTP/1.1 200 OK");
+    EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "small"}}));
+}
+
+// A browser keeps connections open, idle, before and after its requests;
+// none of them holds up the redirect on another, and every answer closes
+// its connection.
+TEST(Loopback, IdleAndKeptAliveConnectionsHoldUpNothing) {
+    Waiting wait;
+    const int idle = connect_to(wait.port);
+    ASSERT_GE(idle, 0);
+    const std::string favicon =
+        visit(wait.port, "GET /favicon.ico HTTP/1.1\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(status_line(favicon), "HTTP/1.1 404 Not Found");
+    EXPECT_NE(favicon.find("\r\nConnection: close\r\n"), std::string::npos);
+    EXPECT_EQ(status_line(
+                  visit(wait.port, "GET /sso?code=abc HTTP/1.1\r\nConnection: keep-alive\r\n\r\n")),
+              "HTTP/1.1 200 OK");
+    EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "abc"}}));
+    // Still unanswered when the redirect was caught, and closed with it.
+    char byte;
+    EXPECT_EQ(recv(idle, &byte, 1, 0), 0);
+    close(idle);
+}
+
+// Every account on the computer can reach 127.0.0.1: another account's
+// process is refused, whatever it sends, and the user's own browser still
+// ends the wait.
+TEST(Loopback, OnlyTheUsersOwnProcessesCanAnswer) {
+    ASSERT_NE(geteuid(), 65534u) << "the test needs an account other than nobody";
+    Waiting wait;
+    EXPECT_EQ(visit_as_another_account(wait.port, "GET /sso?code=theirs HTTP/1.1\\r\\n\\r\\n"),
+              "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(wait.result.wait_for(0s), std::future_status::timeout);
+    EXPECT_EQ(status_line(visit(wait.port, "GET /sso?code=ours HTTP/1.1\r\n\r\n")),
+              "HTTP/1.1 200 OK");
+    EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "ours"}}));
 }

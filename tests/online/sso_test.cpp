@@ -165,7 +165,7 @@ TEST_F(CompanySignIn, OnlyTheAccountTheUserTypedIsSignedIn) {
     EXPECT_FALSE(engine.session_token.has_value());
     EXPECT_EQ(exchanges().size(), 1u);
 
-    // The domain's letter case does not matter, the local part's does; an
+    // The provider may spell the address in its own ASCII letter case; an
     // answer that names no account is no answer for this one.
     struct Case {
         std::string answered;  // JSON of the reply's "email", or "" for none
@@ -174,7 +174,7 @@ TEST_F(CompanySignIn, OnlyTheAccountTheUserTypedIsSignedIn) {
     const Case cases[] = {
         {R"("sam@sso.example")", "sam@sso.example"},
         {R"("sam@SSO.Example")", "sam@SSO.Example"},
-        {R"("Sam@sso.example")", std::nullopt},
+        {R"("Sam@sso.example")", "Sam@sso.example"},
         {R"("sam@sso.example.evil")", std::nullopt},
         {R"("sam@sso.example@x")", std::nullopt},
         {R"("")", std::nullopt},
@@ -196,11 +196,35 @@ TEST_F(CompanySignIn, OnlyTheAccountTheUserTypedIsSignedIn) {
     }
 }
 
-TEST(SameMailbox, ComparesTheDomainInAnyCaseAndTheLocalPartAsWritten) {
-    EXPECT_TRUE(same_mailbox("ann@B\xC3\x9CRO.example", "ann@b\xC3\xBCro.example"));
-    EXPECT_TRUE(same_mailbox("a@b@c.example", "a@b@C.EXAMPLE"));
-    EXPECT_FALSE(same_mailbox("Ann@b.example", "ann@b.example"));
-    EXPECT_FALSE(same_mailbox("ann", "ann"));
+TEST(SameMailbox, OnlyASCIILetterCaseIsIgnored) {
+    struct Case {
+        const char* typed;
+        const char* answered;
+        bool same;
+    };
+    const Case cases[] = {
+        {"ann@sso.example", "Ann@sso.example", true},
+        {"Ann@sso.example", "ann@sso.example", true},
+        {"ann@sso.example", "ann@SSO.example", true},
+        {"a@b@c.example", "A@B@C.EXAMPLE", true},
+        {"ann@sso.example", "anne@sso.example", false},
+        {"ann@sso.example", "ann@sso.example.evil", false},
+        {"ann@sso.example", " ann@sso.example", false},
+        // U+212A KELVIN SIGN folds to "k" in full case folding.
+        {"ann@kiln.example", "ann@\xE2\x84\xAAiln.example", false},
+        // U+0130 (I with dot) and U+017F (long s) fold to ASCII letters too.
+        {"ann@ink.example", "ann@\xC4\xB0nk.example", false},
+        {"sam@sso.example",
+         "\xC5\xBF"
+         "am@sso.example",
+         false},
+        {"ann@b\xC3\xBCro.example", "ann@B\xC3\x9CRO.example", false},
+        {"ann", "ann", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_mailbox(c.typed, c.answered), c.same) << c.typed << " / " << c.answered;
+        EXPECT_EQ(same_mailbox(c.answered, c.typed), c.same) << c.answered << " / " << c.typed;
+    }
 }
 
 TEST_F(CompanySignIn, FailuresGiveTheirSentenceAndStoreNothing) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/linux/desktop_catalog.hpp"
+#include "platform/linux/key_file.hpp"
 #include "platform/linux/sandbox_paths.hpp"
 #include "platform/program_command.hpp"
 
@@ -77,9 +78,10 @@ class Fixture : public ::testing::Test {
         write("opt/ledger", "#!/bin/sh\n");
         write("usr/applications/ledger-batch.desktop",
               "[Desktop Entry]\nType=Application\nName=Batch Edit\nExec=ledger --batch %F\n");
+        // Hidden, and found the same ways as ledger.desktop, before it.
         write("usr/applications/ledger-handler.desktop",
               "[Desktop Entry]\nType=Application\nName=Ledger URL Handler\nNoDisplay=true\n"
-              "Exec=ledger --handle %u\n");
+              "Exec=ledger --handle %u\nStartupWMClass=Ledger\n");
         write("usr/applications/tool-helper.desktop",
               "[Desktop Entry]\nType=Application\nName=Tool\\sHelper\nNoDisplay=true\n"
               "Exec=env LANG=C tool\nIcon=tool\n");
@@ -168,7 +170,7 @@ TEST_F(Fixture, NamesComeFromTheEntryThatRunsTheProgramOrShowsItsWindow) {
                                "files/bin/paint")
                                   .string();
     const Case cases[] = {
-        {"ledger", "/elsewhere/ledger", "", "", "Ledger"},            // shown entry beats NoDisplay
+        {"ledger", "/elsewhere/ledger", "", "Ledger", "Ledger"},      // shown entry beats NoDisplay
         {"ledger", "/usr/bin/ledger", "ledger", "Ledger", "Ledger"},  // its own, not its tool's
         {"other-name", (root_ / "opt/ledger").string(), "", "", "Ledger"},  // by path
         {"tool", "/usr/bin/tool", "", "", "Tool Helper"},             // only a NoDisplay entry
@@ -301,6 +303,17 @@ TEST_F(Fixture, EntriesAreReadAgainOnlyWhenAFolderChanged) {
     EXPECT_EQ(index.entries().size(), first + 1);
     EXPECT_EQ(index.reads(), 2);
     ASSERT_NE(index.by_id("more-late.desktop"), nullptr);
+}
+
+TEST(KeyFiles, TheFirstOfTwoLinesWithOneKeyWins) {
+    const KeyFile file = parse_key_file(
+        "[Desktop Entry]\nName=First\nName[de]=Erste\nName=Second\nName[de]=Zweite\n"
+        "[Desktop Entry]\nName=Third\nIcon=late\n");
+    ASSERT_EQ(file.size(), 1u);
+    const KeyGroup& group = file.at("Desktop Entry");
+    EXPECT_EQ(group.at("Name"), "First");
+    EXPECT_EQ(group.at("Name[de]"), "Erste");
+    EXPECT_EQ(group.at("Icon"), "late");  // a repeated group adds the keys it is missing
 }
 
 TEST(ExecLines, SplitAndTheProgramTheyRun) {

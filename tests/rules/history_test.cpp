@@ -7,6 +7,7 @@
 namespace tidemark {
 namespace {
 
+using testing::kUtc;
 using testing::ok;
 
 constexpr int64_t kToday = 1'700'006'400;
@@ -27,7 +28,7 @@ class History : public testing::RulesTest {
         assign(start, start + secs, client);
     }
     std::vector<RuleSuggestion> suggest() {
-        return ok(suggest_rules_from_history(store(), kToday, 14));
+        return ok(suggest_rules_from_history(store(), kToday, kUtc, 14));
     }
     std::vector<std::string> patterns() {
         std::vector<std::string> out;

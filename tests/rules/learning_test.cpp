@@ -7,6 +7,7 @@
 namespace tidemark {
 namespace {
 
+using testing::kUtc;
 using testing::ok;
 
 constexpr int64_t kDay = 1'700'006'400;
@@ -32,7 +33,7 @@ TEST_F(Learning, ProposalsLeaveOutWhatTheClientHasAndMeasureOpenTime) {
     add_stretch(kDay + 2000, kDay + 2100, "code", "budget", std::nullopt, true);
 
     const std::vector<Range> ranges = {{kDay, kDay + 700}};
-    EXPECT_EQ(ok(propose_rules(store(), kDay, ranges, acme)),
+    EXPECT_EQ(ok(propose_rules(store(), kDay, kUtc, ranges, acme)),
               (std::vector<RuleProposal>{{"title", "budget", 300}, {"title", "review", 0}}));
 
     // A disabled rule of the same client in another case suppresses; another client's does not.
@@ -40,10 +41,10 @@ TEST_F(Learning, ProposalsLeaveOutWhatTheClientHasAndMeasureOpenTime) {
     own.spec.disabled = true;
     save(own);
     save(rule_of(RuleKind::TitleKeyword, "review", globex));
-    EXPECT_EQ(ok(propose_rules(store(), kDay, ranges, acme)),
+    EXPECT_EQ(ok(propose_rules(store(), kDay, kUtc, ranges, acme)),
               (std::vector<RuleProposal>{{"title", "review", 0}}));
 
-    EXPECT_TRUE(ok(propose_rules(store(), kDay, {}, acme)).empty());
+    EXPECT_TRUE(ok(propose_rules(store(), kDay, kUtc, {}, acme)).empty());
 }
 
 TEST_F(Learning, AcceptedKindAndPatternAreCheckedFirst) {
@@ -76,8 +77,8 @@ TEST_F(Learning, CaughtBlocksGoWholeToTheClientAndOthersKeepTheirState) {
 
     ok(learn_rule(store(), RuleKind::TitleKeyword, "budget", acme));
     Rule rule = parse_accepted_rule("title", " budget ", acme).value();
-    ok(assign_caught_blocks(store(), rule, ok(store().samples_between(kDay, kDay + 86400)),
-                            blocks));
+    ok(assign_caught_blocks(store(), rule, ok(store().samples_between(kDay, kDay + 86400)), blocks,
+                            kUtc));
 
     EXPECT_EQ(client_at(kDay), acme);
     EXPECT_EQ(client_at(kDay + 100), acme);

@@ -10,16 +10,6 @@ using namespace tidemark;
 
 namespace {
 
-// Sets the shared local offset for one test and puts the old value back.
-class OffsetGuard {
-  public:
-    explicit OffsetGuard(int64_t offset) : saved_(local_offset.load()) { local_offset = offset; }
-    ~OffsetGuard() { local_offset = saved_; }
-
-  private:
-    int64_t saved_;
-};
-
 Rule make_rule(int64_t id, RuleKind kind, std::string pattern, int64_t client = 0) {
     Rule r;
     r.id = id;
@@ -34,7 +24,9 @@ MatchStretch stretch(std::string_view program, std::string_view title,
     return MatchStretch{program, title, place, start, false};
 }
 
-// 2024-01-01 was a Monday; times below are UTC.
+// 2024-01-01 was a Monday; times below are UTC, and are read in UTC unless
+// a case says otherwise.
+constexpr int64_t kUtc = 0;
 constexpr int64_t kMonday = 1704067200;
 constexpr int64_t kSundayNight = kMonday - 1800;  // Sunday 23:30
 
@@ -52,13 +44,13 @@ int expect_set_agrees(const std::vector<Rule>& rules, const std::vector<MatchStr
     for (const MatchStretch& s : stretches) {
         const Rule* best = nullptr;
         for (const Rule& r : rules) {
-            if (!rule_matches(r, s)) continue;
+            if (!rule_matches(r, s, kUtc)) continue;
             if (!best || !(rule_rank(*best) > rule_rank(r))) best = &r;
         }
         RuleMatch want = best ? RuleMatch::rule(best->client_id, best->id) : RuleMatch::none();
-        EXPECT_EQ(set.best(s), want) << s.program << " / " << s.title;
+        EXPECT_EQ(set.best(s, kUtc), want) << s.program << " / " << s.title;
         reused.assign(s);
-        EXPECT_EQ(set.best(reused), want) << s.program << " / " << s.title;
+        EXPECT_EQ(set.best(reused, kUtc), want) << s.program << " / " << s.title;
         matched += best != nullptr;
     }
     return matched;
@@ -86,29 +78,29 @@ TEST(Matching, HintPlacesWinBeforeAnyRule) {
              {"hint:99999999999999999999", RuleMatch::rule(100, 1)},
              {"HINT:42", RuleMatch::rule(200, 2)},
          }) {
-        EXPECT_EQ(best_rule(rules, stretch("code", "", c.place)), c.want) << c.place;
+        EXPECT_EQ(best_rule(rules, stretch("code", "", c.place), kUtc), c.want) << c.place;
     }
-    EXPECT_EQ(best_rule({}, stretch("x", "", "hint:42")), RuleMatch::hint(42));
-    EXPECT_EQ(best_rule({}, stretch("x", "")), RuleMatch::none());
-    EXPECT_EQ(rule_client_for(rules, stretch("code", "", "hint:5")), 5);
-    EXPECT_EQ(rule_client_for(rules, stretch("code", "")), 100);
-    EXPECT_EQ(rule_client_for(rules, stretch("other", "")), std::nullopt);
+    EXPECT_EQ(best_rule({}, stretch("x", "", "hint:42"), kUtc), RuleMatch::hint(42));
+    EXPECT_EQ(best_rule({}, stretch("x", ""), kUtc), RuleMatch::none());
+    EXPECT_EQ(rule_client_for(rules, stretch("code", "", "hint:5"), kUtc), 5);
+    EXPECT_EQ(rule_client_for(rules, stretch("code", ""), kUtc), 100);
+    EXPECT_EQ(rule_client_for(rules, stretch("other", ""), kUtc), std::nullopt);
 
     MatchStretch hidden = stretch("code", "", "hint:42");
     hidden.is_private = true;
-    EXPECT_EQ(best_rule(rules, hidden), RuleMatch::hint(42));
+    EXPECT_EQ(best_rule(rules, hidden, kUtc), RuleMatch::hint(42));
 }
 
 TEST(Matching, PrivateStretchesAndDisabledRulesNeverMatch) {
     Rule rule = make_rule(1, RuleKind::Program, "code");
     MatchStretch s = stretch("Code", "");
-    EXPECT_TRUE(rule_matches(rule, s));
+    EXPECT_TRUE(rule_matches(rule, s, kUtc));
     s.is_private = true;
-    EXPECT_FALSE(rule_matches(rule, s));
-    EXPECT_EQ(best_rule({rule}, s), RuleMatch::none());
+    EXPECT_FALSE(rule_matches(rule, s, kUtc));
+    EXPECT_EQ(best_rule({rule}, s, kUtc), RuleMatch::none());
     s.is_private = false;
     rule.spec.disabled = true;
-    EXPECT_FALSE(rule_matches(rule, s));
+    EXPECT_FALSE(rule_matches(rule, s, kUtc));
 }
 
 TEST(Matching, TextsAreTrimmedAndLowerCasedByCodePoint) {
@@ -169,27 +161,29 @@ TEST(Matching, TextsAreTrimmedAndLowerCasedByCodePoint) {
 TEST(Matching, ConditionsCombineByAnyAndExceptionsVeto) {
     Rule rule = make_rule(1, RuleKind::Program, "code");
     rule.spec.extra = {{RuleKind::TitleKeyword, MatchOp::Contains, "tidemark"}};
-    EXPECT_TRUE(rule_matches(rule, stretch("code", "tidemark - main.cpp")));
-    EXPECT_FALSE(rule_matches(rule, stretch("code", "other")));
+    EXPECT_TRUE(rule_matches(rule, stretch("code", "tidemark - main.cpp"), kUtc));
+    EXPECT_FALSE(rule_matches(rule, stretch("code", "other"), kUtc));
     rule.spec.any = true;
-    EXPECT_TRUE(rule_matches(rule, stretch("code", "other")));
-    EXPECT_TRUE(rule_matches(rule, stretch("vim", "tidemark")));
+    EXPECT_TRUE(rule_matches(rule, stretch("code", "other"), kUtc));
+    EXPECT_TRUE(rule_matches(rule, stretch("vim", "tidemark"), kUtc));
 
     // The default operator is "is" for program rules, "contains" otherwise.
-    EXPECT_FALSE(rule_matches(make_rule(1, RuleKind::Program, "code"), stretch("vscode", "")));
-    EXPECT_TRUE(rule_matches(make_rule(1, RuleKind::TitleKeyword, "code"), stretch("x", "vscode")));
+    EXPECT_FALSE(
+        rule_matches(make_rule(1, RuleKind::Program, "code"), stretch("vscode", ""), kUtc));
+    EXPECT_TRUE(
+        rule_matches(make_rule(1, RuleKind::TitleKeyword, "code"), stretch("x", "vscode"), kUtc));
 
     // A blank condition never holds: harmless under any, fatal under all.
     rule.spec.extra.push_back({RuleKind::TitleKeyword, MatchOp::Contains, "   "});
-    EXPECT_TRUE(rule_matches(rule, stretch("code", "x")));
+    EXPECT_TRUE(rule_matches(rule, stretch("code", "x"), kUtc));
     rule.spec.any = false;
-    EXPECT_FALSE(rule_matches(rule, stretch("code", "tidemark")));
+    EXPECT_FALSE(rule_matches(rule, stretch("code", "tidemark"), kUtc));
 
     rule.spec.extra.clear();
     rule.spec.except = {{RuleKind::TitleKeyword, MatchOp::Contains, "private"},
                         {RuleKind::TitleKeyword, MatchOp::Contains, " "}};
-    EXPECT_TRUE(rule_matches(rule, stretch("code", "notes")));
-    EXPECT_FALSE(rule_matches(rule, stretch("code", "Private notes")));
+    EXPECT_TRUE(rule_matches(rule, stretch("code", "notes"), kUtc));
+    EXPECT_FALSE(rule_matches(rule, stretch("code", "Private notes"), kUtc));
 }
 
 TEST(Matching, DaysAndTimeWindowsUseLocalTime) {
@@ -227,15 +221,14 @@ TEST(Matching, DaysAndTimeWindowsUseLocalTime) {
              // A listed day outside 0..6 is never a weekday.
              {0, {7, 9}, std::nullopt, std::nullopt, kMonday, false},
          }) {
-        OffsetGuard guard(c.offset);
         Rule rule = make_rule(1, RuleKind::Program, "code");
         rule.spec.days = c.days;
         rule.spec.from_min = c.from;
         rule.spec.to_min = c.to;
-        EXPECT_EQ(rule_matches(rule, stretch("code", "", std::nullopt, c.start)), c.want)
+        EXPECT_EQ(rule_matches(rule, stretch("code", "", std::nullopt, c.start), c.offset), c.want)
             << "offset " << c.offset << " start " << c.start << " from " << c.from.value_or(9999)
             << " to " << c.to.value_or(9999);
-        EXPECT_EQ(best_rule({rule}, stretch("code", "", std::nullopt, c.start)).kind,
+        EXPECT_EQ(best_rule({rule}, stretch("code", "", std::nullopt, c.start), c.offset).kind,
                   c.want ? RuleMatch::Kind::Rule : RuleMatch::Kind::None);
     }
 }
@@ -267,7 +260,7 @@ TEST(Matching, BestRuleRanksMatchingRules) {
              {{make_rule(7, RuleKind::TitleKeyword, "INVOICES"), shorter}, 4},
              {{with_meeting, plain_location, longer, ordered}, 6},  // order first
          }) {
-        RuleMatch m = best_rule(c.rules, s);
+        RuleMatch m = best_rule(c.rules, s, kUtc);
         EXPECT_EQ(m.kind, RuleMatch::Kind::Rule);
         EXPECT_EQ(m.rule_id, c.want);
         EXPECT_EQ(m.client_id, c.want * 100);
@@ -397,14 +390,14 @@ TEST(Matching, StoredAndFinishedStretchesMatchDirectly) {
     const std::vector<Rule> rules = {make_rule(1, RuleKind::Location, "example.com")};
     FinishedSession session{"chrome", "Docs",       "https://www.example.com",
                             kMonday,  kMonday + 60, false};
-    EXPECT_EQ(best_rule(rules, session), RuleMatch::rule(100, 1));
+    EXPECT_EQ(best_rule(rules, session, kUtc), RuleMatch::rule(100, 1));
     session.is_private = true;
-    EXPECT_EQ(best_rule(rules, session), RuleMatch::none());
+    EXPECT_EQ(best_rule(rules, session, kUtc), RuleMatch::none());
 
     ActivitySample sample;
     sample.program = "chrome";
     sample.path_or_url = "hint:8";
-    EXPECT_EQ(rule_client_for(rules, sample), 8);
+    EXPECT_EQ(rule_client_for(rules, sample, kUtc), 8);
     sample.path_or_url = "https://example.com";
-    EXPECT_TRUE(rule_matches(rules[0], sample));
+    EXPECT_TRUE(rule_matches(rules[0], sample, kUtc));
 }

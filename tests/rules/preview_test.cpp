@@ -7,6 +7,7 @@
 namespace tidemark {
 namespace {
 
+using testing::kUtc;
 using testing::ok;
 
 constexpr int64_t kDay = 1'700'006'400;  // a UTC midnight (the tests run at offset 0)
@@ -33,19 +34,19 @@ TEST_F(Preview, CountsTheWeekAndTodayAndNamesTheTopLabels) {
 
     Rule rule = title_rule("REPORT");
     rule.spec.disabled = true;
-    RulePreview p = ok(preview_rule(store(), rule, kDay));
+    RulePreview p = ok(preview_rule(store(), rule, kDay, kUtc));
     EXPECT_EQ(p.week_secs, 100 + 100 + 10);
     EXPECT_EQ(p.today_secs, 100);
     EXPECT_EQ(p.examples, (std::vector<std::string>{"code: report", "old: report 6 days"}));
 
     RulePreview programs =
-        ok(preview_rule(store(), rule_of(RuleKind::Program, "code", client), kDay));
+        ok(preview_rule(store(), rule_of(RuleKind::Program, "code", client), kDay, kUtc));
     EXPECT_EQ(programs.examples, (std::vector<std::string>{"code: report", "code"}));
 }
 
 TEST_F(Preview, ExactCrossMidnightCase) {
     add_stretch(kDay - 600, kDay + 1200, "code", "report");
-    RulePreview p = ok(preview_rule(store(), title_rule("report"), kDay));
+    RulePreview p = ok(preview_rule(store(), title_rule("report"), kDay, kUtc));
     EXPECT_EQ(p.week_secs, 1800);
     EXPECT_EQ(p.today_secs, 0);
 }
@@ -56,19 +57,19 @@ TEST_F(Preview, TiesKeepTheFirstFiveInByteOrderAndNothingCaughtIsEmpty) {
         add_stretch(at, at + 60, "p", title);
         at += 60;
     }
-    RulePreview p = ok(preview_rule(store(), title_rule("task"), kDay));
+    RulePreview p = ok(preview_rule(store(), title_rule("task"), kDay, kUtc));
     EXPECT_EQ(p.examples, (std::vector<std::string>{"p: a task", "p: b task", "p: c task",
                                                     "p: d task", "p: e task"}));
-    RulePreview none = ok(preview_rule(store(), title_rule("absent"), kDay));
+    RulePreview none = ok(preview_rule(store(), title_rule("absent"), kDay, kUtc));
     EXPECT_EQ(none.week_secs, 0);
     EXPECT_EQ(none.today_secs, 0);
     EXPECT_TRUE(none.examples.empty());
 }
 
 TEST_F(Preview, ARuleThatDoesNotValidateHasNoPreview) {
-    EXPECT_EQ(preview_rule(store(), title_rule("  "), kDay).error(),
+    EXPECT_EQ(preview_rule(store(), title_rule("  "), kDay, kUtc).error(),
               "A rule needs some text to look for.");
-    EXPECT_EQ(preview_rule(store(), rule_of(RuleKind::Program, "x", 4242), kDay).error(),
+    EXPECT_EQ(preview_rule(store(), rule_of(RuleKind::Program, "x", 4242), kDay, kUtc).error(),
               "That client is not on the list.");
 }
 

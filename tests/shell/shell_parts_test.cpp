@@ -324,6 +324,39 @@ TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
     }
 }
 
+// A data folder too deep for a socket's address still gets a private
+// folder, a short one of this user's own; when even that cannot be had, the
+// sentence says why each place would not do.
+TEST(ShellParts, ADeepDataFolderFallsBackToAShortSocketFolder) {
+    tidemark::testing::TempDir dir;
+    const auto data = dir.path() / std::string(100, 'd');
+    std::filesystem::create_directories(data);
+    const auto base = dir.path() / "tmp";
+    std::filesystem::create_directories(base);
+    const auto fallback = base / ("com.marrowfen.tidemark-" + std::to_string(::geteuid()));
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_value = saved ? saved : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+
+    auto folder = private_socket_folder(data, base);
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, fallback);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(std::filesystem::exists(data / "run"));
+
+    std::filesystem::remove(fallback);
+    std::filesystem::create_directory_symlink(dir.path(), fallback);
+    folder = private_socket_folder(data, base);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(),
+              "The program found no private folder for its sockets: " + (data / "run").string() +
+                  " is too long a path for a socket's address; " + fallback.string() +
+                  " is not a folder of this user's own.");
+    if (saved) ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+}
+
 TEST(ShellParts, HiddenFlagCountsOnlyAsWritten) {
     struct Case {
         std::vector<std::string> args;

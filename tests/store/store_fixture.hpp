@@ -14,6 +14,9 @@
 
 namespace tidemark::testing {
 
+// The UTC offset the tests read their days at: their days are UTC days.
+inline constexpr int64_t kUtc = 0;
+
 // Unwraps a result; a failure becomes an exception gtest reports with its text.
 template <typename T>
 T ok(DbResult<T> result) {

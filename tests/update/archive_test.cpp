@@ -13,6 +13,7 @@
 namespace tidemark::update {
 namespace {
 
+using testing::pax_record;
 using testing::tar_gz_of;
 using testing::TarEntry;
 using testing::TempDir;
@@ -23,7 +24,10 @@ TEST(ArchiveTest, UnpacksFilesFoldersAndLinksInside) {
     TempDir dir;
     const auto target = dir.path() / "release";
     fs::create_directory(target);
+    // Names past the ustar header's 100 bytes, in each form a release may use.
     const std::string long_name = "share/" + std::string(120, 'n');
+    const std::string prefixed_name = "share/" + std::string(140, 'p') + "/file";
+    const std::string pax_name = "share/" + std::string(200, 'q') + "/" + std::string(100, 'r');
     const auto archive = tar_gz_of({
         {"./bin/", '5', "", 0755},
         {"bin/tidemark", '0', "program", 04777},
@@ -31,8 +35,17 @@ TEST(ArchiveTest, UnpacksFilesFoldersAndLinksInside) {
         {"lib/libx.so", '2', "libx.so.1", 0777},
         {"bin/lib", '2', "../lib", 0777},
         {"lib/copy", '1', "lib/libx.so.1", 0644},
+        {"././@LongLink", 'L', long_name + '\0'},
+        {long_name, '0', "gnu"},
+        {prefixed_name, '0', "ustar"},
+        {"PaxHeader/r", 'x', pax_record("path", pax_name)},
+        {"r", '0', "pax"},
     });
     ASSERT_TRUE(unpack_tar_gz(archive, target, kCap));
+    EXPECT_EQ(testing::read_file(target / long_name), "gnu");
+    EXPECT_EQ(testing::read_file(target / prefixed_name), "ustar");
+    EXPECT_EQ(testing::read_file(target / pax_name), "pax");
+    EXPECT_FALSE(fs::exists(target / "r"));
     EXPECT_EQ(testing::read_file(target / "bin/tidemark"), "program");
     EXPECT_EQ(testing::read_file(target / "bin/lib/libx.so"), "library");
     EXPECT_EQ(testing::read_file(target / "lib/copy"), "library");

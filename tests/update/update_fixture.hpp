@@ -119,7 +119,9 @@ struct TestAuthority {
     }
 };
 
-// One archive entry: type '0' file, '5' folder, '2' symbolic link, '1' hard link.
+// One archive entry: type '0' file, '5' folder, '2' symbolic link, '1' hard
+// link; 'L' (a GNU long name for the entry after it) and 'x' (pax records
+// for the entry after it) carry their text as content.
 struct TarEntry {
     std::string name;
     char type = '0';
@@ -127,7 +129,18 @@ struct TarEntry {
     unsigned mode = 0644;
 };
 
-// The 512-byte ustar header of `e`, for content of `size` bytes.
+// A pax record, "LENGTH key=value\n", its length counting itself.
+inline std::string pax_record(std::string_view key, std::string_view value) {
+    const size_t rest = key.size() + value.size() + 3;
+    size_t length = rest + 1;
+    while (std::to_string(length).size() + rest != length) ++length;
+    return std::to_string(length) + " " + std::string(key) + "=" + std::string(value) + "\n";
+}
+
+// The 512-byte ustar header of `e`, for content of `size` bytes. A name
+// longer than 100 bytes is split at a "/" into the prefix field when it
+// fits there, else cut to its first 100 bytes (for a long-name entry to
+// override).
 inline std::string tar_header(const TarEntry& e, uint64_t size) {
     std::string h(512, '\0');
     auto put = [&h](size_t at, std::string_view text) { h.replace(at, text.size(), text); };
@@ -137,7 +150,13 @@ inline std::string tar_header(const TarEntry& e, uint64_t size) {
         return std::string(buf);
     };
     const bool is_link = e.type == '1' || e.type == '2';
-    put(0, e.name.substr(0, 100));
+    std::string_view name = e.name;
+    if (const size_t slash = name.rfind('/', 155);
+        name.size() > 100 && slash != std::string_view::npos && name.size() - slash - 1 <= 100) {
+        put(345, name.substr(0, slash));
+        name.remove_prefix(slash + 1);
+    }
+    put(0, name.substr(0, 100));
     put(100, octal(e.mode, 8));
     put(108, octal(0, 8));
     put(116, octal(0, 8));
@@ -158,8 +177,9 @@ inline std::string tar_header(const TarEntry& e, uint64_t size) {
 inline std::string tar_of(const std::vector<TarEntry>& entries) {
     std::string out;
     for (const auto& e : entries) {
-        out += tar_header(e, e.type == '0' ? e.data.size() : 0);
-        if (e.type == '0') {
+        const bool has_content = e.type == '0' || e.type == 'L' || e.type == 'x';
+        out += tar_header(e, has_content ? e.data.size() : 0);
+        if (has_content) {
             out += e.data;
             out.append((512 - e.data.size() % 512) % 512, '\0');
         }

@@ -166,6 +166,29 @@ TEST_F(UpdaterTest, ADownloadThatTakesTooLongIsGivenUp) {
     EXPECT_NE(u.install().error(), "There is no update waiting.");
 }
 
+// The manifest is read whole to be parsed: a feed that answers without end
+// (or trickles) finds nothing, in a bounded time and without the program
+// keeping more than a megabyte of it.
+TEST_F(UpdaterTest, AnEndlessOrTricklingManifestIsNoUpdate) {
+    feed.serve_generated("/latest.json", 100LL * 1024 * 1024);
+    Updater u = updater(authority.ca_cert.string());
+    EXPECT_FALSE(u.check());
+    EXPECT_LT(feed.generated_bytes_sent(), 16LL * 1024 * 1024);
+    EXPECT_EQ(u.install().error(), "There is no update waiting.");
+
+    feed.serve_slowly("/latest.json", std::string(4096, ' '));
+    UpdaterConfig config;
+    config.feed_url = feed.base() + "/latest.json";
+    config.public_key = key.public_key();
+    config.running = {0, 2, 1, "", ""};
+    config.ca_file = authority.ca_cert.string();
+    config.installation = {root};
+    config.check_limits.total_time = std::chrono::seconds(1);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Updater(std::move(config), UpdaterHooks{}).check());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
 TEST(UpdaterSettings, TheLimitsComeFromTheEnvironmentWhenInRange) {
     struct Case {
         const char* max_mb;

@@ -105,11 +105,13 @@ nlohmann::json graph_event(const FakeEvent& e) {
     const bool all_day = e.status == "allDay";
     // Graph writes seven fractional digits; all-day events run midnight to midnight.
     auto when = [&](int64_t t) {
-        return nlohmann::json{{"dateTime", (all_day ? utc_date(t) + "T00:00:00" : utc_fields(t)) +
-                                               ".0000000"},
-                              {"timeZone", "UTC"}};
+        return nlohmann::json{
+            {"dateTime", (all_day ? utc_date(t) + "T00:00:00" : utc_fields(t)) + ".0000000"},
+            {"timeZone", "UTC"}};
     };
-    const char* show_as = e.status == "free" ? "free" : e.status == "tentative" ? "tentative" : "busy";
+    const char* show_as = e.status == "free"        ? "free"
+                          : e.status == "tentative" ? "tentative"
+                                                    : "busy";
     return {{"id", e.id},
             {"subject", e.title},
             {"start", when(e.start)},
@@ -182,7 +184,8 @@ struct CalendarRoutes::Impl {
 };
 
 std::string CalendarRoutes::Impl::issue(Provider& p, std::string_view kind) {
-    return std::string(p.google ? "g-" : "ms-") + std::string(kind) + "-" + std::to_string(p.next++);
+    return std::string(p.google ? "g-" : "ms-") + std::string(kind) + "-" +
+           std::to_string(p.next++);
 }
 
 void CalendarRoutes::Impl::control(const httplib::Request& req, httplib::Response& res) {
@@ -253,7 +256,8 @@ void CalendarRoutes::Impl::token(Provider& p, const httplib::Request& req, httpl
     httplib::Params form;
     httplib::detail::parse_query_text(req.body, form);
     auto refuse = [&](std::string error, std::string description) {
-        reply(res, 400, {{"error", std::move(error)}, {"error_description", std::move(description)}});
+        reply(res, 400,
+              {{"error", std::move(error)}, {"error_description", std::move(description)}});
     };
     if (p.google) {
         const auto secret = param(form, "client_secret");
@@ -274,7 +278,8 @@ void CalendarRoutes::Impl::token(Provider& p, const httplib::Request& req, httpl
             base64url_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), 32));
         if (expected != g.challenge)
             return refuse("invalid_grant", "The code verifier does not match the challenge.");
-        if (param(form, "redirect_uri") != g.redirect_uri || param(form, "client_id") != g.client_id)
+        if (param(form, "redirect_uri") != g.redirect_uri ||
+            param(form, "client_id") != g.client_id)
             return refuse("invalid_grant", "The redirect address does not match.");
         const std::string refresh = issue(p, "refresh");
         p.refresh_tokens.push_back(refresh);
@@ -282,11 +287,13 @@ void CalendarRoutes::Impl::token(Provider& p, const httplib::Request& req, httpl
         if (p.google) {
             nlohmann::json claims = {{"sub", "1234"}};
             if (p.email) claims["email"] = *p.email;
-            body["id_token"] = "eyJhbGciOiJSUzI1NiJ9." + base64url_encode(dump_json(claims)) + ".sig";
+            body["id_token"] =
+                "eyJhbGciOiJSUzI1NiJ9." + base64url_encode(dump_json(claims)) + ".sig";
         }
     } else if (grant == "refresh_token") {
         if (p.refresh_error)
-            return refuse(*p.refresh_error, "The refresh token has expired or been revoked.\r\nTrace ID: 1");
+            return refuse(*p.refresh_error,
+                          "The refresh token has expired or been revoked.\r\nTrace ID: 1");
         const auto refresh = param(form, "refresh_token").value_or("");
         auto it = std::find(p.refresh_tokens.begin(), p.refresh_tokens.end(), refresh);
         if (it == p.refresh_tokens.end())
@@ -313,13 +320,15 @@ bool CalendarRoutes::Impl::authorised(Provider& p, const httplib::Request& req) 
     return it != p.access_until.end() && now_secs() < it->second;
 }
 
-void CalendarRoutes::Impl::events(Provider& p, const httplib::Request& req, httplib::Response& res) {
-    const auto from = parse_window_time(
-        param(req.params, p.google ? "timeMin" : "startDateTime").value_or(""));
-    const auto to = parse_window_time(
-        param(req.params, p.google ? "timeMax" : "endDateTime").value_or(""));
+void CalendarRoutes::Impl::events(Provider& p, const httplib::Request& req,
+                                  httplib::Response& res) {
+    const auto from =
+        parse_window_time(param(req.params, p.google ? "timeMin" : "startDateTime").value_or(""));
+    const auto to =
+        parse_window_time(param(req.params, p.google ? "timeMax" : "endDateTime").value_or(""));
     if (!from || !to || *to <= *from)
-        return reply(res, 400, {{"error", {{"code", "BadRequest"}, {"message", "Give the window."}}}});
+        return reply(res, 400,
+                     {{"error", {{"code", "BadRequest"}, {"message", "Give the window."}}}});
     const std::vector<FakeEvent> all = p.events ? *p.events : built_in_day(*from, p.google);
     nlohmann::json list = nlohmann::json::array();
     for (const FakeEvent& e : all) {
@@ -327,11 +336,13 @@ void CalendarRoutes::Impl::events(Provider& p, const httplib::Request& req, http
         list.push_back(p.google ? google_event(e) : graph_event(e));
     }
     if (p.google) {
-        reply(res, 200, {{"kind", "calendar#events"}, {"items", list}, {"nextPageToken", "page-2"}});
+        reply(res, 200,
+              {{"kind", "calendar#events"}, {"items", list}, {"nextPageToken", "page-2"}});
     } else {
-        reply(res, 200, {{"value", list},
-                         {"@odata.nextLink", "http://" + req.get_header_value("Host") +
-                                                 "/ms/graph/me/calendarView?$skip=100"}});
+        reply(res, 200,
+              {{"value", list},
+               {"@odata.nextLink",
+                "http://" + req.get_header_value("Host") + "/ms/graph/me/calendarView?$skip=100"}});
     }
 }
 
@@ -354,12 +365,15 @@ bool CalendarRoutes::handle(const httplib::Request& req, httplib::Response& res)
         } else if (route == "/common/oauth2/v2.0/token" && m == "POST") {
             s.token(s.ms, req, res);
         } else if (!s.authorised(s.ms, req)) {
-            reply(res, 401, {{"error", {{"code", "InvalidAuthenticationToken"},
-                                        {"message", "Access token has expired or is not yet valid."}}}});
+            reply(res, 401,
+                  {{"error",
+                    {{"code", "InvalidAuthenticationToken"},
+                     {"message", "Access token has expired or is not yet valid."}}}});
         } else if (route == "/graph/me" && m == "GET") {
-            reply(res, 200, {{"displayName", "Sam Doe"},
-                             {"mail", s.ms.email ? nlohmann::json(*s.ms.email) : nlohmann::json()},
-                             {"userPrincipalName", "sam.doe@contoso.example"}});
+            reply(res, 200,
+                  {{"displayName", "Sam Doe"},
+                   {"mail", s.ms.email ? nlohmann::json(*s.ms.email) : nlohmann::json()},
+                   {"userPrincipalName", "sam.doe@contoso.example"}});
         } else if (route == "/graph/me/calendarView" && m == "GET") {
             s.events(s.ms, req, res);
         } else {

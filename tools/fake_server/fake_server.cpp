@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +14,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "fake_server/calendar_routes.hpp"
+#include "fake_server/generated_body.hpp"
 #include "fake_server/sso_routes.hpp"
 
 namespace tidemark {
@@ -65,6 +67,8 @@ struct FakeServer::Impl {
     int next_token = 1;
     CalendarRoutes calendars;
     FakeSsoRoutes sso;
+    std::shared_ptr<std::atomic<int64_t>> generated_sent =
+        std::make_shared<std::atomic<int64_t>>(0);
 
     void handle(const httplib::Request& req, httplib::Response& res);
     std::optional<FakeReply> take_script(const std::string& path, const std::string& method);
@@ -109,6 +113,7 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
         r.status = spec->value("status", 200);
         r.delay_ms = spec->value("delayMs", int64_t{0});
         r.content_type = spec->value("contentType", std::string("application/json"));
+        r.generated_bytes = spec->value("generatedBytes", int64_t{0});
         if (auto b = spec->find("body"); b != spec->end())
             r.body = b->is_string() ? b->get<std::string>() : dump_json(*b);
         {
@@ -132,7 +137,8 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
         return reply_json(res, 200, list);
     }
 
-    if (path == "/_fake/sso") return answer(req, parse_json(req.body).value_or(nlohmann::json()), res);
+    if (path == "/_fake/sso")
+        return answer(req, parse_json(req.body).value_or(nlohmann::json()), res);
 
     RecordedRequest rec{req.method, path, "", {}, req.body};
     if (auto q = req.target.find('?'); q != std::string::npos) rec.query = req.target.substr(q + 1);
@@ -146,6 +152,9 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
     if (auto scripted = take_script(path, req.method)) {
         if (scripted->delay_ms > 0) sleep_unless_stopping(scripted->delay_ms);
         res.status = scripted->status;
+        if (scripted->generated_bytes > 0)
+            return send_generated(res, scripted->generated_bytes, scripted->content_type,
+                                  generated_sent);
         if (!scripted->body.empty()) res.set_content(scripted->body, scripted->content_type);
         return;
     }
@@ -267,6 +276,8 @@ void FakeServer::script(std::string path, FakeReply reply) {
     std::lock_guard lock(impl_->mu);
     impl_->scripts[std::move(path)].push_back(std::move(reply));
 }
+
+int64_t FakeServer::generated_bytes_sent() const { return impl_->generated_sent->load(); }
 
 std::vector<RecordedRequest> FakeServer::requests() const {
     std::lock_guard lock(impl_->mu);

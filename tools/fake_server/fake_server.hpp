@@ -9,7 +9,8 @@
 //
 // A test can queue the next replies for a path (status, body, delay), either
 // in process with `script` or over HTTP with POST /_fake/script taking
-// {"path", "method" (optional), "status", "body", "delayMs", "contentType"}:
+// {"path", "method" (optional), "status", "body", "delayMs", "contentType",
+// "generatedBytes"}:
 // a "body" that is a JSON text is sent as that text, any other JSON value as
 // its compact form. Scripted replies are used once each, first in, first out.
 // GET /_fake/requests lists every other request received, oldest first, as
@@ -38,6 +39,10 @@ struct FakeReply {
     std::string body;
     std::string content_type = "application/json";
     int64_t delay_ms = 0;
+    // When not zero, the body is this many spaces made while they are sent,
+    // in chunks without an announced length, so that a client must bound
+    // what it reads itself.
+    int64_t generated_bytes = 0;
 };
 
 struct RecordedRequest {
@@ -65,6 +70,8 @@ class FakeServer {
     // Queues `reply` for the next request to `path` (no query).
     void script(std::string path, FakeReply reply);
     std::vector<RecordedRequest> requests() const;
+    // How many bytes of generated bodies were handed to the connections.
+    int64_t generated_bytes_sent() const;
 
     // Stops listening and waits for requests under way; later calls do nothing.
     void stop();

@@ -2,11 +2,14 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "fake_server/generated_body.hpp"
 
 namespace tidemark {
 
@@ -16,6 +19,7 @@ struct FakeUpdateFeed::Impl {
         std::string body;
         std::optional<size_t> cut_at;
         bool slowly = false;
+        int64_t generated = 0;
     };
 
     explicit Impl(const std::string& cert, const std::string& key)
@@ -27,13 +31,15 @@ struct FakeUpdateFeed::Impl {
     mutable std::mutex mu;
     std::map<std::string, Entry> entries;
     std::vector<FeedRequest> received;
+    std::shared_ptr<std::atomic<int64_t>> generated_sent =
+        std::make_shared<std::atomic<int64_t>>(0);
 
     void handle(const httplib::Request& req, httplib::Response& res) {
         Entry entry;
         {
             std::lock_guard lock(mu);
-            received.push_back({req.path, req.get_header_value("Accept"),
-                                req.get_header_value("User-Agent")});
+            received.push_back(
+                {req.path, req.get_header_value("Accept"), req.get_header_value("User-Agent")});
             auto it = entries.find(req.path);
             if (it == entries.end()) {
                 res.status = 404;
@@ -42,6 +48,10 @@ struct FakeUpdateFeed::Impl {
             entry = it->second;
         }
         res.status = entry.status;
+        if (entry.generated > 0) {
+            send_generated(res, entry.generated, "application/json", generated_sent);
+            return;
+        }
         if (entry.slowly) {
             auto body = std::make_shared<std::string>(std::move(entry.body));
             res.set_content_provider(
@@ -60,13 +70,12 @@ struct FakeUpdateFeed::Impl {
         const size_t total = entry.body.size();
         const size_t cut = std::min(*entry.cut_at, total);
         auto body = std::make_shared<std::string>(std::move(entry.body));
-        res.set_content_provider(
-            total, "application/octet-stream",
-            [body, cut](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset >= cut) return false;  // drops the connection
-                sink.write(body->data() + offset, cut - offset);
-                return true;
-            });
+        res.set_content_provider(total, "application/octet-stream",
+                                 [body, cut](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset >= cut) return false;  // drops the connection
+                                     sink.write(body->data() + offset, cut - offset);
+                                     return true;
+                                 });
     }
 };
 
@@ -101,6 +110,13 @@ void FakeUpdateFeed::serve_slowly(const std::string& path, std::string body) {
     std::lock_guard lock(impl_->mu);
     impl_->entries[path] = {200, std::move(body), std::nullopt, true};
 }
+
+void FakeUpdateFeed::serve_generated(const std::string& path, int64_t bytes) {
+    std::lock_guard lock(impl_->mu);
+    impl_->entries[path] = {200, "", std::nullopt, false, bytes};
+}
+
+int64_t FakeUpdateFeed::generated_bytes_sent() const { return impl_->generated_sent->load(); }
 
 std::vector<FeedRequest> FakeUpdateFeed::requests() const {
     std::lock_guard lock(impl_->mu);

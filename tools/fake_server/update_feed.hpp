@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ class FakeUpdateFeed {
     void serve(const std::string& path, int status, std::string body,
                std::optional<size_t> cut_at = std::nullopt);
     void serve_slowly(const std::string& path, std::string body);
+    // `bytes` spaces, made while they are sent in chunks without an
+    // announced length; `generated_bytes_sent` counts what went out.
+    void serve_generated(const std::string& path, int64_t bytes);
+    int64_t generated_bytes_sent() const;
     std::vector<FeedRequest> requests() const;
 
   private:

@@ -4,7 +4,9 @@
 //
 // Hands ADDRESS to a process of its own and exits 0 at once, as the
 // desktop's opener does when a browser is already running; that process
-// fetches ADDRESS with GET, follows every redirect (the last one normally
+// reads ADDRESS when it is a file: page that forwards elsewhere (the
+// program's sign-in page) and goes on to where its refresh points, fetches
+// the address with GET, follows every redirect (the last one normally
 // leads to the program's listener on 127.0.0.1) and ends: 0 when the last
 // page answered 2xx, 1 otherwise. Point TIDEMARK_BROWSER at it. When
 // TIDEMARK_TEST_BROWSER_LOG names a file, one line is appended to it for the
@@ -15,6 +17,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -35,6 +39,35 @@ void log_visit(const std::string& address, long status, std::string body) {
     }
 }
 
+// The file a file: address names, its "%XX" escapes decoded.
+std::string file_path(const std::string& address) {
+    std::string path;
+    for (size_t i = std::string("file://").size(); i < address.size(); ++i) {
+        if (address[i] == '%' && i + 2 < address.size()) {
+            path += static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += address[i];
+        }
+    }
+    return path;
+}
+
+// Where a page's refresh goes, its attribute escapes undone; empty if none.
+std::string refresh_target(const std::string& page) {
+    const size_t start = page.find("url=");
+    if (start == std::string::npos) return {};
+    const size_t end = page.find('"', start);
+    std::string target = page.substr(start + 4, end - start - 4);
+    const std::pair<const char*, const char*> escapes[] = {
+        {"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : escapes) {
+        for (size_t at = 0; (at = target.find(from, at)) != std::string::npos; at += 1)
+            target.replace(at, std::string(from).size(), to);
+    }
+    return target;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,11 +78,22 @@ int main(int argc, char** argv) {
     const pid_t browser = fork();
     if (browser < 0) return 1;
     if (browser > 0) return 0;
+    std::string address = argv[1];
+    if (address.starts_with("file://")) {
+        std::ifstream in(file_path(address));
+        std::stringstream page;
+        page << in.rdbuf();
+        address = refresh_target(page.str());
+        if (address.empty()) {
+            log_visit(argv[1], 0, "no forwarding page");
+            return 1;
+        }
+    }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL* curl = curl_easy_init();
     if (!curl) return 1;
     std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, argv[1]);
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -69,7 +113,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tidemark-test-browser: %s\n", curl_easy_strerror(done));
         body = curl_easy_strerror(done);
     }
-    log_visit(last ? last : argv[1], status, body);
+    log_visit(last ? last : address, status, body);
     curl_easy_cleanup(curl);
     curl_global_cleanup();
     return done == CURLE_OK && status >= 200 && status < 300 ? 0 : 1;

@@ -10,9 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <system_error>
 
 #include "base/encoding.hpp"
+#include "base/errno_text.hpp"
+#include "platform/private_files.hpp"
 
 namespace tidemark {
 
@@ -22,22 +23,6 @@ constexpr unsigned char kBlobVersion = 1;
 constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
 constexpr const char* kKeyFileName = "token-key";
-
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-// mkdir -p with mode 0700 for every folder it has to make; existing folders
-// are left as they are.
-bool make_private_folders(const std::filesystem::path& folder, int& err) {
-    std::filesystem::path so_far;
-    for (const auto& part : folder) {
-        so_far /= part;
-        if (::mkdir(so_far.c_str(), 0700) != 0 && errno != EEXIST) {
-            err = errno;
-            return false;
-        }
-    }
-    return true;
-}
 
 struct FdCloser {
     int fd;
@@ -85,11 +70,11 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
         // Write a whole key under a private temporary name, then link it into
         // place: link fails if a key appeared meanwhile, so a key once made is
         // never replaced and nobody reads a half-written one.
-        int err = 0;
-        if (!make_private_folders(folder_, err)) {
+        if (auto made = make_missing_folders(folder_); !made) {
             return std::unexpected("Could not create the folder " + folder_.string() +
-                                   " for the sign-in key: " + errno_text(err));
+                                   " for the sign-in key: " + errno_text(made.error().err));
         }
+        int err = 0;
         auto fresh = random_bytes(Key{}.size());
         auto suffix = random_bytes(8);
         if (!fresh || !suffix) {

@@ -1,4 +1,4 @@
-// Small owners of libcurl handles shared by the program's HTTP clients, so
+// Small owners of libcurl handles for the HTTP client, so
 // that every early return frees what a request set up. Used by one thread
 // at a time each.
 #pragma once
@@ -8,12 +8,6 @@
 #include <string>
 
 namespace tidemark {
-
-// libcurl's write callback that appends the body to a std::string.
-inline size_t collect_body(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
 
 struct CurlEasy {
     CURL* handle = curl_easy_init();
