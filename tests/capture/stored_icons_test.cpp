@@ -128,11 +128,13 @@ TEST(StoredIcons, PicturesOfAtMost256PixelsASideAreKeptAsTheyAre) {
         const PngBytes png = one_bit_png(c.width, c.height);
         ASSERT_FALSE(png.empty());
         EXPECT_EQ(fits_stored_bounds(png), c.fits);
-        const std::optional<PngBytes> stored =
-            stored_icon_png(PictureFile{PictureFile::Format::Png, png}, nullptr);
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(*stored == png, c.fits) << "a picture that fits is stored byte for byte";
-        EXPECT_TRUE(fits_stored_bounds(*stored));
+        const auto stored = stored_icon_png(PictureFile{PictureFile::Format::Png, png}, nullptr);
+        if (c.fits) {
+            EXPECT_EQ(stored, png) << "a picture that fits is stored byte for byte";
+        } else {
+            // One past the bound is not read here: only a decoder draws it.
+            EXPECT_EQ(stored, std::unexpected(PictureFailure::NotDrawn));
+        }
     }
 }
 
