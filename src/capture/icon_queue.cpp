@@ -4,11 +4,13 @@
 
 namespace tidemark {
 
+bool IconQueue::claim(const std::string& program) {
+    std::lock_guard lock(queued_mutex_);
+    return queued_programs_.insert(program).second;
+}
+
 void IconQueue::queue_icon(std::string program, std::string path, std::optional<WindowId> window) {
-    {
-        std::lock_guard lock(queued_mutex_);
-        if (!queued_programs_.insert(program).second) return;
-    }
+    if (!claim(program)) return;
     std::lock_guard lock(pending_mutex_);
     pending_icons_.push_back({std::move(program), std::move(path), window});
 }

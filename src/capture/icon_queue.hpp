@@ -35,6 +35,11 @@ class IconQueue {
     // Every pending request in queue order; the queue is left empty.
     std::vector<IconRequest> take_icon_requests();
 
+    // Counts the program as queued in this run, without a pending request,
+    // for a caller that makes its icon itself; false when it was queued
+    // before.
+    bool claim(const std::string& program);
+
   private:
     std::mutex queued_mutex_;
     std::unordered_set<std::string> queued_programs_;

@@ -112,18 +112,23 @@ std::optional<PngBytes> stored_icon_png(const IconBitmap& icon) {
     return std::move(*png);
 }
 
-std::optional<PngBytes> stored_icon_png(const PictureFile& file, PictureDecoder* decoder) {
-    std::optional<IconBitmap> pixels;
-    if (file.format == PictureFile::Format::Png) {
-        pixels = decode_png(file.bytes);
-        if (pixels && pixels->width <= kMaxStoredIconSide && pixels->height <= kMaxStoredIconSide) {
-            return file.bytes;
-        }
-    } else if (decoder) {
-        pixels = decoder->decode(file, kIconSize);
+std::optional<IconBitmap> stored_png_pixels(const std::vector<uint8_t>& png) {
+    if (!fits_stored_bounds(png)) return std::nullopt;
+    return decode_png(png);
+}
+
+std::expected<PngBytes, PictureFailure> stored_icon_png(const PictureFile& file,
+                                                        PictureDecoder* decoder) {
+    if (file.format == PictureFile::Format::Png && fits_stored_bounds(file.bytes)) {
+        if (!decode_png(file.bytes)) return std::unexpected(PictureFailure::Bad);
+        return file.bytes;
     }
-    if (!pixels) return std::nullopt;
-    return stored_icon_png(*pixels);
+    if (!decoder) return std::unexpected(PictureFailure::NotDrawn);
+    std::expected<IconBitmap, PictureFailure> pixels = decoder->decode(file, kIconSize);
+    if (!pixels) return std::unexpected(pixels.error());
+    std::optional<PngBytes> png = stored_icon_png(*pixels);
+    if (!png) return std::unexpected(PictureFailure::Bad);
+    return std::move(*png);
 }
 
 }  // namespace tidemark

@@ -2,14 +2,18 @@
 // whatever another program offers. A larger picture is scaled down to fit
 // (its proportions kept); one whose pixels would take more than a few
 // megabytes to decode, or that cannot be decoded at all, is refused, so the
-// page shows its letter badge. SVG and XPM files are drawn by a decoder the
-// shell hands in (the layers below it read no such format themselves); an
-// SVG is drawn at the size the icon lookups aim for and never larger.
+// page shows its letter badge. Only a PNG that can be kept as it is (one
+// that fits, checked by decoding it here, which its size keeps cheap) is
+// read in this process; SVG, XPM and every other PNG are drawn by a decoder
+// handed in, which keeps them where a hostile file cannot hurt (see
+// picture_process.hpp). An SVG is drawn at the size the icon lookups aim
+// for and never larger.
 //
 // Pure apart from the decoder; safe from any thread the decoder allows.
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 
@@ -26,15 +30,27 @@ inline constexpr uint32_t kMaxStoredIconSide = 256;
 // (4 bytes a pixel): a 2048-pixel square.
 inline constexpr uint64_t kMaxDecodedIconBytes = 16u << 20;
 
-// Draws picture files of the formats the program cannot read itself.
+// Why a picture file gave no pixels.
+enum class PictureFailure {
+    // The picture's own fault: unreadable, refused, too big, or its drawing
+    // crashed or ran out of time. Trying it again would end the same way.
+    Bad,
+    // Not the picture's: nothing could draw it here (no decoder, or the
+    // drawing program could not be started).
+    NotDrawn,
+};
+
+// Draws picture files of the formats the program does not read itself.
 class PictureDecoder {
   public:
     virtual ~PictureDecoder() = default;
 
-    // The pixels of `file`: a scalable picture drawn to fit `size` x `size`
-    // pixels, a bitmap at its own size. Nothing when it cannot be read, or
-    // when its pixels would take more than kMaxDecodedIconBytes.
-    virtual std::optional<IconBitmap> decode(const PictureFile& file, uint32_t size) = 0;
+    // The pixels of `file`, at most kMaxStoredIconSide a side: a scalable
+    // picture drawn to fit `size` x `size` pixels, a bitmap at its own size
+    // (scaled down to fit when larger). A picture whose pixels would take
+    // more than kMaxDecodedIconBytes is Bad.
+    virtual std::expected<IconBitmap, PictureFailure> decode(const PictureFile& file,
+                                                             uint32_t size) = 0;
 };
 
 // `icon` scaled down, proportions kept, so that neither side exceeds
@@ -49,9 +65,14 @@ bool fits_stored_bounds(std::span<const uint8_t> png);
 // The PNG to store for a window's own picture.
 std::optional<PngBytes> stored_icon_png(const IconBitmap& icon);
 
+// The pixels of `png` when it is a whole PNG that fits the stored bounds;
+// nothing otherwise. Decodes at most kMaxStoredIconSide squared pixels.
+std::optional<IconBitmap> stored_png_pixels(const std::vector<uint8_t>& png);
+
 // The PNG to store for a picture file: a PNG that fits is kept byte for byte
-// once it has been seen to decode; every other picture is decoded (SVG and
-// XPM through `decoder`, when there is one) and written anew.
-std::optional<PngBytes> stored_icon_png(const PictureFile& file, PictureDecoder* decoder);
+// once it has been seen to decode; every other picture is drawn by `decoder`
+// (NotDrawn without one) and written anew.
+std::expected<PngBytes, PictureFailure> stored_icon_png(const PictureFile& file,
+                                                        PictureDecoder* decoder);
 
 }  // namespace tidemark

@@ -1,5 +1,6 @@
 #include "engine/background_loops.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "capture/foreground.hpp"
 #include "capture/window_icons.hpp"
 #include "capture/window_location.hpp"
+#include "engine/serial_worker.hpp"
 #include "engine/tick_loop.hpp"
 #include "platform/automation.hpp"
 #include "platform/desktop.hpp"
@@ -70,17 +72,21 @@ void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSt
     std::unique_ptr<UiAutomation> automation = make_ui_automation(*desktop);
     std::unique_ptr<ShellWindows> shell = make_shell_windows();
     LocationLookup locations(*automation, *shell);
-    IconQueue queue;
+    auto queue = std::make_shared<IconQueue>();
     ClientHintCache hints;
+    // Ended before the objects above go, so no icon job outlives them; the
+    // jobs share the queue, in case the worker is left running one.
+    SerialWorker icon_worker;
+    auto missing_posted = std::make_shared<std::atomic<bool>>(false);
 
     TickLoop loop(TickParts{
         .engine = *engine,
         .tray = tray,
         .notifier = notifier,
         .zone = system_time_zone(),
-        .icons = queue,
+        .icons = *queue,
         .now = unix_now,
-        .sample = [&](int64_t now) { return sample_foreground(*desktop, locations, queue, now); },
+        .sample = [&](int64_t now) { return sample_foreground(*desktop, locations, *queue, now); },
         .getenv = [](const char* name) -> const char* { return std::getenv(name); },
         .find_hint =
             [&hints](const std::filesystem::path& folder, std::string_view program,
@@ -88,11 +94,22 @@ void BackgroundLoops::run_ticks(std::shared_ptr<TickEngine> engine, EngineIconSt
                 return hints.find(folder, program, title, clients,
                                   std::chrono::system_clock::time_point(std::chrono::seconds(now)));
             },
-        .scan_windows = [&] { queue_icons_of_windows(*desktop, queue); },
-        .queue_missing_icons = [&] { icons.queue_missing_icons(queue); },
+        .scan_windows = [&] { queue_icons_of_windows(*desktop, *queue); },
+        // A pass still waiting behind slow pictures is not posted twice.
+        .queue_missing_icons =
+            [&] {
+                if (missing_posted->exchange(true)) return;
+                icon_worker.post([icons, queue, missing_posted] {
+                    missing_posted->store(false);
+                    icons.queue_missing_icons(*queue);
+                });
+            },
         .process_icon_requests =
             [&](std::vector<IconRequest> requests) {
-                icons.process_icon_requests(*desktop, std::move(requests));
+                icon_worker.post(
+                    [icons, jobs = gather_icon_jobs(*desktop, std::move(requests))]() mutable {
+                        icons.make_icons(std::move(jobs));
+                    });
             },
         .resend_waiting_days = online.resend_waiting_days,
     });

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "capture/icon_queue.hpp"
+#include "capture/icon_requests.hpp"
 #include "capture/stored_icons.hpp"
 #include "engine/tray_menu.hpp"
 #include "platform/desktop.hpp"
@@ -42,19 +43,21 @@ struct OnlineSteps {
 
 // What the loops use of the engine beyond the tick's own calls: the icon
 // work of activity capture, which reaches the store only through the engine.
-// Both run on the tick thread, with the desktop that thread owns.
+// Both run on the icon worker, never on the tick thread: they read files
+// and draw pictures, which may take seconds. The tick thread only reads
+// each request's window (gather_icon_jobs) and hands the jobs on. The pass
+// over stored activity makes what it finds itself, at once.
 struct EngineIconSteps {
     std::function<void(IconQueue&)> queue_missing_icons = [](IconQueue&) {};
-    std::function<void(Desktop&, std::vector<IconRequest>)> process_icon_requests =
-        [](Desktop&, std::vector<IconRequest>) {};
+    std::function<void(std::vector<IconJob>)> make_icons = [](std::vector<IconJob>) {};
 };
 
 // Makes the desktop the tick thread samples; called on that thread.
 using DesktopFactory = std::function<std::unique_ptr<Desktop>()>;
 
 // The desktop the capture steps work on: this system's unless a test hands
-// in its own, and what draws the SVG and XPM icons it finds (the shell's;
-// null: such icons are passed over).
+// in its own, and what draws the SVG, XPM and large PNG icons it finds (the
+// shell's; null: such icons are passed over).
 struct CaptureParts {
     DesktopFactory make_desktop = [] { return tidemark::make_desktop(); };
     std::shared_ptr<ProgramCatalog> catalog;  // null: this system's

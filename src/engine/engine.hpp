@@ -278,6 +278,9 @@ class Engine {
     EngineResult<std::vector<ProgramIcon>> program_icons();
     EngineResult<void> put_program_label(std::string_view program, std::string_view label);
     EngineResult<std::vector<ProgramName>> program_labels();
+    // Programs whose picture failed to draw, remembered for a day.
+    EngineResult<void> note_icon_failure(std::string_view program, int64_t now);
+    EngineResult<bool> icon_failed_lately(std::string_view program, int64_t now);
 
     // --- One-time repairs, run at start-up before the engine is shared --
     EngineResult<void> reset_program_labels();

@@ -68,19 +68,31 @@ std::optional<std::vector<std::string>> EngineIconStore::programs_without_icon()
     return std::move(*programs);
 }
 
+std::optional<bool> EngineIconStore::icon_failed_lately(std::string_view program) {
+    auto failed = engine_->icon_failed_lately(program, now_());
+    if (!failed) return std::nullopt;
+    return *failed;
+}
+
+bool EngineIconStore::note_icon_failure(std::string_view program) {
+    return engine_->note_icon_failure(program, now_()).has_value();
+}
+
 EngineIconSteps engine_icon_steps(std::shared_ptr<Engine> engine,
                                   std::shared_ptr<ProgramCatalog> catalog,
                                   std::shared_ptr<PictureDecoder> pictures) {
-    auto store = std::make_shared<EngineIconStore>(std::move(engine));
+    auto store = std::make_shared<EngineIconStore>(std::move(engine), unix_now);
     auto work = std::make_shared<IconWork>(std::move(pictures));
     return EngineIconSteps{
         .queue_missing_icons =
             [store, catalog, work](IconQueue& queue) {
-                work->queue_missing_icons(*store, *catalog, queue);
+                // Made in the same pass: no tick has to hand them on.
+                std::vector<IconJob> jobs = work->queue_missing_icons(*store, *catalog, queue);
+                if (!jobs.empty()) work->make_icons(*store, *catalog, std::move(jobs));
             },
-        .process_icon_requests =
-            [store, catalog, work](Desktop& desktop, std::vector<IconRequest> requests) {
-                work->process_icon_requests(*store, *catalog, desktop, std::move(requests));
+        .make_icons =
+            [store, catalog, work](std::vector<IconJob> jobs) {
+                work->make_icons(*store, *catalog, std::move(jobs));
             },
     };
 }

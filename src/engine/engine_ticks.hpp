@@ -6,6 +6,7 @@
 // which takes the engine's lock for its own body.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "capture/icon_requests.hpp"
@@ -37,21 +38,27 @@ class EngineTicks final : public TickEngine {
 // The stored program names and icons, through the engine's own operations.
 class EngineIconStore final : public ProgramIconStore {
   public:
-    explicit EngineIconStore(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
+    // `now` gives the whole Unix seconds the failed-picture memory is dated by.
+    EngineIconStore(std::shared_ptr<Engine> engine, std::function<int64_t()> now)
+        : engine_(std::move(engine)), now_(std::move(now)) {}
 
     std::optional<std::vector<std::pair<std::string, std::string>>> program_labels() override;
     bool put_program_label(std::string_view program, std::string_view label) override;
     std::optional<bool> has_program_icon(std::string_view program) override;
     bool put_program_icon(std::string_view program, const PngBytes& png) override;
     std::optional<std::vector<std::string>> programs_without_icon() override;
+    std::optional<bool> icon_failed_lately(std::string_view program) override;
+    bool note_icon_failure(std::string_view program) override;
 
   private:
     std::shared_ptr<Engine> engine_;
+    std::function<int64_t()> now_;
 };
 
 // The real icon and name steps over `engine`, finding what the desktop
-// knows in `catalog` and drawing SVG and XPM icons with `pictures` (may be
-// null). Both steps belong to the tick thread.
+// knows in `catalog` and drawing SVG, XPM and large PNG icons with
+// `pictures` (may be null). Both steps belong to the icon worker, one at a
+// time (the catalog is not thread-safe).
 EngineIconSteps engine_icon_steps(std::shared_ptr<Engine> engine,
                                   std::shared_ptr<ProgramCatalog> catalog,
                                   std::shared_ptr<PictureDecoder> pictures = nullptr);

@@ -7,6 +7,7 @@
 #include "base/json.hpp"
 #include "engine/engine.hpp"
 #include "engine/state.hpp"
+#include "store/icon_failures.hpp"
 
 namespace tidemark {
 
@@ -284,6 +285,16 @@ EngineResult<void> Engine::put_program_label(std::string_view program, std::stri
 EngineResult<std::vector<ProgramName>> Engine::program_labels() {
     std::lock_guard lock(mutex_);
     return state_.store.list_program_names();
+}
+
+EngineResult<void> Engine::note_icon_failure(std::string_view program, int64_t now) {
+    std::lock_guard lock(mutex_);
+    return tidemark::note_icon_failure(state_.store, program, now);
+}
+
+EngineResult<bool> Engine::icon_failed_lately(std::string_view program, int64_t now) {
+    std::lock_guard lock(mutex_);
+    return tidemark::icon_failed_lately(state_.store, program, now);
 }
 
 }  // namespace tidemark

@@ -38,9 +38,10 @@ struct ProgramTexts {
 };
 
 // A picture file as the desktop keeps it, its format told from its bytes
-// (not its name). The catalog reads it and does not decode it.
+// (not its name; Svgz is an SVG compressed with gzip). The catalog reads it
+// and does not decode it.
 struct PictureFile {
-    enum class Format { Png, Svg, Xpm };
+    enum class Format { Png, Svg, Xpm, Svgz };
     Format format = Format::Png;
     std::vector<uint8_t> bytes;
 };

@@ -20,6 +20,8 @@ inline constexpr const char* kPageEntry = "tidemark://app/index.html";
 
 // The window's own program, beside this one.
 inline constexpr const char* kWindowProgram = "tidemark-window";
+// The program that draws other programs' pictures, one process each, beside this one.
+inline constexpr const char* kPictureProgram = "tidemark-picture";
 
 // Exit code of a start that failed.
 inline constexpr int kStartFailed = 101;

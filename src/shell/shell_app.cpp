@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/time.hpp"
+#include "capture/picture_process.hpp"
 #include "commands/app_state.hpp"
 #include "engine/background_loops.hpp"
 #include "engine/engine.hpp"
@@ -14,7 +15,6 @@
 #include "shell/command_runner.hpp"
 #include "shell/data_folder.hpp"
 #include "shell/notifications.hpp"
-#include "shell/picture_decoder.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/tray.hpp"
 #include "shell/updater_hooks.hpp"
@@ -84,7 +84,10 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
     self->notifications_ = std::make_unique<Notifications>(self->tray_.get());
     if (engine && api) {
         CaptureParts capture;
-        capture.pictures = std::make_shared<QtPictureDecoder>();
+        capture.pictures = std::make_shared<ChildPictureDecoder>(
+            (QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+             QLatin1String(kPictureProgram))
+                .toStdString());
         self->loops_ = start_background_loops(engine, *self->tray_, *self->notifications_,
                                               online_steps(engine, api), std::move(capture));
     }

@@ -304,6 +304,9 @@ DbResult<int64_t> Store::delete_all_activity() {
         if (auto names = db_.execute("DELETE FROM program_name"); !names) {
             return std::unexpected(std::move(names.error()));
         }
+        if (auto failed = db_.execute("DELETE FROM icon_failure"); !failed) {
+            return std::unexpected(std::move(failed.error()));
+        }
         if (auto words = SearchIndex::clear(db_); !words) {
             return std::unexpected(std::move(words.error()));
         }

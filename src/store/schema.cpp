@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "store/icon_failures.hpp"
 #include "store/search.hpp"
 #include "store/store.hpp"
 
@@ -260,6 +261,7 @@ DbResult<void> Store::migrate_schema() {
         if (auto rebuilt = rebuild_rule_table(); !rebuilt) return rebuilt;
         if (auto seeded = seed_non_billable_clients(); !seeded) return seeded;
         if (auto late = db_.exec(kLateTablesScript); !late) return late;
+        if (auto failures = create_icon_failure_table(db_); !failures) return failures;
         return search_index_->create_and_fill(db_);
     });
 }

@@ -115,7 +115,8 @@ class Store {
     DbResult<int64_t> delete_range(int64_t from, int64_t to);
     DbResult<int64_t> delete_samples_before(int64_t t);
     DbResult<int64_t> delete_unconfirmed_samples_of_program(std::string_view program);
-    // Empties the activity, icon and name tables; returns the activity rows removed.
+    // Empties the activity, icon, name and failed-picture tables; returns the
+    // activity rows removed.
     DbResult<int64_t> delete_all_activity();
     DbResult<bool> count_confirmed_in_range(int64_t from, int64_t to);
     // Seconds of the live rows starting in [from, to). The last answer is

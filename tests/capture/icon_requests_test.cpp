@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "capture/window_icons.hpp"
 #include "platform/fake/fake_desktop.hpp"
@@ -40,6 +41,16 @@ struct FakeIconStore : ProgramIconStore {
     }
     std::optional<std::vector<std::string>> programs_without_icon() override {
         return without_icon;
+    }
+    std::set<std::string, std::less<>> failed;
+    bool failure_read_fails = false;
+    std::optional<bool> icon_failed_lately(std::string_view program) override {
+        if (failure_read_fails) return std::nullopt;
+        return failed.contains(program);
+    }
+    bool note_icon_failure(std::string_view program) override {
+        failed.emplace(program);
+        return true;
     }
 };
 
@@ -87,9 +98,10 @@ PictureFile file_of(const PngBytes& png) { return {PictureFile::Format::Png, png
 // Draws every SVG as a 2 x 2 square of one colour and counts its calls.
 struct FakePictures : PictureDecoder {
     std::vector<uint32_t> sizes;
-    std::optional<IconBitmap> decode(const PictureFile& file, uint32_t size) override {
+    std::expected<IconBitmap, PictureFailure> decode(const PictureFile& file,
+                                                     uint32_t size) override {
         sizes.push_back(size);
-        if (file.format != PictureFile::Format::Svg) return std::nullopt;
+        if (file.format != PictureFile::Format::Svg) return std::unexpected(PictureFailure::Bad);
         return IconBitmap{2, 2, std::vector<uint8_t>(16, 200)};
     }
 };
@@ -160,6 +172,71 @@ TEST(IconWorkPictures, SvgAndXpmAreDrawnAtTheIconSizeWhenThereIsADecoder) {
     EXPECT_FALSE(store.icons.contains("old"));  // the decoder could not read it
 }
 
+// Draws an SVG whose text is "ok"; "bad" is the picture's failure (a
+// refusal, a crash, a time-out), "gone" the drawing program's. Notes what it
+// was asked to draw.
+struct VerdictPictures : PictureDecoder {
+    std::vector<std::string> asked;
+    std::expected<IconBitmap, PictureFailure> decode(const PictureFile& file, uint32_t) override {
+        const std::string text(file.bytes.begin(), file.bytes.end());
+        asked.push_back(text);
+        if (text == "gone") return std::unexpected(PictureFailure::NotDrawn);
+        if (text != "ok") return std::unexpected(PictureFailure::Bad);
+        return IconBitmap{1, 1, {7, 7, 7, 255}};
+    }
+};
+
+TEST(IconWorkPictures, APictureThatFailedIsNotTriedAgainForADay) {
+    FakeIconStore store;
+    FakeCatalog catalog;
+    FakeDesktop desktop;
+    desktop.icons[1] = IconBitmap{.width = 1, .height = 1, .bgra = {1, 2, 3, 255}};
+    auto svg = [](std::string text) {
+        return PictureFile{PictureFile::Format::Svg,
+                           std::vector<uint8_t>(text.begin(), text.end())};
+    };
+    catalog.pictures = {{"evil", svg("bad")},
+                        {"evil-window", svg("bad")},
+                        {"undrawn", svg("gone")},
+                        // Read here, not drawn: a PNG that fits but is cut short.
+                        {"torn", file_of(PngBytes(kPicture.begin(), kPicture.end() - 20))}};
+    catalog.logos = {{"/snap/evil-logo", svg("bad")}};
+    catalog.pictures["evil-logo"] = svg("ok");
+    const std::vector<IconRequest> requests{{"evil", "/evil", std::nullopt},
+                                            {"evil-window", "/evil-window", 1},
+                                            {"undrawn", "/undrawn", std::nullopt},
+                                            {"torn", "/torn", std::nullopt},
+                                            {"evil-logo", "/snap/evil-logo", std::nullopt}};
+    auto pictures = std::make_shared<VerdictPictures>();
+    IconWork(pictures).process_icon_requests(store, catalog, desktop, requests);
+    // Remembered: the bad picture, and the PNG that does not decode, whose
+    // programs got no icon at all. A program that still got an icon (the
+    // window's, or its second picture) needs no memory; nor one whose
+    // picture could not be drawn for a reason of ours.
+    EXPECT_EQ(store.failed, (std::set<std::string, std::less<>>{"evil", "torn"}));
+    EXPECT_EQ(store.icons.at("evil-window"), bgra_to_png(1, 1, desktop.icons[1].bgra).value());
+    EXPECT_TRUE(store.icons.contains("evil-logo"));
+    EXPECT_FALSE(store.icons.contains("undrawn"));
+
+    // The next start: the remembered programs' files are not drawn again.
+    pictures->asked.clear();
+    store.icons.clear();
+    IconWork(pictures).process_icon_requests(store, catalog, desktop, requests);
+    EXPECT_EQ(pictures->asked, (std::vector<std::string>{"bad", "gone", "bad", "ok"}));
+    EXPECT_FALSE(store.icons.contains("evil"));
+    EXPECT_FALSE(store.icons.contains("torn"));
+
+    // When the memory cannot be read, no file is drawn; the window's own
+    // icon, which needs no drawing, still serves.
+    pictures->asked.clear();
+    store.icons.clear();
+    store.failure_read_fails = true;
+    IconWork(pictures).process_icon_requests(store, catalog, desktop, requests);
+    EXPECT_TRUE(pictures->asked.empty());
+    EXPECT_EQ(store.icons.size(), 1u);
+    EXPECT_TRUE(store.icons.contains("evil-window"));
+}
+
 TEST_F(IconWorkTest, NamesAreMadeOnlyWhereNoUsableOneIsStored) {
     catalog_.texts["editor"] = {"Text Editor", std::nullopt, false};
     catalog_.texts["kept"] = {"Not Used", std::nullopt, false};
@@ -203,18 +280,27 @@ TEST_F(IconWorkTest, StoredActivityIsLookedUpOncePerRunAndShellHostsNever) {
     catalog_.installed = {{"ledger", "/opt/ledger/ledger"}};
     store_.without_icon = std::vector<std::string>{"ledger", "gone", "SearchHost", "Ledger"};
     IconQueue queue;
-    work_.queue_missing_icons(store_, catalog_, queue);
-    work_.queue_missing_icons(store_, catalog_, queue);
+    std::vector<IconJob> found = work_.queue_missing_icons(store_, catalog_, queue);
+    EXPECT_TRUE(work_.queue_missing_icons(store_, catalog_, queue).empty());
     EXPECT_EQ(catalog_.looked_up, (std::vector<std::string>{"ledger", "gone", "Ledger"}));
-    std::vector<IconRequest> queued = queue.take_icon_requests();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].program, "ledger");
-    EXPECT_EQ(queued[0].path, "/opt/ledger/ledger");
-    EXPECT_EQ(queued[0].window, std::nullopt);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].program, "ledger");
+    EXPECT_EQ(found[0].path, "/opt/ledger/ledger");
+    EXPECT_EQ(found[0].window_class, std::nullopt);
+    // Made by the caller at once, and counted as queued for the run.
+    EXPECT_TRUE(queue.take_icon_requests().empty());
+    queue.queue_icon("ledger", "/opt/ledger/ledger", 1);
+    EXPECT_TRUE(queue.take_icon_requests().empty());
+
+    // A program already queued in this run is not made twice.
+    catalog_.installed["mail"] = "/usr/bin/mail";
+    store_.without_icon = std::vector<std::string>{"mail"};
+    queue.queue_icon("mail", "/usr/bin/mail", 2);
+    EXPECT_TRUE(work_.queue_missing_icons(store_, catalog_, queue).empty());
 
     store_.without_icon.reset();  // an unreadable list does nothing
-    work_.queue_missing_icons(store_, catalog_, queue);
-    EXPECT_EQ(catalog_.looked_up.size(), 3u);
+    EXPECT_TRUE(work_.queue_missing_icons(store_, catalog_, queue).empty());
+    EXPECT_EQ(catalog_.looked_up.size(), 4u);
 }
 
 TEST(WindowPrograms, InterpretersAreKnownByTheirScriptElseTheirWindowsClass) {

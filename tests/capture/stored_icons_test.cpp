@@ -91,10 +91,13 @@ TEST(StoredIcons, LargePicturesAreScaledDownAndSmallOnesKeptAsTheyAre) {
     for (const Case& c : {Case{1024, 512, 256, 128}, Case{300, 100, 256, 85},
                           Case{2048, 2048, 256, 256}, Case{4000, 1, 256, 1}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        for (bool as_file : {true, false}) {
-            const IconBitmap big = halves(c.width, c.height);
-            std::optional<PngBytes> stored =
-                as_file ? stored_icon_png(png_file(big), nullptr) : stored_icon_png(big);
+        const IconBitmap big = halves(c.width, c.height);
+        // A PNG file too big to keep is not read here: only the decoder
+        // handed in draws it.
+        EXPECT_EQ(stored_icon_png(png_file(big), nullptr),
+                  std::unexpected(PictureFailure::NotDrawn));
+        {
+            std::optional<PngBytes> stored = stored_icon_png(big);
             ASSERT_TRUE(stored);
             const Decoded d = decode(*stored);
             EXPECT_EQ(d.width, c.want_width);
@@ -125,31 +128,29 @@ TEST(StoredIcons, PicturesOfAtMost256PixelsASideAreKeptAsTheyAre) {
         const PngBytes png = one_bit_png(c.width, c.height);
         ASSERT_FALSE(png.empty());
         EXPECT_EQ(fits_stored_bounds(png), c.fits);
-        const std::optional<PngBytes> stored =
-            stored_icon_png(PictureFile{PictureFile::Format::Png, png}, nullptr);
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(*stored == png, c.fits) << "a picture that fits is stored byte for byte";
-        EXPECT_TRUE(fits_stored_bounds(*stored));
+        const auto stored = stored_icon_png(PictureFile{PictureFile::Format::Png, png}, nullptr);
+        if (c.fits) {
+            EXPECT_EQ(stored, png) << "a picture that fits is stored byte for byte";
+        } else {
+            // One past the bound is not read here: only a decoder draws it.
+            EXPECT_EQ(stored, std::unexpected(PictureFailure::NotDrawn));
+        }
     }
 }
 
 TEST(StoredIcons, PicturesTooBigToDecodeOrBrokenAreRefused) {
     // 13,000 pixels a side decode to 676 MB; the file is a few kilobytes.
+    // Its header alone sends it to the decoder, which bounds what it takes.
     const PngBytes huge = one_bit_png(13000);
     ASSERT_FALSE(huge.empty());
     ASSERT_LT(huge.size(), 200000u);
-    EXPECT_EQ(stored_icon_png(PictureFile{PictureFile::Format::Png, huge}, nullptr), std::nullopt);
-    // Just within the memory bound it is drawn, small.
-    std::optional<PngBytes> within =
-        stored_icon_png(PictureFile{PictureFile::Format::Png, one_bit_png(2048)}, nullptr);
-    ASSERT_TRUE(within);
-    EXPECT_EQ(decode(*within).width, 256u);
-    EXPECT_EQ(stored_icon_png(PictureFile{PictureFile::Format::Png, one_bit_png(2049)}, nullptr),
-              std::nullopt);
+    EXPECT_EQ(stored_icon_png(PictureFile{PictureFile::Format::Png, huge}, nullptr),
+              std::unexpected(PictureFailure::NotDrawn));
 
+    // A PNG that would fit but does not decode is a bad picture.
     PictureFile cut = png_file(halves(32, 32));
     cut.bytes.resize(cut.bytes.size() - 20);
-    EXPECT_EQ(stored_icon_png(cut, nullptr), std::nullopt);
+    EXPECT_EQ(stored_icon_png(cut, nullptr), std::unexpected(PictureFailure::Bad));
     EXPECT_EQ(stored_icon_png(IconBitmap{4, 4, std::vector<uint8_t>(63)}), std::nullopt);
     EXPECT_EQ(stored_icon_png(IconBitmap{3000, 3000, {}}), std::nullopt);
 }

@@ -67,8 +67,12 @@ describe("updating an installed copy", { skip }, () => {
     // The installation: release 0.2.1 is this build's program.
     installRoot = join(home, "opt");
     mkdirSync(join(installRoot, "0.2.1", "bin"), { recursive: true });
-    // The window has a program of its own, installed beside the background one.
-    for (const [from, name] of [[program, "tidemark"], [join(binDir, "tidemark-window"), "tidemark-window"]]) {
+    // The window and the picture drawing have programs of their own, installed beside the background one.
+    for (const [from, name] of [
+      [program, "tidemark"],
+      [join(binDir, "tidemark-window"), "tidemark-window"],
+      [join(binDir, "tidemark-picture"), "tidemark-picture"],
+    ]) {
       copyFileSync(from, join(installRoot, "0.2.1", "bin", name));
       chmodSync(join(installRoot, "0.2.1", "bin", name), 0o755);
     }

@@ -17,7 +17,7 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*25
 # check ROOT EXEC: the layout under ROOT and the entry's Exec line.
 check() {
   local root=$1 exec=$2
-  for program in tidemark tidemark-window; do
+  for program in tidemark tidemark-window tidemark-picture; do
     [[ -x "$root/bin/$program" ]] || fail "bin/$program is missing under $root"
   done
   local entry="$root/share/applications/com.marrowfen.tidemark.desktop"

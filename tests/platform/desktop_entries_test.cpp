@@ -48,6 +48,8 @@ class Fixture : public ::testing::Test {
                 return "svg " + text;
             case PictureFile::Format::Xpm:
                 return "xpm " + text;
+            case PictureFile::Format::Svgz:
+                return "svgz " + text;
         }
         return "?";
     }

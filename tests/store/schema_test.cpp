@@ -53,12 +53,13 @@ INSERT INTO consent VALUES (4, 50);
 
 TEST_F(StoreTest, NewFileHoldsEveryTableTheIndexTheFlagAndFivePseudoClients) {
     Db& db = store().db();
-    EXPECT_EQ(lines(db, kSchemaQuery),
-              (Lines{"index idx_sample_deleted", "index idx_sample_end", "index idx_sample_start",
-                     "table activity_sample", "table client", "table consent", "table day_sync",
-                     "table program_icon", "table program_name", "table rule", "table search_hour",
-                     "table search_queue", "table search_word", "table settings",
-                     "trigger search_queue_added", "trigger search_queue_changed"}));
+    EXPECT_EQ(
+        lines(db, kSchemaQuery),
+        (Lines{"index idx_sample_deleted", "index idx_sample_end", "index idx_sample_start",
+               "table activity_sample", "table client", "table consent", "table day_sync",
+               "table icon_failure", "table program_icon", "table program_name", "table rule",
+               "table search_hour", "table search_queue", "table search_word", "table settings",
+               "trigger search_queue_added", "trigger search_queue_changed"}));
     EXPECT_EQ(ok(store().rule_table_v2_flag()), "1");
     EXPECT_EQ(
         lines(db, kClientsQuery),

@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "base/encoding.hpp"
+#include "support/gzip.hpp"
 
 namespace tidemark::update {
 namespace fs = std::filesystem;
 }
 
 namespace tidemark::update::testing {
+
+using tidemark::testing::gzip;
 
 class TempDir {
   public:
@@ -182,20 +185,6 @@ inline std::string tar_of(const std::vector<TarEntry>& entries) {
         }
     }
     out.append(1024, '\0');
-    return out;
-}
-
-inline std::string gzip(std::string_view bytes) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, bytes.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
     return out;
 }
 
