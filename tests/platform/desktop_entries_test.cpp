@@ -272,6 +272,8 @@ TEST_F(Fixture, IconThemesAreReadThroughTheirIndexes) {
     write("home/icons/Breezy/apps/big/paint.svg", "<svg id='big'/>");
     png("home/icons/Breezy/apps/16/paint.png", "breezy-paint16");
     png("home/icons/Breezy/apps/32/ghost.png", "ghost");  // in no index
+    // A pipe where a picture should be is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo((root_ / "home/icons/Breezy/apps/48/pipe.png").c_str(), 0600), 0);
     png("usr/icons/Breezy/apps/32/ghost.png", "ghost");
     png("home/outside/ghost.png", "outside");
 
@@ -293,13 +295,14 @@ TEST_F(Fixture, IconThemesAreReadThroughTheirIndexes) {
     const std::pair<const char*, std::string> cases[] = {
         {"mail", "breezy-mail48"},  // the nearest size, wherever its base
         {"calc", "breezy-calc30"},  // made for 32 though listed after 48
-        {"draw", std::string("svg \x1F\x8B\x08\x00zipped",
-                             14)},         // a compressed drawing, handed over as one
+        {"draw", std::string("svgz \x1F\x8B\x08\x00zipped",
+                             15)},         // a compressed drawing, handed over as one
         {"paint", "svg <svg id='big'/>"},  // 40 and up is nearer than 16
         {"term", "papery-term32"},
         {"clock", "deep-clock"},  // Papery's parent before Breezy's second one
         {"ledger", "hicolor-ledger"},
         {"ghost", "pixmap-ghost"},  // a folder no index lists is not the theme's
+        {"pipe", "nothing"},
     };
     for (const auto& [name, want] : cases) {
         std::optional<fs::path> file = find_theme_icon(icons, name);

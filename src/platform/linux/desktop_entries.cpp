@@ -1,7 +1,11 @@
 #include "platform/linux/desktop_entries.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <functional>
 #include <set>
 #include <utility>
@@ -36,20 +40,33 @@ void iterate_quietly(const fs::path& folder, T each) {
 }  // namespace
 
 std::optional<std::string> read_small_file(const fs::path& file, size_t limit) {
-    // Read to the end rather than by the reported size, which is 0 for the
-    // kernel's own files under /proc.
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    // Opened without waiting and checked once open, so a FIFO or device put
+    // where a file was expected (even between a look and the open) is refused
+    // rather than waited on. Read to the end rather than by the reported size,
+    // which is 0 for the kernel's own files under /proc.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string bytes;
     char chunk[16384];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<size_t>(in.gcount()));
-        if (bytes.size() >= limit) return std::nullopt;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            if (got < 0) return std::nullopt;
+            return bytes;
+        }
+        bytes.append(chunk, static_cast<size_t>(got));
+        if (bytes.size() >= limit) {
+            ::close(fd);
+            return std::nullopt;
+        }
     }
-    if (in.bad()) return std::nullopt;
-    return bytes;
 }
 
 std::vector<std::string> split_exec(std::string_view exec) {

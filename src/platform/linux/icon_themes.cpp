@@ -321,7 +321,7 @@ std::optional<PictureFile> read_picture_file(const fs::path& file) {
     // A compressed drawing is told by its name and the compressed data's
     // mark; the drawing's decoder unpacks it.
     if (file.extension() == ".svgz" && bytes->starts_with("\x1F\x8B")) {
-        return PictureFile{PictureFile::Format::Svg,
+        return PictureFile{PictureFile::Format::Svgz,
                            std::vector<uint8_t>(bytes->begin(), bytes->end())};
     }
     std::optional<PictureFile::Format> format = picture_format(*bytes);
