@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, outputDir, startFakeServer, startXvfb, stop, tearDown } from "./desktop.mjs";
+import { binDir, launch, missing, outputDir, startFakeServer, startXvfb, stop, tearDown, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -40,7 +40,8 @@ const clickButton = (page, text) =>
   }, text);
 const waitText = (page, text, timeout = 15000) => page.waitForFunction((t) => document.body.innerText.includes(t), { timeout }, text);
 
-describe("calendars in the program", { skip: lacking }, () => {
+describe("calendars in the program", () => {
+  before(mustRun(lacking));
   let home, xvfb, server, run, env, zone, dataDir, acme;
 
   before(async () => {

@@ -36,6 +36,16 @@ export const missing = !existsSync(program)
       ? "puppeteer-core is not installed"
       : false;
 
+/**
+ * Fails the suite when the program cannot be driven here: a test of the real
+ * program that cannot do its job must fail, never pass as skipped.
+ */
+export function mustRun(reason) {
+  return () => {
+    if (reason) throw new Error(`the program cannot be tested here: ${reason}`);
+  };
+}
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Polls `check` every 100 ms until it gives a true value, which it resolves with; fails after `ms`. */

@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, root, startFakeServer, startXvfb, tearDown, until } from "./desktop.mjs";
+import { binDir, launch, missing, root, startFakeServer, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -35,7 +35,8 @@ ${Array(16).fill('"oooooooooooooooo"').join(",\n")}
 `;
 
 
-describe("icons and names on a desktop with openbox", { skip }, () => {
+describe("icons and names on a desktop with openbox", () => {
+  before(mustRun(skip));
   let home;
   let xvfb;
   let server;

@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, connect, ended, launch, missing, program, sleep, startFakeServer, startXvfb, tearDown, until } from "./desktop.mjs";
+import { binDir, connect, ended, launch, missing, program, sleep, startFakeServer, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -32,7 +32,8 @@ function windowProcesses(parent) {
   }
 }
 
-describe("the light program in the background", { skip }, () => {
+describe("the light program in the background", () => {
+  before(mustRun(skip));
   let home;
   let xvfb;
   let server;
@@ -144,7 +145,8 @@ describe("the light program in the background", { skip }, () => {
     await run.page.waitForSelector(".day-screen .day-totals", { timeout: 10000 });
   });
 
-  it("starts the window while the tray's menu is open, ends it unchosen, and shows it on Open", { skip: skipTray }, async () => {
+  it("starts the window while the tray's menu is open, ends it unchosen, and shows it on Open", async () => {
+    mustRun(skipTray)();
     run.browser.disconnect();
     await closeUntilLight();
     const xdotool = (...args) => execFileSync(trayTools[1], args, { env: onDisplay(), encoding: "utf8" });

@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { afternoonZone, fakeServer, harness, launch, missing, outputDir, runHarness, samples, startFakeServer, startXvfb, stop, tearDown } from "./desktop.mjs";
+import { afternoonZone, fakeServer, harness, launch, missing, outputDir, runHarness, samples, startFakeServer, startXvfb, stop, tearDown, mustRun } from "./desktop.mjs";
 
 // What the test needs of the back end besides the program itself.
 const NEEDED = [
@@ -50,7 +50,8 @@ function lacking() {
 const CLIENT = "Tern Valley Works";
 const BUSINESS = "Harbour & Co";
 
-describe("the program over a prepared day", { skip: lacking() }, () => {
+describe("the program over a prepared day", () => {
+  before(mustRun(lacking()));
   let home;
   let xvfb;
   let server;

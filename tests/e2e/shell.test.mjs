@@ -7,7 +7,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { WebSocket, connect, ended, launch, missing as skip, outputDir, sleep, startXvfb, stop } from "./desktop.mjs";
+import { WebSocket, connect, ended, launch, missing as skip, outputDir, sleep, startXvfb, stop, mustRun } from "./desktop.mjs";
 
 /** Evaluates `expression` in the page over a bare DevTools connection and returns its value. */
 async function evaluate(port, expression, options = {}) {
@@ -33,7 +33,8 @@ async function firstReply(run) {
   return `${Math.round(at - run.started)} ms after the start (${Math.round(at - origin)} ms after the page began loading)`;
 }
 
-describe("the program's page and bridge", { skip }, () => {
+describe("the program's page and bridge", () => {
+  before(mustRun(skip));
   let home;
   let xvfb;
   let run;

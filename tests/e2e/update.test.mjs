@@ -11,7 +11,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSy
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, connect, ended, freePort, missing, outputDir, program, root, sleep, startXvfb } from "./desktop.mjs";
+import { binDir, connect, ended, freePort, missing, outputDir, program, root, sleep, startXvfb, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const feedProgram = join(binDir, "tidemark-fake-update-feed");
@@ -45,7 +45,8 @@ function firstLine(child) {
 
 const run = (cmd, args, options = {}) => execFileSync(cmd, args, { stdio: ["ignore", "pipe", "pipe"], ...options });
 
-describe("updating an installed copy", { skip }, () => {
+describe("updating an installed copy", () => {
+  before(mustRun(skip));
   let home, xvfb, feed, business, child, browser, page, installRoot, standinOut;
 
   before(async () => {

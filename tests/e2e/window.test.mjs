@@ -9,14 +9,15 @@ import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, signedInHome, connect, ended, launch, missing, program, sleep, startXvfb, tearDown, until } from "./desktop.mjs";
+import { binDir, signedInHome, connect, ended, launch, missing, program, sleep, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const tools = ["openbox", "xterm", "trayer", "xdotool", "xprop"].map((t) => join("/usr/bin", t));
 const skip = missing || (!existsSync(harness) && "the command harness is not built");
 const TITLE = "Marrowfen Tidemark";
 
-describe("the main window under a window manager", { skip }, () => {
+describe("the main window under a window manager", () => {
+  before(mustRun(skip));
   let home;
   let xvfb;
   let wm;
