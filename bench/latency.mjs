@@ -296,6 +296,7 @@ function interactions(page, probe, origin, turns) {
       ready: async () => {
         await tab("Today");
         const turn = turns.assign++;
+        await page.waitForFunction(() => !!document.querySelector(".tile:not(.assigned):not(.confirmed)"), { timeout: 10000, polling: 50 });
         const tile = (n) => {
           const open = [...document.querySelectorAll(".tile:not(.assigned):not(.confirmed)")];
           return open[n % open.length];
