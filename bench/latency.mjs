@@ -414,9 +414,15 @@ function placeWindow(display, width, height) {
     .split("\n");
   const id = ids[ids.length - 1];
   execFileSync("xdotool", ["windowsize", id, String(width), String(height), "windowmove", id, "0", "0"], { env });
-  const info = execFileSync("xwininfo", ["-id", id], { env, encoding: "utf8" });
-  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+  // The window manager may take a moment on a busy machine: read until the size holds.
+  let area = null;
+  for (let i = 0; i < 40 && !(area?.width === width && area?.height === height); i++) {
+    if (i > 0) execFileSync("sleep", ["0.05"]);
+    const info = execFileSync("xwininfo", ["-id", id], { env, encoding: "utf8" });
+    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+    area = { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+  }
+  return area;
 }
 
 /** Half the CPUs spinning, each spinner ending by itself after SPIN_LIMIT_MS. */
