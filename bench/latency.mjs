@@ -1,25 +1,37 @@
 // How soon the window answers what a user does, measured from the X input
 // event to the screen: the real program on a display of its own with openbox,
-// over a prepared day of eleven tiles, driven with real pointer and key events
-// through XTest by build/bin/latency_probe, which reads the window's pixels
-// through shared memory every 1.5 ms. Each interaction is timed to its first
-// changed pixel (goal 100 ms) and to the moment the picture stops changing
-// (goal 200 ms), REPEAT times (5), at 1280x800 and 1040x760 in both schemes;
-// printed are each interaction's median and worst, and the median's ratio to
-// the goal (below 1 meets it).
+// driven with real pointer, wheel and key events through XTest by
+// build/bin/latency_probe, which reads the window's pixels through shared
+// memory every 1.5 ms. Each interaction is timed to its first changed pixel
+// (goal 100 ms) and to the moment the picture stops changing (goal 200 ms),
+// REPEAT times (5); printed are each interaction's median and worst, and the
+// median's ratio to the goal (below 1 meets it). Three parts:
+//
+// - a prepared day of eleven tiles at 1280x800 and 1040x760 in both schemes;
+//   every step changes what the user's step changes (an assigned tile is a
+//   tile that was not on that client, each key in the rule editor's empty
+//   field brings a new preview, timed on its own as "key to preview");
+// - the same at 1280x800 with half the machine's CPUs kept busy by spinners
+//   that stop by themselves ("loaded");
+// - a heavy day: the month of 2,000 stretches a day and 200 rules that the
+//   other benchmarks share, its last day moved to today, opened from the Week
+//   (its first tiles within 1 s: timed where the first tile lands) and
+//   scrolled by the wheel and by whole pages.
 //
 //   node bench/latency.mjs [--repeat N] [--only TEXT] [--bin DIR] [--verbose]
 //
-// --bin runs another build of the program (its bin folder); --verbose prints
-// every run. LATENCY_PROBE_TRACE=1 also prints, for each run, when the screen
-// changed and where: what holds an interaction past its first change.
+// --bin runs another build of the program (its bin folder); --only runs the
+// interactions whose names hold TEXT ("loaded", "heavy day", "assign");
+// --verbose prints every run. LATENCY_PROBE_TRACE=1 also prints, for each
+// run, when the screen changed and where: what holds an interaction past its
+// first change.
 //
 // The program's DevTools endpoint finds the controls, sets the scheme and
 // hides the text caret (its blink would never let the screen settle); it is
 // not used while an input is timed. Needs `make` to have built everything.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import {
@@ -32,10 +44,15 @@ import {
   sleep,
   startFakeServer,
   startXvfb,
+  stop,
   tearDown,
 } from "../tests/e2e/desktop.mjs";
 
 const GOAL = { first: 100, settled: 200 };
+// Opening the heavy day: the window answers the click at once, its first
+// tiles are there within a second.
+const HEAVY_OPEN_GOAL = { first: 100, settled: 1000 };
+const FIRST_TILES_GOAL = { first: 1000, settled: 1000 };
 const SIZES = [
   [1280, 800],
   [1040, 760],
@@ -43,6 +60,10 @@ const SIZES = [
 const SCHEMES = ["light", "dark"];
 const QUIET_MS = 300;
 const LIMIT_MS = 4000;
+// The loaded part: half the CPUs spin, each spinner ending by itself after
+// this long at the latest.
+const SPINNERS = Math.max(1, Math.floor(availableParallelism() / 2));
+const SPIN_LIMIT_MS = 20 * 60 * 1000;
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -69,12 +90,29 @@ function startProbe(display) {
     process: child,
     ask,
     still: () => ask(`still ${QUIET_MS} ${LIMIT_MS}`),
-    async time(line) {
-      await ask(`still ${QUIET_MS} ${LIMIT_MS}`);
-      const [, first, settled] = (await ask(`time ${line}`)).split(" ");
-      return first === "-" ? null : { first: Number(first), settled: Number(settled) };
+    /**
+     * The region's first and settled change, and the focus's when one is set
+     * (`focus`); settled once the picture held still for `quiet` ms.
+     */
+    async time(line, quiet = QUIET_MS, limit = LIMIT_MS) {
+      await ask(`still ${quiet} ${limit}`);
+      const [, ...numbers] = (await ask(`time ${line}`)).split(" ");
+      const pair = (first, settled) => (first === undefined ? undefined : first === "-" ? null : { first: Number(first), settled: Number(settled) });
+      return { all: pair(numbers[0], numbers[1]), focus: pair(numbers[2], numbers[3]) };
     },
   };
+}
+
+/** Harness lines that sign the benchmark's user in and take their consent at `now`. */
+const signedIn = (now) => [
+  `@session ${JSON.stringify({ token: "bench-token", email: "ann@example.com", orgs: [["org-1", "Harbour & Co"]], orgId: "org-1" })}`,
+  `@now ${now}`,
+  "accept_consent\t{}",
+];
+
+function runOrFail(dataDir, env, lines, what) {
+  const refused = runHarness(dataDir, env, lines).filter((a) => !a.startsWith("ok"));
+  if (refused.length) throw new Error(`${what}:\n${refused.join("\n")}`);
 }
 
 /**
@@ -97,14 +135,12 @@ function prepareDay(dataDir, env, zone) {
     ["Calls", "Bluebird weekly", null],
     ["chromium", "Docs - Acme", "https://acme.example/docs"],
   ];
-  const script = [
-    `@session ${JSON.stringify({ token: "bench-token", email: "ann@example.com", orgs: [["org-1", "Harbour & Co"]], orgId: "org-1" })}`,
-    `@now ${at(7, 55)}`,
-    "accept_consent\t{}",
-    ...stretches.flatMap(([program, title, location], i) => samples(program, title, location, at(8, i * 25), at(8, i * 25 + 25))),
-  ];
-  const refused = runHarness(dataDir, env, script).filter((a) => !a.startsWith("ok"));
-  if (refused.length) throw new Error(`the day could not be prepared:\n${refused.join("\n")}`);
+  runOrFail(
+    dataDir,
+    env,
+    [...signedIn(at(7, 55)), ...stretches.flatMap(([program, title, location], i) => samples(program, title, location, at(8, i * 25), at(8, i * 25 + 25)))],
+    "the day could not be prepared",
+  );
   const clients = JSON.parse(runHarness(dataDir, env, ["clients\t{}"])[0].split("\t")[1]);
   const id = (name) => clients.find((c) => c.name === name).id;
   const rules = [
@@ -116,15 +152,20 @@ function prepareDay(dataDir, env, zone) {
     ["program", "Calls", "Bluebird"],
   ];
   for (const [kind, pattern, client] of rules) {
-    const [answer] = runHarness(dataDir, env, [`save_rule\t${JSON.stringify({ rule: { kind, pattern, clientId: id(client) } })}`]);
-    if (!answer.startsWith("ok")) throw new Error(`the rule ${pattern} could not be saved: ${answer}`);
+    runOrFail(dataDir, env, [`save_rule\t${JSON.stringify({ rule: { kind, pattern, clientId: id(client) } })}`], `the rule ${pattern} could not be saved`);
   }
   // The first three tiles are on their clients already, as in a day half looked over.
   for (const [i, client] of [[0, "Admin"], [1, "Acme"], [2, "Other"]]) {
     const ranges = [{ from: at(8, i * 25), to: at(8, i * 25 + 25) }];
-    const [answer] = runHarness(dataDir, env, [`assign\t${JSON.stringify({ dayStart: zone.dayStart, ranges, clientId: id(client), projectId: null })}`]);
-    if (!answer.startsWith("ok")) throw new Error(`tile ${i} could not be put on ${client}: ${answer}`);
+    runOrFail(dataDir, env, [`assign\t${JSON.stringify({ dayStart: zone.dayStart, ranges, clientId: id(client), projectId: null })}`], `tile ${i} could not be put on ${client}`);
   }
+}
+
+/** The heavy day: the shared month of heavy use, its last day today from 01:00 on. */
+function prepareHeavyDay(dataDir, env, zone) {
+  mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  execFileSync(join(binDir, "latency_heavy_day"), [join(dataDir, "tidemark.db"), String(zone.dayStart), "3600"], { stdio: "inherit" });
+  runOrFail(dataDir, env, signedIn(Math.floor(Date.now() / 1000)), "the heavy day could not be signed in");
 }
 
 /** Where an element's middle lies on the screen; `find` runs in the page. */
@@ -145,17 +186,28 @@ async function spot(page, origin, find, arg) {
   return { x: Math.round(origin.x + r.x), y: Math.round(origin.y + r.y) };
 }
 
+/** An element's rectangle on the screen, cut to the window, for the probe's focus; it is not scrolled. */
+async function rectOf(page, origin, find) {
+  const r = await page.evaluate((src) => {
+    const el = new Function(`return (${src})()`)();
+    if (!el) return null;
+    const b = el.getBoundingClientRect();
+    const left = Math.max(0, b.left);
+    const top = Math.max(0, b.top);
+    return { x: left, y: top, w: Math.min(innerWidth, b.right) - left, h: Math.min(innerHeight, b.bottom) - top };
+  }, find.toString());
+  if (!r || r.w < 4 || r.h < 4) throw new Error(`no place on screen for ${find}`);
+  return { x: Math.ceil(origin.x + r.x), y: Math.ceil(origin.y + r.y), w: Math.floor(r.w), h: Math.floor(r.h) };
+}
+
 // A button by its name, the whole name or else its start ("Recycle bin (2)").
 const byText = (t) => {
   const named = [...document.querySelectorAll("button")].map((b) => [b, b.getAttribute("aria-label") ?? b.textContent.trim()]);
   return (named.find(([, n]) => n === t) ?? named.find(([, n]) => n.startsWith(t)))?.[0];
 };
 
-/**
- * The interactions: `ready` brings the window to the state before the input
- * (not timed), `input` is the probe's timed command, `after` undoes it.
- */
-function interactions(page, probe, origin) {
+/** Moving the pointer and clicking, for the untimed steps around the timed ones. */
+function hands(page, probe, origin) {
   const moveTo = async (find, arg) => {
     const p = await spot(page, origin, find, arg);
     await probe.ask(`move ${p.x} ${p.y}`);
@@ -165,6 +217,18 @@ function interactions(page, probe, origin) {
     await probe.ask("click");
     await probe.still();
   };
+  return { moveTo, clickOn, tab: (name) => clickOn(byText, name) };
+}
+
+/**
+ * The interactions on the day of eleven tiles: `ready` brings the window to
+ * the state before the input (not timed), `input` is the probe's timed
+ * command, `after` undoes it. A step with a `focus` (a rectangle of the
+ * screen) also times that rectangle, as the row `focusName`. `turns` counts
+ * across scenes and parts, so that no scene repeats what an earlier one did.
+ */
+function interactions(page, probe, origin, turns) {
+  const { moveTo, clickOn, tab } = hands(page, probe, origin);
   // Escape until no dialog or drawer is left: the first one only leaves a
   // drawer's field.
   const escape = async () => {
@@ -173,7 +237,6 @@ function interactions(page, probe, origin) {
       await probe.still();
     }
   };
-  const tab = (name) => clickOn(byText, name);
   const open = (name, tabName = "Today") => ({
     ready: async () => {
       await tab(tabName);
@@ -182,8 +245,8 @@ function interactions(page, probe, origin) {
     input: "click",
     after: escape,
   });
-  let assignTurn = 0;
   let dragFrom = null;
+  let assigned = null;
   const openEditor = async () => {
     if (await page.$("[role=dialog]")) return;
     await tab("Rules");
@@ -193,12 +256,24 @@ function interactions(page, probe, origin) {
     "tab Today → Week": { ready: async () => { await tab("Today"); await moveTo(byText, "Week"); }, input: "click" },
     "tab Week → Today": { ready: async () => { await tab("Week"); await moveTo(byText, "Today"); }, input: "click" },
     "open the rule editor": open("New rule", "Rules"),
+    // The condition's field is emptied first, so that each key brings a new
+    // preview, as the first key of a rule does.
     "one key typed in the rule editor": {
       ready: async () => {
         await openEditor();
-        await clickOn(() => [...document.querySelectorAll("[role=dialog] input[type=text], [role=dialog] input:not([type])")].pop());
+        await clickOn(() => document.querySelector("[role=dialog] input[aria-label='Condition: text']"));
+        await probe.ask("key ctrl+a");
+        await probe.ask("key BackSpace");
+        await probe.still();
       },
-      input: "key a",
+      input: "key e",
+      focus: () =>
+        rectOf(page, origin, () => {
+          const preview = document.querySelector("[role=dialog] .rule-preview");
+          preview?.scrollIntoView({ block: "nearest" });
+          return preview;
+        }),
+      focusName: "key to preview in the rule editor",
     },
     "close the rule editor": { ready: openEditor, input: "key Escape" },
     "open Add time": open("Add time"),
@@ -214,15 +289,26 @@ function interactions(page, probe, origin) {
       input: "click",
       after: escape,
     },
-    // Before Confirm day: the button waits for some time on a client.
+    // A tile on no client yet, so that the click changes it (and it snaps);
+    // taken off again afterwards, so that there is always one. Before Confirm
+    // day: the button waits for some time on a client.
     "assign a tile by clicking a client": {
       ready: async () => {
         await tab("Today");
-        const turn = assignTurn++;
-        await clickOn((n) => document.querySelectorAll(".tile")[n % 11].querySelector(".tile-time"), turn);
+        const turn = turns.assign++;
+        await page.waitForFunction(() => !!document.querySelector(".tile:not(.assigned):not(.confirmed)"), { timeout: 10000, polling: 50 });
+        const tile = (n) => {
+          const open = [...document.querySelectorAll(".tile:not(.assigned):not(.confirmed)")];
+          return open[n % open.length];
+        };
+        assigned = await page.evaluate((src, n) => new Function("n", `return (${src})(n)`)(n).querySelector(".tile-check").getAttribute("aria-label").replace(/^Select /, ""), tile.toString(), turn);
+        await clickOn((r) => document.querySelector(`.tile-check[aria-label="Select ${r}"]`).closest(".tile").querySelector(".tile-time"), assigned);
         await moveTo((n) => [...document.querySelectorAll(".client-button")].filter((b) => !b.closest(".client-chip-row"))[n % 2], turn);
       },
       input: "click",
+      after: async () => {
+        await clickOn((r) => document.querySelector(`[aria-label="Unassign ${r}"]`), assigned);
+      },
     },
     "open Confirm day": {
       ready: async () => { await tab("Today"); await moveTo(() => document.querySelector(".confirm-button")); },
@@ -253,6 +339,68 @@ function interactions(page, probe, origin) {
   };
 }
 
+// The Week's row of today, by its place in the Monday-to-Sunday list.
+const todayInWeek = () => document.querySelectorAll(".week-screen .week-rows")[0]?.querySelectorAll(".week-row button")[(new Date().getDay() + 6) % 7];
+
+/**
+ * The heavy day's interactions: opening it from the Week (its first tile's
+ * place, `firstTile`, timed on its own), then scrolling it from a different
+ * place each run. `ready` gets the run's number.
+ */
+function heavyInteractions(page, probe, origin, area, firstTile) {
+  const { moveTo, tab } = hands(page, probe, origin);
+  const tiles = async () => {
+    await page.waitForFunction(() => document.querySelectorAll(".kept-tab:not([hidden]) .tile").length > 0, { timeout: 60000, polling: 50 });
+    await probe.still();
+  };
+  // Somewhere else in the day each run, the pointer over the tiles.
+  const somewhere = async (run) => {
+    await page.evaluate((f) => window.scrollTo(0, f * (document.documentElement.scrollHeight - innerHeight)), ((run + 0.5) / REPEAT) * 0.9);
+    await probe.ask(`move ${Math.round(origin.x + area.width * 0.3)} ${Math.round(origin.y + area.height * 0.6)}`);
+    await probe.still();
+  };
+  return {
+    "open the heavy day from the Week": {
+      ready: async () => {
+        await tab("Week");
+        await page.waitForFunction((src) => !!new Function(`return (${src})()`)(), { timeout: 60000, polling: 50 }, todayInWeek.toString());
+        await moveTo(todayInWeek);
+      },
+      input: "click",
+      focus: async () => firstTile,
+      focusName: "the heavy day's first tiles",
+      goal: HEAVY_OPEN_GOAL,
+      focusGoal: FIRST_TILES_GOAL,
+      // A frame of "Loading" and then seconds of work on the page without a
+      // frame must not pass for a settled picture.
+      quiet: 2500,
+      limit: 15000,
+      after: tiles,
+    },
+    "scroll the heavy day: a wheel step": { ready: somewhere, input: "wheel down" },
+    "scroll the heavy day: Page Down": { ready: somewhere, input: "key Next" },
+    "scroll the heavy day: End": {
+      ready: async () => {
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await probe.still();
+      },
+      input: "key End",
+    },
+  };
+}
+
+/** Opens the heavy day once, untimed; gives the first tile's place on the screen. */
+async function primeHeavyDay(page, probe, origin) {
+  const { clickOn, tab } = hands(page, probe, origin);
+  await tab("Week");
+  await page.waitForFunction((src) => !!new Function(`return (${src})()`)(), { timeout: 60000, polling: 50 }, todayInWeek.toString());
+  await clickOn(todayInWeek);
+  await page.waitForFunction(() => document.querySelectorAll(".kept-tab:not([hidden]) .tile").length > 0, { timeout: 60000, polling: 50 });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await probe.still();
+  return rectOf(page, origin, () => document.querySelector(".kept-tab:not([hidden]) .tile"));
+}
+
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
@@ -266,30 +414,60 @@ function placeWindow(display, width, height) {
     .split("\n");
   const id = ids[ids.length - 1];
   execFileSync("xdotool", ["windowsize", id, String(width), String(height), "windowmove", id, "0", "0"], { env });
-  const info = execFileSync("xwininfo", ["-id", id], { env, encoding: "utf8" });
-  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  return { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+  // The window manager may take a moment on a busy machine: read until the size holds.
+  let area = null;
+  for (let i = 0; i < 40 && !(area?.width === width && area?.height === height); i++) {
+    if (i > 0) execFileSync("sleep", ["0.05"]);
+    const info = execFileSync("xwininfo", ["-id", id], { env, encoding: "utf8" });
+    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+    area = { x: num("Absolute upper-left X"), y: num("Absolute upper-left Y"), width: num("Width"), height: num("Height") };
+  }
+  return area;
+}
+
+/** Half the CPUs spinning, each spinner ending by itself after SPIN_LIMIT_MS. */
+function startSpinners() {
+  const code = `const end = Date.now() + ${SPIN_LIMIT_MS}; while (Date.now() < end) {}`;
+  return Array.from({ length: SPINNERS }, () => spawn(process.execPath, ["-e", code], { stdio: "ignore" }));
+}
+
+const wanted = (steps, suffix) => Object.entries(steps).some(([name, step]) => [name, step.focusName].some((n) => n && (!ONLY || `${n}${suffix}`.includes(ONLY))));
+
+/** Runs each wanted step REPEAT times in one scene; adds the timings to `results` by row. */
+async function runScene(probe, steps, scene, suffix, results) {
+  const record = (name, goal, t) => {
+    if (VERBOSE) console.error(`${scene}  ${name}: ${t ? `${t.first} / ${t.settled} ms` : "no change"}`);
+    const row = results.get(name) ?? { goal, runs: [] };
+    row.runs.push({ scene, ...(t ?? { first: Infinity, settled: Infinity }) });
+    results.set(name, row);
+  };
+  for (const [name, step] of Object.entries(steps)) {
+    if (!wanted({ [name]: step }, suffix)) continue;
+    for (let i = 0; i < REPEAT; i++) {
+      await step.ready(i);
+      const focus = step.focus ? await step.focus() : null;
+      if (focus) await probe.ask(`focus ${focus.x} ${focus.y} ${focus.w} ${focus.h}`);
+      const input = typeof step.input === "function" ? step.input() : step.input;
+      const t = await probe.time(input, step.quiet, step.limit);
+      if (focus) await probe.ask("focus off");
+      record(`${name}${suffix}`, step.goal ?? GOAL, t.all);
+      if (step.focusName) record(`${step.focusName}${suffix}`, step.focusGoal ?? GOAL, t.focus);
+      if (step.after) await step.after();
+    }
+  }
 }
 
 async function main() {
-  const home = mkdtempSync(join(tmpdir(), "tidemark-latency-"));
-  mkdirSync(join(home, "runtime"), { mode: 0o700 });
-  mkdirSync(join(home, "bin"));
+  const homes = [];
   const children = [];
   let run = null;
+  const results = new Map();
+  const loads = [];
+  const load = () => loadavg()[0].toFixed(1);
   try {
     const server = await startFakeServer(fakeServer);
     children.push(server.server);
     const zone = afternoonZone();
-    const env = {
-      HOME: home,
-      TZ: zone.name,
-      XDG_CONFIG_HOME: join(home, "config"),
-      TIDEMARK_API: server.base,
-      TIDEMARK_NO_AUTOSTART: "1",
-      ...(process.getuid?.() === 0 ? { QTWEBENGINE_CHROMIUM_FLAGS: "--no-sandbox" } : {}),
-    };
-    prepareDay(join(home, "data", "com.marrowfen.tidemark"), env, zone);
     const xvfb = await startXvfb();
     children.unshift(xvfb.process);
     const wm = spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: xvfb.display }, stdio: "ignore" });
@@ -297,67 +475,122 @@ async function main() {
     await sleep(500);
     const probe = startProbe(xvfb.display);
     children.unshift(probe.process);
-    run = await launch(home, xvfb.display, env, { program: join(BIN, "tidemark") });
-    const { page } = run;
-    await page.waitForFunction(() => document.querySelectorAll(".tile").length >= 11, { timeout: 30000 });
-    // A text field's caret blinks every half second: hidden, so that the
-    // screen can be seen to settle after a key.
-    await page.evaluate(() => {
-      const sheet = new CSSStyleSheet();
-      sheet.replaceSync("* { caret-color: transparent !important; }");
-      document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
-    });
 
-    const results = new Map();
-    for (const [width, height] of SIZES) {
+    /** The program over a data folder made by `prepare`, its window at `size`. */
+    const start = async (prepare) => {
+      const home = mkdtempSync(join(tmpdir(), "tidemark-latency-"));
+      homes.push(home);
+      mkdirSync(join(home, "runtime"), { mode: 0o700 });
+      mkdirSync(join(home, "bin"));
+      const env = {
+        HOME: home,
+        TZ: zone.name,
+        XDG_CONFIG_HOME: join(home, "config"),
+        TIDEMARK_API: server.base,
+        TIDEMARK_NO_AUTOSTART: "1",
+        ...(process.getuid?.() === 0 ? { QTWEBENGINE_CHROMIUM_FLAGS: "--no-sandbox" } : {}),
+      };
+      prepare(join(home, "data", "com.marrowfen.tidemark"), env, zone);
+      run = await launch(home, xvfb.display, env, { program: join(BIN, "tidemark") });
+      await run.page.waitForFunction(() => !!document.querySelector(".shell"), { timeout: 60000, polling: 50 });
+      // A text field's caret blinks every half second: hidden, so that the
+      // screen can be seen to settle after a key.
+      await run.page.evaluate(() => {
+        const sheet = new CSSStyleSheet();
+        sheet.replaceSync("* { caret-color: transparent !important; }");
+        document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+      });
+      return run.page;
+    };
+    const scene = async (page, [width, height], scheme) => {
       const area = placeWindow(xvfb.display, width, height);
       await probe.ask(`region ${area.x} ${area.y} ${area.width} ${area.height}`);
-      for (const scheme of SCHEMES) {
-        await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-        await probe.still();
-        const scene = `${area.width}x${area.height} ${scheme}`;
-        for (const [name, step] of Object.entries(interactions(page, probe, area))) {
-          if (ONLY && !name.includes(ONLY)) continue;
-          for (let i = 0; i < REPEAT; i++) {
-            await step.ready();
-            const input = typeof step.input === "function" ? step.input() : step.input;
-            const t = await probe.time(input);
-            if (VERBOSE) console.error(`${scene}  ${name}: ${t ? `${t.first} / ${t.settled} ms` : "no change"}`);
-            if (step.after) await step.after();
-            const row = results.get(name) ?? [];
-            row.push({ scene, ...(t ?? { first: Infinity, settled: Infinity }) });
-            results.set(name, row);
+      await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      await probe.still();
+      return { area, name: `${area.width}x${area.height} ${scheme}` };
+    };
+    const part = async (label, body) => {
+      const from = load();
+      await body();
+      loads.push(`${label}: ${from} to ${load()}`);
+    };
+
+    const turns = { assign: 0 };
+    const light = interactions(null, null, null, turns);
+    if (wanted(light, "") || wanted(light, " · loaded")) {
+      const page = await start(prepareDay);
+      await page.waitForFunction(() => document.querySelectorAll(".tile").length >= 11, { timeout: 60000, polling: 50 });
+      if (wanted(light, ""))
+        await part("the day of eleven tiles", async () => {
+          for (const size of SIZES)
+            for (const scheme of SCHEMES) {
+              const s = await scene(page, size, scheme);
+              await runScene(probe, interactions(page, probe, s.area, turns), s.name, "", results);
+              await probe.ask("key Escape");
+            }
+        });
+      if (wanted(light, " · loaded"))
+        await part(`the same with ${SPINNERS} CPUs busy (loaded)`, async () => {
+          const spinners = startSpinners();
+          children.push(...spinners);
+          try {
+            for (const scheme of SCHEMES) {
+              const s = await scene(page, SIZES[0], scheme);
+              await runScene(probe, interactions(page, probe, s.area, turns), s.name, " · loaded", results);
+              await probe.ask("key Escape");
+            }
+          } finally {
+            for (const spinner of spinners) spinner.kill("SIGTERM");
           }
-        }
-        await probe.ask("key Escape");
-      }
+        });
+      await stop(run);
+      run = null;
     }
-    report(results);
+    if (wanted(heavyInteractions(), "")) {
+      const page = await start(prepareHeavyDay);
+      await part("the heavy day", async () => {
+        for (const scheme of SCHEMES) {
+          const s = await scene(page, SIZES[0], scheme);
+          const firstTile = await primeHeavyDay(page, probe, s.area);
+          await runScene(probe, heavyInteractions(page, probe, s.area, s.area, firstTile), s.name, "", results);
+        }
+      });
+    }
+    report(results, loads);
   } finally {
-    await tearDown(run, children, home);
+    await tearDown(run, children, null);
+    for (const home of homes) rmSync(home, { recursive: true, force: true });
   }
 }
 
-function report(results) {
+function report(results, loads) {
   const f = (ms) => (Number.isFinite(ms) ? `${Math.round(ms)}` : "none");
   const r = (x) => (Number.isFinite(x) ? x.toFixed(2) : "-");
   const rows = [["interaction", "first ms (worst)", "x goal", "settled ms (worst)", "x goal"]];
+  const goals = new Set();
   let over = 0;
-  for (const [name, runs] of results) {
+  for (const [name, { goal, runs }] of results) {
     const first = median(runs.map((t) => t.first));
     const settled = median(runs.map((t) => t.settled));
     const worstFirst = Math.max(...runs.map((t) => t.first));
     const worstSettled = Math.max(...runs.map((t) => t.settled));
-    if (first > GOAL.first || settled > GOAL.settled) over++;
-    rows.push([name, `${f(first)} (${f(worstFirst)})`, r(first / GOAL.first), `${f(settled)} (${f(worstSettled)})`, r(settled / GOAL.settled)]);
+    if (first > goal.first || settled > goal.settled) over++;
+    const own = goal !== GOAL;
+    if (own) goals.add(`${name}: first ${goal.first} ms, settled ${goal.settled} ms`);
+    rows.push([own ? `${name} *` : name, `${f(first)} (${f(worstFirst)})`, r(first / goal.first), `${f(settled)} (${f(worstSettled)})`, r(settled / goal.settled)]);
   }
   const widths = rows[0].map((_, c) => Math.max(...rows.map((row) => row[c].length)));
   for (const row of rows) console.log(row.map((cell, c) => (c === 0 ? cell.padEnd(widths[c]) : cell.padStart(widths[c]))).join("  "));
-  console.log(`\n${REPEAT} runs of each at ${SIZES.map((s) => s.join("x")).join(" and ")}, light and dark; goals: first change ${GOAL.first} ms, settled ${GOAL.settled} ms.`);
+  console.log(
+    `\n${REPEAT} runs of each: the day of eleven tiles at ${SIZES.map((s) => s.join("x")).join(" and ")}, light and dark; loaded and the heavy day at ${SIZES[0].join("x")}, light and dark.`,
+  );
+  console.log(`Goals: first change ${GOAL.first} ms, settled ${GOAL.settled} ms; * marks its own goal:`);
+  for (const g of goals) console.log(`  ${g}`);
+  console.log(`Machine load (1-minute average) at the start and end of each part: ${loads.join("; ")}.`);
   console.log(over ? `${over} interaction(s) over the goal.` : "Every interaction within its goal.");
 }
 
 main().catch((e) => {
-  console.error(e.message ?? e);
+  console.error(VERBOSE ? e : (e.message ?? e));
   process.exitCode = 1;
 });

@@ -10,6 +10,10 @@
 //   move X Y              move the pointer there (not timed)       -> ok
 //   down | up             press or release the first button       -> ok
 //   key NAME              press and release a key (not timed)      -> ok
+//   wheel up | wheel down one step of the wheel (not timed)        -> ok
+//   focus X Y W H         also time this rectangle of the screen, a
+//                         part of the region, on its own           -> ok
+//   focus off             time the region only                     -> ok
 //   still QUIET LIMIT     wait until the region has not changed for
 //                         QUIET ms, at most LIMIT ms  -> still WAITED_MS
 //   time click            press and release the first button here
@@ -17,8 +21,10 @@
 //                         "+" before it (ctrl+k, shift+Tab)
 //   time move X Y         move the pointer (a drag's first movement)
 //   time down | time up   press or release the first button
+//   time wheel up | down  one step of the wheel
 //       -> timed FIRST_MS SETTLED_MS, or timed - - when nothing changed
-//          within LIMIT ms (the last `still` LIMIT, else 3000)
+//          within LIMIT ms (the last `still` LIMIT, else 3000); with a
+//          focus, its own FIRST_MS SETTLED_MS (or - -) follow
 //
 // FIRST is the time from just before the input is sent to the first read
 // that shows a changed picture; SETTLED the time to the last change before
@@ -122,6 +128,11 @@ struct Timing {
     double settled = 0;
 };
 
+// A rectangle within the watched region, in the region's pixels.
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
 class Probe {
   public:
     Probe(Display* display, double poll_ms)
@@ -130,8 +141,25 @@ class Probe {
     bool watch(int x, int y, int w, int h) {
         if (!screen_.watch(x, y, w, h)) return false;
         last_.assign(screen_.size(), 0);
+        origin_x_ = x;
+        origin_y_ = y;
+        width_ = w;
+        height_ = h;
+        focus_.reset();
         return true;
     }
+
+    // Times the part of the region at screen position x, y on its own too;
+    // false when it does not lie within the region.
+    bool focus(int x, int y, int w, int h) {
+        const Rect r{x - origin_x_, y - origin_y_, w, h};
+        if (w <= 0 || h <= 0 || r.x < 0 || r.y < 0 || r.x + w > width_ || r.y + h > height_)
+            return false;
+        focus_ = r;
+        return true;
+    }
+    void unfocus() { focus_.reset(); }
+    bool focused() const { return focus_.has_value(); }
 
     // Waits until the picture has held still for `quiet` ms, or `limit` ms.
     double still(double quiet, double limit) {
@@ -151,8 +179,9 @@ class Probe {
     }
 
     // Sends `input` and times the picture's first and settled change.
+    // The focus, when there is one, is timed into `in_focus`.
     template <typename Input>
-    Timing time(Input input) {
+    Timing time(Input input, Timing* in_focus = nullptr) {
         snapshot();
         const auto t0 = Clock::now();
         input();
@@ -161,11 +190,16 @@ class Probe {
         auto calm_since = Clock::now();
         while (ms_since(t0) < limit_) {
             pause_until(Clock::now());
-            if (changed()) {
+            bool focus_changed = false;
+            if (changed(&focus_changed)) {
                 const double at = ms_since(t0);
                 if (trace_) trace(at);
                 if (!t.first) t.first = at;
                 t.settled = at;
+                if (focus_changed && in_focus != nullptr) {
+                    if (!in_focus->first) in_focus->first = at;
+                    in_focus->settled = at;
+                }
                 calm_since = Clock::now();
             } else if (t.first && ms_since(calm_since) >= quiet_) {
                 break;
@@ -180,12 +214,25 @@ class Probe {
         std::memcpy(last_.data(), screen_.data(), screen_.size());
     }
 
-    bool changed() {
+    bool changed(bool* focus_changed = nullptr) {
         screen_.read();
         if (std::memcmp(last_.data(), screen_.data(), screen_.size()) == 0) return false;
+        if (focus_changed != nullptr && focus_) *focus_changed = focus_differs();
         if (trace_) before_.assign(last_.begin(), last_.end());
         std::memcpy(last_.data(), screen_.data(), screen_.size());
         return true;
+    }
+
+    // Whether the focus's pixels in the new read differ from the last picture.
+    bool focus_differs() const {
+        const std::size_t line = screen_.bytes_per_line();
+        const std::size_t pixel = screen_.bytes_per_pixel();
+        for (int y = focus_->y; y < focus_->y + focus_->h; ++y) {
+            const std::size_t at = y * line + focus_->x * pixel;
+            if (std::memcmp(last_.data() + at, screen_.data() + at, focus_->w * pixel) != 0)
+                return true;
+        }
+        return false;
     }
 
     // The rectangle in which the last change differs from the picture before it.
@@ -222,6 +269,8 @@ class Probe {
     double limit_ = 3000;
     std::vector<char> last_;
     std::vector<char> before_;
+    int origin_x_ = 0, origin_y_ = 0, width_ = 0, height_ = 0;
+    std::optional<Rect> focus_;
     bool trace_ = std::getenv("LATENCY_PROBE_TRACE") != nullptr;
 };
 
@@ -250,11 +299,17 @@ bool send_key(Display* display, const std::string& spec) {
     return true;
 }
 
-void print_timing(const Timing& t) {
-    if (t.first)
-        std::printf("timed %.1f %.1f\n", *t.first, t.settled);
-    else
-        std::printf("timed - -\n");
+void print_timing(const Timing& t, const Timing* in_focus) {
+    const auto part = [](const Timing& x) {
+        if (x.first)
+            std::printf(" %.1f %.1f", *x.first, x.settled);
+        else
+            std::printf(" - -");
+    };
+    std::printf("timed");
+    part(t);
+    if (in_focus != nullptr) part(*in_focus);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -289,16 +344,29 @@ int main(int argc, char** argv) {
             in >> x >> y >> w >> h;
             ok = w > 0 && h > 0 && probe.watch(x, y, w, h);
             std::printf(ok ? "ok\n" : "error cannot watch that region\n");
+        } else if (word == "focus" && !timed) {
+            std::string first;
+            in >> first;
+            if (first == "off") {
+                probe.unfocus();
+            } else {
+                int x = std::atoi(first.c_str()), y = 0, w = 0, h = 0;
+                in >> y >> w >> h;
+                ok = probe.focus(x, y, w, h);
+            }
+            std::printf(ok ? "ok\n" : "error the focus is not within the region\n");
         } else if (word == "still" && !timed) {
             double quiet = 300, limit = 3000;
             in >> quiet >> limit;
             std::printf("still %.1f\n", probe.still(quiet, limit));
         } else if (word == "move" || word == "click" || word == "down" || word == "up" ||
-                   word == "key") {
+                   word == "key" || word == "wheel") {
             int x = 0, y = 0;
             std::string key;
             if (word == "move") in >> x >> y;
-            if (word == "key") in >> key;
+            if (word == "key" || word == "wheel") in >> key;
+            // The wheel is buttons 4 (up) and 5 (down) to X.
+            const unsigned wheel = key == "up" ? 4 : 5;
             auto input = [&] {
                 if (word == "move") XTestFakeMotionEvent(display, screen, x, y, CurrentTime);
                 if (word == "click" || word == "down")
@@ -306,10 +374,15 @@ int main(int argc, char** argv) {
                 if (word == "click" || word == "up")
                     XTestFakeButtonEvent(display, 1, False, CurrentTime);
                 if (word == "key") ok = send_key(display, key);
+                if (word == "wheel") {
+                    XTestFakeButtonEvent(display, wheel, True, CurrentTime);
+                    XTestFakeButtonEvent(display, wheel, False, CurrentTime);
+                }
             };
             if (timed) {
-                const Timing t = probe.time(input);
-                if (ok) print_timing(t);
+                Timing in_focus;
+                const Timing t = probe.time(input, &in_focus);
+                if (ok) print_timing(t, probe.focused() ? &in_focus : nullptr);
             } else {
                 input();
                 XSync(display, False);

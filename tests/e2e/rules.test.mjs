@@ -109,6 +109,24 @@ describe("rules", () => {
     await page.close();
   });
 
+  it("asks for a preview at once, and while one is under way only for the rule on screen when it answers", async () => {
+    const later = { todaySecs: 600, weekSecs: 600, examples: [] };
+    const page = await openRules({ list_rules: [{ ok: [] }], preview_rule: ["hold", { ok: later }] });
+    await waitForText(page, "No rules yet.");
+    await press(page, "New rule");
+    await page.waitForSelector("[role=dialog][aria-label='New rule']");
+    await page.type("[aria-label='Condition: text']", "a");
+    await page.waitForFunction(() => window.__held.length === 1);
+    await page.type("[aria-label='Condition: text']", "cme");
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual((await calls(page, "preview_rule")).map((c) => c.rule.pattern), ["a"], "no request while one is under way");
+    // The answer for "a" is no longer the rule on screen: only "acme"'s shows.
+    await page.evaluate((p) => window.__held.shift().resolve(p), preview);
+    await waitForText(page, "Would have caught 10m today and 10m this week.");
+    assert.deepEqual((await calls(page, "preview_rule")).map((c) => c.rule.pattern), ["a", "acme"]);
+    await page.close();
+  });
+
   it("adds up to six conditions, and a blank one stops the preview", async () => {
     const page = await openRules({ list_rules: [{ ok: [] }] });
     await waitForText(page, "No rules yet.");

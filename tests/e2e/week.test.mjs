@@ -85,6 +85,25 @@ describe("week", () => {
     await page.close();
   });
 
+  it("brings the week shown before back with the tab at once, while its reply is under way", async () => {
+    const week = { weekStart: 0, days: [], notedSecs: 3600, assignedSecs: 0, unassignedSecs: 3600, confirmedSecs: 0, totals: [] };
+    const page = await openWeek("", {
+      bridge: {
+        get_status: [{ ok: { consented: true, pausedUntil: null, running: true, notedSecsToday: 0, needsSignIn: false } }],
+        week_view: [{ ok: week }, "hold"],
+      },
+    });
+    await page.waitForSelector(".figures");
+    await press(page, "Today");
+    await press(page, "Week");
+    await page.waitForFunction(() => window.__held.length === 1);
+    assert.ok(await page.$(".week-body[aria-busy=false] .figures"), "the last week, not faded");
+    assert.equal(await hasText(page, "Loading"), false);
+    await page.evaluate((w) => window.__held.shift().resolve({ ...w, notedSecs: 0 }), week);
+    await waitForText(page, "Nothing was noted this week.");
+    await page.close();
+  });
+
   it("shows a refused week in the error line", async () => {
     const page = await openWeek("", {
       bridge: {

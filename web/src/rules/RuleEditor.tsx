@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { refusalText, type Api } from "../api";
 import { formatDuration } from "../format";
 import { KIND_MAX, NOTE_MAX } from "../today/fields";
@@ -22,10 +22,6 @@ import {
   ruleFromEditor,
   type EditorState,
 } from "./ruleLogic";
-
-// Long enough to let a burst of keys pass, short enough that the preview
-// lands within 200 ms of the last one.
-const PREVIEW_DELAY_MS = 100;
 
 /** One condition or exception: what to look at, how, and the text. */
 function ConditionRow(props: { label: string; cond: Cond; onChange: (c: Cond) => void; onRemove?: () => void }) {
@@ -118,25 +114,43 @@ export function RuleEditor(props: { api: Api; rule: Rule; clients: Client[]; onS
 
   const complete = isComplete(s);
   const outgoing = JSON.stringify(ruleFromEditor(rule, s));
+  // The preview is asked for at once. While one is under way, only the rule
+  // on screen when it answers is asked for next: a burst of keys costs two
+  // requests, and the last key's preview follows it by one answer at most.
+  const asking = useRef(false);
+  const waiting = useRef<{ n: number; rule: string } | null>(null);
+  const askNext = useCallback(() => {
+    const next = waiting.current;
+    if (asking.current || !next) return;
+    waiting.current = null;
+    asking.current = true;
+    api
+      .previewRule(JSON.parse(next.rule) as Rule)
+      .then(
+        (p) => requests.current === next.n && setPreview(p),
+        () => requests.current === next.n && setPreview(null),
+      )
+      .finally(() => {
+        asking.current = false;
+        askNext();
+      });
+  }, [api]);
   useEffect(() => {
     // Every change numbers a new request, so a slow reply to an older rule
     // never overwrites the preview of the rule now on screen.
     const n = ++requests.current;
     if (!complete) {
+      waiting.current = null;
       setPreview(null);
       return;
     }
-    const timer = setTimeout(() => {
-      api.previewRule(JSON.parse(outgoing) as Rule).then(
-        (p) => requests.current === n && setPreview(p),
-        () => requests.current === n && setPreview(null),
-      );
-    }, PREVIEW_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [api, complete, outgoing]);
+    waiting.current = { n, rule: outgoing };
+    askNext();
+  }, [askNext, complete, outgoing]);
   useEffect(
     () => () => {
       requests.current++;
+      waiting.current = null;
     },
     [],
   );

@@ -75,29 +75,54 @@ function WeekBody({ view, clients, onOpenDay }: { view: WeekView; clients: Clien
   );
 }
 
+type Shown = { week: number; view: WeekView; clients: Client[] };
+
+// The last week shown, kept while the tab is away: coming back draws it at
+// once, in the same frame as the tab, and the new reply (a few milliseconds
+// later) then redraws only what changed. Its reply is waited for this long
+// before it is marked as loading, and before a first week says "Loading".
+let lastShown: Shown | null = null;
+const LOADING_AFTER_MS = 300;
+
+const sameShown = (a: Shown | null, b: Shown) => a !== null && a.week === b.week && JSON.stringify(a) === JSON.stringify(b);
+
 /** The Week tab: one Monday-to-Sunday week summed up, each day openable on the Today tab. */
 export function WeekScreen({ api, onOpenDay }: { api: Api; onOpenDay: (dayStart: number) => void }) {
   const thisWeek = weekStartOf(todayStart());
   const [week, setWeek] = useState(thisWeek);
   // The view is kept with the week it answers, so a week drawn under another
   // week's heading while its own reply is on the way can be marked as such.
-  const [shown, setShown] = useState<{ week: number; view: WeekView; clients: Client[] } | null>(null);
+  const [shown, setShown] = useState<Shown | null>(() => (lastShown?.week === thisWeek ? lastShown : null));
+  const [answered, setAnswered] = useState(false);
+  const [late, setLate] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
     let current = true;
     setError(null);
+    setAnswered(false);
+    setLate(false);
+    const timer = setTimeout(() => current && setLate(true), LOADING_AFTER_MS);
     Promise.all([api.weekView(week), api.clients()]).then(
-      ([view, clients]) => current && setShown({ week, view, clients }),
+      ([view, clients]) => {
+        if (!current) return;
+        const next = { week, view, clients };
+        lastShown = next;
+        setShown((held) => (sameShown(held, next) ? held : next));
+        setAnswered(true);
+      },
       (reason) => current && setError(refusalText(reason)),
     );
     return () => {
       current = false;
+      clearTimeout(timer);
     };
   }, [api, week]);
 
-  // After the first reply the last week stays on screen, faded, until the next one answers.
-  const loading = shown !== null && shown.week !== week;
+  // After the first reply the last week stays on screen, faded, until the
+  // next one answers; the same week kept from before is faded only when its
+  // reply is late.
+  const loading = shown !== null && (shown.week !== week || (!answered && late));
   return (
     <section className="week-screen" aria-label="Week">
       <div className="card week-head">
@@ -125,7 +150,7 @@ export function WeekScreen({ api, onOpenDay }: { api: Api; onOpenDay: (dayStart:
           <WeekBody view={shown.view} clients={shown.clients} onOpenDay={onOpenDay} />
         </div>
       ) : (
-        !error && <p className="muted">Loading</p>
+        !error && late && <p className="muted">Loading</p>
       )}
     </section>
   );
