@@ -37,6 +37,14 @@ export interface DayScreenProps {
 }
 
 /**
+ * Beyond this many blocks a day's tiles are drawn only near the window. Up
+ * to it they are drawn whole: a tile drawn on demand is drawn one frame late
+ * whenever it comes into sight again, and the Today tab brought back from
+ * another showed its tiles empty for a frame. A window shows far fewer.
+ */
+const LONG_DAY = 60;
+
+/**
  * The Today tab: one local day of noted time, put on the business's clients.
  * Kept while another tab is shown; on its return the ticks go and it reads
  * everything again, drawing only what changed meanwhile.
@@ -195,7 +203,7 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
   const others = tiles.filter((b) => !selected.has(b.start));
 
   return (
-    <section className="day-screen" ref={screen}>
+    <section className={blocks.length > LONG_DAY ? "day-screen long-day" : "day-screen"} ref={screen}>
       <DayHead day={day} today={today} view={view} onDay={setDay} />
       <ErrorLine text={error} />
       <div className="day-work">
