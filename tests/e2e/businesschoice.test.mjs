@@ -3,7 +3,7 @@
 // user picks one.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
+import { fastTimers, hasText, press, startBrowser, waitForText } from "./harness.mjs";
 import { STATUS } from "./dayfixture.mjs";
 
 let env;
@@ -13,12 +13,6 @@ before(async () => {
 after(async () => {
   await env?.close();
 });
-
-/** The page's timers of a second or more run fifty times faster: the 10 s status poll comes every 200 ms. */
-function fastTimers() {
-  const set = window.setInterval.bind(window);
-  window.setInterval = (fn, ms, ...rest) => set(fn, ms >= 1000 ? ms / 50 : ms, ...rest);
-}
 
 const TWO = { email: "ann@example.com", orgId: "org-1", orgName: "Harbour & Co", orgs: [{ id: "org-1", name: "Harbour & Co" }, { id: "org-2", name: "Tern Works" }] };
 

@@ -3,7 +3,7 @@
 // rest meanwhile.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { hasText, press, startBrowser, waitForText } from "./harness.mjs";
+import { fastTimers, hasText, press, startBrowser, waitForText } from "./harness.mjs";
 import { block, bridgeFor, clients, dayOf } from "./dayfixture.mjs";
 
 let env;
@@ -13,12 +13,6 @@ before(async () => {
 after(async () => {
   await env?.close();
 });
-
-/** The page's timers of a second or more run fifty times faster: a 15 s poll comes every 300 ms. */
-function fastTimers() {
-  const set = window.setInterval.bind(window);
-  window.setInterval = (fn, ms, ...rest) => set(fn, ms >= 1000 ? ms / 50 : ms, ...rest);
-}
 
 const calls = (page, name) => page.evaluate((n) => window.__calls.filter((c) => c.name === n).length, name);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
