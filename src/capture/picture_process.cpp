@@ -28,13 +28,26 @@ ProcessLimits picture_limits() {
                          .output = size_t{1} << 20};
 }
 
+PictureFailure drawing_failure(const LimitedRun& run, const ProcessLimits& limits) {
+    switch (run.end) {
+        case LimitedRun::End::NotStarted:
+            return PictureFailure::NotDrawn;
+        case LimitedRun::End::OverTime:
+            return run.cpu * 2 >= limits.time ? PictureFailure::Bad : PictureFailure::NotDrawn;
+        case LimitedRun::End::Exited:
+        case LimitedRun::End::Killed:
+        case LimitedRun::End::OverOutput:
+            break;
+    }
+    return PictureFailure::Bad;
+}
+
 std::expected<IconBitmap, PictureFailure> ChildPictureDecoder::decode(const PictureFile& file,
                                                                       uint32_t size) {
-    const LimitedRun run = run_limited(program_, {format_name(file.format), std::to_string(size)},
-                                       file.bytes, limits_);
-    if (run.end == LimitedRun::End::NotStarted) return std::unexpected(PictureFailure::NotDrawn);
+    const LimitedRun run =
+        run_(program_, {format_name(file.format), std::to_string(size)}, file.bytes, limits_);
     if (run.end != LimitedRun::End::Exited || run.code != 0) {
-        return std::unexpected(PictureFailure::Bad);
+        return std::unexpected(drawing_failure(run, limits_));
     }
     std::optional<IconBitmap> pixels = stored_png_pixels(run.output);
     if (!pixels) return std::unexpected(PictureFailure::Bad);

@@ -33,10 +33,12 @@ inline constexpr uint64_t kMaxDecodedIconBytes = 16u << 20;
 // Why a picture file gave no pixels.
 enum class PictureFailure {
     // The picture's own fault: unreadable, refused, too big, or its drawing
-    // crashed or ran out of time. Trying it again would end the same way.
+    // crashed or spent its time drawing. Trying it again would end the same
+    // way.
     Bad,
     // Not the picture's: nothing could draw it here (no decoder, or the
-    // drawing program could not be started).
+    // drawing program could not be started), or the computer was too busy
+    // to let its drawing run. Trying it again later may draw it.
     NotDrawn,
 };
 

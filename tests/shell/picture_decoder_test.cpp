@@ -226,9 +226,10 @@ TEST(PictureProcess, HostilePicturesGiveNothingAndLeaveTheTrackerAsItWas) {
 }
 
 // Whatever the drawing process does, the caller gets an answer within the
-// time limit: a hang, a flood of output, a crash or an answer that is no
-// fitting PNG is a bad picture; a drawing program that is not there is no
-// verdict on the picture at all. It runs under the caps.
+// time limit: a flood of output, a crash or an answer that is no fitting
+// PNG is a bad picture; a drawing program that is not there, or one that
+// ran out of time without working (waiting, as on a computer too busy to
+// let it run), is no verdict on the picture at all. It runs under the caps.
 TEST(PictureProcess, AMisbehavingDrawingEndsAsABadPicture) {
     const fs::path dir =
         fs::path(::testing::TempDir()) / ("misbehaving-" + std::to_string(::getpid()));
@@ -241,8 +242,8 @@ TEST(PictureProcess, AMisbehavingDrawingEndsAsABadPicture) {
         std::optional<PictureFailure> failure;
     };
     const Case cases[] = {
-        {"hangs", "cat >/dev/null; exec sleep 30", PictureFailure::Bad},
-        {"hangs without reading its input", "exec sleep 30", PictureFailure::Bad},
+        {"waits", "cat >/dev/null; exec sleep 30", PictureFailure::NotDrawn},
+        {"waits without reading its input", "exec sleep 30", PictureFailure::NotDrawn},
         {"floods its output", "exec yes", PictureFailure::Bad},
         {"crashes", "kill -SEGV $$", PictureFailure::Bad},
         {"answers with no PNG", "echo drawn; exit 0", PictureFailure::Bad},
