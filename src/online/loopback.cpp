@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,8 +31,13 @@ constexpr size_t kMostRequestBytes = 8192;
 // head after the second bound, is given up.
 constexpr std::chrono::seconds kMostSilence{2};
 constexpr std::chrono::seconds kMostRequestTime{10};
-// Connections read at once; more wait in the system's queue.
+// The user's own connections read at once; more wait, accepted, for their
+// turn, and past the second bound in the system's queue.
 constexpr size_t kMostConnections = 16;
+constexpr size_t kMostWaiting = 64;
+// Connections accepted in one go, whose owners one read of the kernel's
+// socket tables tells.
+constexpr size_t kMostAcceptedAtOnce = 64;
 // How much of what a finished connection still sends is thrown away before
 // it is closed, so that the answer is not lost to a reset.
 constexpr size_t kMostDiscarded = 64 * 1024;
@@ -99,12 +105,6 @@ bool head_complete(std::string_view head) {
 
 // Answers one whole request; the query when it was the awaited redirect.
 std::optional<RedirectQuery> serve(int fd, std::string_view head, std::string_view path) {
-    // Every account on the computer can reach 127.0.0.1: only the user's own
-    // processes (their browser) may end the wait.
-    if (loopback_peer_owner(fd) != geteuid()) {
-        send_answer_and_close(fd, "403 Forbidden", "");
-        return std::nullopt;
-    }
     const std::string request = repair_utf8(head);
     std::string_view line = std::string_view(request).substr(0, request.find('\n'));
     if (line.ends_with('\r')) line.remove_suffix(1);
@@ -157,6 +157,39 @@ bool read_some(Connection& connection, std::string_view path, std::optional<Redi
     return false;
 }
 
+// Closes a stranger's connection with a reset: nothing is read or
+// answered, and nothing of it lingers on our side.
+void turn_away(int fd) {
+    const linger at_once{1, 0};
+    (void)setsockopt(fd, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+    close(fd);
+}
+
+// Accepts what waits on `listener`, as long as there is room in `waiting`.
+// Every account on the computer can reach 127.0.0.1, and only the user's
+// own processes (their browser) may end the wait: another's connection is
+// turned away as soon as its owner is known, so that it costs an accept and
+// a look at the socket tables, and never a slot.
+void accept_connections(const LoopbackListener& listener, std::deque<int>& waiting) {
+    std::vector<int> accepted;
+    while (accepted.size() < kMostAcceptedAtOnce &&
+           waiting.size() + accepted.size() < kMostWaiting) {
+        const int fd = accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) break;
+        accepted.push_back(fd);
+    }
+    if (accepted.empty()) return;
+    const std::vector<std::optional<uid_t>> owners =
+        loopback_peer_owners(accepted, listener.tables());
+    for (size_t i = 0; i < accepted.size(); ++i) {
+        if (owners[i] == geteuid()) {
+            waiting.push_back(accepted[i]);
+        } else {
+            turn_away(accepted[i]);
+        }
+    }
+}
+
 std::string form_decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -177,11 +210,11 @@ std::string form_decode(std::string_view text) {
 
 }  // namespace
 
-std::expected<LoopbackListener, std::string> LoopbackListener::bind_local() {
+std::expected<LoopbackListener, std::string> LoopbackListener::bind_local(SocketTables tables) {
     const std::string failed = "Could not get ready to sign in on this computer.";
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::unexpected(failed);
-    LoopbackListener listener(fd);
+    LoopbackListener listener(fd, std::move(tables));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -194,12 +227,13 @@ std::expected<LoopbackListener, std::string> LoopbackListener::bind_local() {
 }
 
 LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
+    : fd_(std::exchange(other.fd_, -1)), tables_(std::move(other.tables_)) {}
 
 LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) close(fd_);
         fd_ = std::exchange(other.fd_, -1);
+        tables_ = std::move(other.tables_);
     }
     return *this;
 }
@@ -224,13 +258,16 @@ std::expected<RedirectQuery, std::string> catch_loopback_redirect(LoopbackListen
     if (!set_blocking(fd, false)) return std::unexpected(errno_text(errno));
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<Connection> open;
+    std::deque<int> waiting;
     // Whatever ends the wait, no connection is left open behind it.
     struct CloseAll {
         std::vector<Connection>& open;
+        std::deque<int>& waiting;
         ~CloseAll() {
             for (const Connection& c : open) close(c.fd);
+            for (int queued : waiting) close(queued);
         }
-    } close_all{open};
+    } close_all{open, waiting};
 
     for (;;) {
         if (cancel.load()) return std::unexpected("Sign-in cancelled.");
@@ -241,11 +278,11 @@ std::expected<RedirectQuery, std::string> catch_loopback_redirect(LoopbackListen
         // connection or its bytes, and still comes back to the flag and the
         // deadline every poll. Connections are read side by side, so one
         // that is slow or idle holds up no other.
-        std::vector<pollfd> waiting;
-        for (const Connection& c : open) waiting.push_back({c.fd, POLLIN, 0});
-        const bool room = open.size() < kMostConnections;
-        if (room) waiting.push_back({fd, POLLIN, 0});
-        if (poll(waiting.data(), waiting.size(), static_cast<int>(kPollEvery.count())) < 0 &&
+        std::vector<pollfd> ready;
+        for (const Connection& c : open) ready.push_back({c.fd, POLLIN, 0});
+        const bool room = waiting.size() < kMostWaiting;
+        if (room) ready.push_back({fd, POLLIN, 0});
+        if (poll(ready.data(), ready.size(), static_cast<int>(kPollEvery.count())) < 0 &&
             errno != EINTR) {
             std::this_thread::sleep_for(kPollEvery);
         }
@@ -255,7 +292,7 @@ std::expected<RedirectQuery, std::string> catch_loopback_redirect(LoopbackListen
         for (size_t i = 0; i < open.size() && !found;) {
             Connection& c = open[i];
             bool done = false;
-            if (waiting[i].revents != 0) {
+            if (ready[i].revents != 0) {
                 done = read_some(c, path, found, now);
             } else if (now - c.last_heard >= kMostSilence || now - c.opened >= kMostRequestTime) {
                 send_answer_and_close(c.fd, "408 Request Timeout", "");
@@ -263,17 +300,17 @@ std::expected<RedirectQuery, std::string> catch_loopback_redirect(LoopbackListen
             }
             if (done) {
                 open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+                ready.erase(ready.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 ++i;
             }
         }
         if (found) return std::move(*found);
 
-        while (room && open.size() < kMostConnections) {
-            const int accepted = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (accepted < 0) break;
-            open.push_back({accepted, {}, now, now});
+        if (room) accept_connections(listener, waiting);
+        while (open.size() < kMostConnections && !waiting.empty()) {
+            open.push_back({waiting.front(), {}, now, now});
+            waiting.pop_front();
         }
     }
 }

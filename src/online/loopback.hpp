@@ -8,14 +8,21 @@
 // a target that does not parse) is answered and the wait goes on.
 //
 // What reaches the port is untrusted: every account on the computer can
-// connect to 127.0.0.1. A request is read until the blank line that ends its
-// head, in as many pieces as it comes, but never more than 8 KiB of it (a
-// longer head is answered 431), and a connection silent for 2 seconds, or
-// without a whole head after 10, is answered 408. Connections are read side
-// by side (up to 16 at once), so a slow or idle one holds up no other. A
-// request from a process of another account is answered 403 whatever it
-// asks, so only the user's own browser can end the wait. Every answer
-// closes its connection.
+// connect to 127.0.0.1. Each connection's owner is looked up as soon as it
+// is accepted, and one from a process of another account is closed there
+// and then, unread and unanswered: it takes no slot and holds up nothing,
+// however many there are, so only the user's own browser can end the wait
+// and it is answered at once whatever others do. The user's own request is
+// read until the blank line that ends its head, in as many pieces as it
+// comes, but never more than 8 KiB of it (a longer head is answered 431),
+// and a connection silent for 2 seconds, or without a whole head after 10,
+// is answered 408. The user's own connections are read side by side (up to
+// 16 at once), so a slow or idle one holds up no other. Every answer closes
+// its connection.
+//
+// This is a small reader of its own rather than a library's HTTP server:
+// the one Debian packages reads a request line or a header whole, without
+// a bound, before its size checks run.
 //
 // The flow that binds a listener owns it and closes it when the flow ends,
 // so a request arriving later finds nothing listening. A listener is used by
@@ -30,6 +37,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "online/loopback_peer.hpp"
 
 namespace tidemark {
 
@@ -39,9 +49,10 @@ using RedirectQuery = std::map<std::string, std::string>;
 
 class LoopbackListener {
   public:
-    // A TCP listener on 127.0.0.1, on a port the system picks. Fails with
-    // "Could not get ready to sign in on this computer."
-    static std::expected<LoopbackListener, std::string> bind_local();
+    // A TCP listener on 127.0.0.1, on a port the system picks, telling its
+    // peers' owners from `tables`. Fails with "Could not get ready to sign
+    // in on this computer."
+    static std::expected<LoopbackListener, std::string> bind_local(SocketTables tables = {});
 
     LoopbackListener(LoopbackListener&& other) noexcept;
     LoopbackListener& operator=(LoopbackListener&& other) noexcept;
@@ -55,9 +66,13 @@ class LoopbackListener {
     // The socket, for the wait below; -1 once moved from.
     int fd() const { return fd_; }
 
+    // Where the owners of its connections are read.
+    const SocketTables& tables() const { return tables_; }
+
   private:
-    explicit LoopbackListener(int fd) : fd_(fd) {}
+    LoopbackListener(int fd, SocketTables tables) : fd_(fd), tables_(std::move(tables)) {}
     int fd_ = -1;
+    SocketTables tables_;
 };
 
 // Waits for the browser's request of `path` ("/sso", "/ms", "/google") and

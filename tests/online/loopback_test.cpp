@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -31,17 +35,33 @@ int connect_to(uint16_t port) {
     return fd;
 }
 
-// Sends `request` (nothing at all when empty) and reads the answer until the
-// listener closes the connection.
+// Reads the answer on `fd` until the listener closes the connection, then
+// closes it too. A listener that keeps it open past a bound fails the test
+// rather than hanging it.
+std::string read_answer(int fd) {
+    const timeval bound{10, 0};
+    (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    std::string answer;
+    char buf[1024];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        answer += "(still open after 10 seconds)";
+    close(fd);
+    return answer;
+}
+
+// Sends `request` (nothing at all when empty) on the connection `fd` and
+// reads the answer.
+std::string exchange(int fd, std::string_view request) {
+    if (!request.empty()) (void)send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    return read_answer(fd);
+}
+
 std::string visit(uint16_t port, std::string_view request) {
     int fd = connect_to(port);
     if (fd < 0) return "refused";
-    if (!request.empty()) (void)send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buf[1024];
-    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, n);
-    close(fd);
-    return answer;
+    return exchange(fd, request);
 }
 
 std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
@@ -57,8 +77,9 @@ struct Waiting {
     std::atomic<bool> cancel{false};
     std::future<std::expected<RedirectQuery, std::string>> result;
 
-    explicit Waiting(std::chrono::milliseconds timeout = 60s)
-        : listener(std::move(*LoopbackListener::bind_local())), port(*listener.port()) {
+    explicit Waiting(std::chrono::milliseconds timeout = 60s, SocketTables tables = {})
+        : listener(std::move(*LoopbackListener::bind_local(std::move(tables)))),
+          port(*listener.port()) {
         result = std::async(std::launch::async, [this, timeout] {
             return catch_loopback_redirect(listener, cancel, timeout, "/sso");
         });
@@ -171,11 +192,7 @@ std::string visit_in_pieces(uint16_t port, const std::vector<std::string>& piece
         if (i > 0) std::this_thread::sleep_for(gap);
         (void)send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
     }
-    std::string answer;
-    char buf[1024];
-    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, n);
-    close(fd);
-    return answer;
+    return read_answer(fd);
 }
 
 std::vector<std::string> bytes_of(std::string_view text) {
@@ -185,12 +202,13 @@ std::vector<std::string> bytes_of(std::string_view text) {
 }
 
 // What a process of another account reads back after sending `request` to
-// the listener: the first line of the answer.
+// the listener: "read N" for the N bytes of the answer (at most 64).
 std::string visit_as_another_account(uint16_t port, const std::string& request) {
     const std::string command =
-        "setpriv --reuid=65534 --regid=65534 --clear-groups -- bash -c 'exec "
+        "setpriv --reuid=65534 --regid=65534 --clear-groups -- bash -c 'trap \"\" PIPE; exec "
         "3<>/dev/tcp/127.0.0.1/" +
-        std::to_string(port) + " && printf \"" + request + "\" >&3 && head -n 1 <&3' 2>&1";
+        std::to_string(port) + " || exit 9; printf \"" + request +
+        "\" >&3 2>/dev/null; echo read $(head -c 64 <&3 2>/dev/null | wc -c)' 2>&1";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
@@ -261,15 +279,140 @@ TEST(Loopback, IdleAndKeptAliveConnectionsHoldUpNothing) {
 }
 
 // Every account on the computer can reach 127.0.0.1: another account's
-// process is refused, whatever it sends, and the user's own browser still
-// ends the wait.
+// process is turned away unanswered, whatever it sends, and the user's own
+// browser still ends the wait.
 TEST(Loopback, OnlyTheUsersOwnProcessesCanAnswer) {
     ASSERT_NE(geteuid(), 65534u) << "the test needs an account other than nobody";
     Waiting wait;
     EXPECT_EQ(visit_as_another_account(wait.port, "GET /sso?code=theirs HTTP/1.1\\r\\n\\r\\n"),
-              "HTTP/1.1 403 Forbidden");
+              "read 0");
     EXPECT_EQ(wait.result.wait_for(0s), std::future_status::timeout);
     EXPECT_EQ(status_line(visit(wait.port, "GET /sso?code=ours HTTP/1.1\r\n\r\n")),
               "HTTP/1.1 200 OK");
     EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "ours"}}));
+}
+
+namespace {
+
+// A socket on 127.0.0.1 bound to a port of its own, not yet connected, so
+// that its row can be written into a stand-in table before the listener
+// looks for it; its end as the kernel's table writes it.
+int bound_client(std::string& end) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X:%04X", static_cast<unsigned>(addr.sin_addr.s_addr),
+                  static_cast<unsigned>(ntohs(addr.sin_port)));
+    end = text;
+    return fd;
+}
+
+bool connect_bound(int fd, uint16_t port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    return connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+// A stand-in for the kernel's socket tables, in a folder of the test's own.
+struct StandInTables {
+    std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("tables-" + std::to_string(getpid()));
+    SocketTables tables{folder / "tcp", folder / "tcp6"};
+    std::string rows;
+
+    StandInTables() { std::filesystem::create_directories(folder); }
+    ~StandInTables() { std::filesystem::remove_all(folder); }
+
+    // A row saying that `uid` owns the socket at `end`, connected to the
+    // listener on `port`.
+    void add(const std::string& end, uint16_t port, uid_t uid) {
+        char row[200];
+        std::snprintf(row, sizeof row,
+                      "%4zu: %s 0100007F:%04X 01 00000000:00000000 00:00000000 00000000 %5u "
+                      "       0 %zu 1 0000000000000000 20 4 30 10 -1\n",
+                      rows.size(), end.c_str(), static_cast<unsigned>(port),
+                      static_cast<unsigned>(uid), 40000 + rows.size());
+        rows += row;
+    }
+    void write() const {
+        const std::string titles =
+            "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+            "timeout inode\n";
+        std::ofstream(tables.ipv4) << titles << rows;
+        std::ofstream(tables.ipv6) << titles;
+    }
+};
+
+}  // namespace
+
+// Another account can open as many connections as it likes and never finish
+// a request on any of them: each is closed as soon as it is accepted, unread
+// and unanswered, and the user's own browser is answered at once.
+TEST(Loopback, ManyStrangersWhoNeverFinishHoldUpNothing) {
+    StandInTables stand_in;
+    Waiting wait(60s, stand_in.tables);
+    std::vector<int> strangers;
+    std::string end;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = bound_client(end);
+        ASSERT_GE(fd, 0);
+        strangers.push_back(fd);
+        stand_in.add(end, wait.port, 65534);
+    }
+    const int ours = bound_client(end);
+    ASSERT_GE(ours, 0);
+    stand_in.add(end, wait.port, geteuid());
+    stand_in.write();
+
+    const std::string unfinished = "GET /sso?code=theirs HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int fd : strangers) {
+        ASSERT_TRUE(connect_bound(fd, wait.port));
+        (void)send(fd, unfinished.data(), unfinished.size(), MSG_NOSIGNAL);
+    }
+    ASSERT_TRUE(connect_bound(ours, wait.port));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(status_line(exchange(ours, "GET /sso?code=ours HTTP/1.1\r\n\r\n")),
+              "HTTP/1.1 200 OK");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "ours"}}));
+
+    // Queued before ours, each was closed before ours was read: none got a
+    // byte of an answer.
+    size_t answered = 0, open = 0;
+    for (int fd : strangers) {
+        char byte;
+        const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (n > 0) ++answered;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ++open;
+        close(fd);
+    }
+    EXPECT_EQ(answered, 0u);
+    EXPECT_EQ(open, 0u);
+}
+
+// A browser may reach 127.0.0.1 through an IPv6 socket (the mapped address
+// ::ffff:127.0.0.1), which the kernel lists with the IPv6 sockets: the
+// user's own is answered like any other of theirs.
+TEST(Loopback, TheUsersOwnConnectionFromAnIpv6SocketIsAnswered) {
+    Waiting wait(10s);
+    const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0) << "no IPv6 socket could be had: " << std::strerror(errno);
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    ASSERT_EQ(inet_pton(AF_INET6, "::ffff:127.0.0.1", &addr.sin6_addr), 1);
+    addr.sin6_port = htons(wait.port);
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0)
+        << std::strerror(errno);
+    EXPECT_EQ(status_line(exchange(fd, "GET /sso?code=six HTTP/1.1\r\n\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "six"}}));
 }
