@@ -325,35 +325,67 @@ TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
 }
 
 // A data folder too deep for a socket's address still gets a private
-// folder, a short one of this user's own; when even that cannot be had, the
-// sentence says why each place would not do.
+// folder, a short one of this user's own. Another account that takes its
+// fixed name first (a link, here) stops nothing: a folder of a new name is
+// made, nothing is written through the link, and the next start finds the
+// same folder again, as long as it is still this user's own. When no place
+// can be had, the sentence says why each would not do.
 TEST(ShellParts, ADeepDataFolderFallsBackToAShortSocketFolder) {
     tidemark::testing::TempDir dir;
     const auto data = dir.path() / std::string(100, 'd');
     std::filesystem::create_directories(data);
     const auto base = dir.path() / "tmp";
     std::filesystem::create_directories(base);
-    const auto fallback = base / ("com.marrowfen.tidemark-" + std::to_string(::geteuid()));
+    const std::string fixed_name = "com.marrowfen.tidemark-" + std::to_string(::geteuid());
+    const auto fallback = base / fixed_name;
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved_value = saved ? saved : "";
     ::unsetenv("XDG_RUNTIME_DIR");
+    const auto own_private_folder = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+               (st.st_mode & 0777) == 0700;
+    };
 
     auto folder = private_socket_folder(data, base);
     ASSERT_TRUE(folder) << folder.error();
     EXPECT_EQ(*folder, fallback);
-    struct stat st {};
-    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(own_private_folder(fallback));
     EXPECT_FALSE(std::filesystem::exists(data / "run"));
 
     std::filesystem::remove(fallback);
-    std::filesystem::create_directory_symlink(dir.path(), fallback);
+    const auto theirs = dir.path() / "theirs";
+    std::filesystem::create_directories(theirs);
+    std::filesystem::create_directory_symlink(theirs, fallback);
     folder = private_socket_folder(data, base);
+    ASSERT_TRUE(folder) << folder.error();
+    const auto fresh = *folder;
+    EXPECT_EQ(fresh.parent_path(), base);
+    EXPECT_TRUE(fresh.filename().string().starts_with(fixed_name + "-")) << fresh;
+    EXPECT_TRUE(own_private_folder(fresh));
+    EXPECT_TRUE(std::filesystem::is_symlink(fallback));
+    EXPECT_TRUE(std::filesystem::is_empty(theirs));
+    EXPECT_EQ(private_socket_folder(data, base), fresh) << "found again at the next start";
+
+    // A recorded folder that is no longer this user's own is passed over too.
+    std::filesystem::remove(fresh);
+    std::filesystem::create_directory_symlink(theirs, fresh);
+    folder = private_socket_folder(data, base);
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_NE(*folder, fresh);
+    EXPECT_NE(*folder, fallback);
+    EXPECT_TRUE(own_private_folder(*folder));
+    EXPECT_TRUE(std::filesystem::is_empty(theirs));
+    EXPECT_EQ(private_socket_folder(data, base), *folder);
+
+    const auto missing = dir.path() / "missing";
+    folder = private_socket_folder(data, missing);
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error(),
               "The program found no private folder for its sockets: " + (data / "run").string() +
-                  " is too long a path for a socket's address; " + fallback.string() +
-                  " is not a folder of this user's own.");
+                  " is too long a path for a socket's address; " + (missing / fixed_name).string() +
+                  " is not a folder of this user's own, and no folder of a new "
+                  "name could be made beside it.");
     if (saved) ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
 }
 
