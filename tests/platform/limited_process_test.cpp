@@ -8,11 +8,19 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "support/script_program.hpp"
 
 namespace tidemark {
+
+// An ending by name in a failed check's message.
+void PrintTo(LimitedRun::End end, std::ostream* out) {
+    constexpr const char* kNames[] = {"Exited", "Killed", "OverTime", "OverOutput", "NotStarted"};
+    *out << kNames[static_cast<int>(end)];
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,10 +56,9 @@ TEST(LimitedProcess, EachEndingIsGivenAsItWas) {
         fs::remove(program);
         if (!c.body.empty()) testing::write_script_program(program, c.body);
         const auto started = std::chrono::steady_clock::now();
-        const LimitedRun run = run_limited(program.string(), {},
-                                           std::span(reinterpret_cast<const uint8_t*>(input.data()),
-                                                     input.size()),
-                                           limits);
+        const LimitedRun run = run_limited(
+            program.string(), {},
+            std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()), limits);
         const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_EQ(run.end, c.end) << c.what;
         EXPECT_EQ(run.code, c.code) << c.what;
@@ -75,10 +82,10 @@ TEST(LimitedProcess, EachEndingIsGivenAsItWas) {
 TEST(LimitedProcess, AChildThatSpinsHasUsedTheProcessor) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("spins-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const fs::path program =
-        testing::write_script_program(dir / "child", "while :; do :; done");
-    const LimitedRun run = run_limited(program.string(), {}, {},
-                                       ProcessLimits{.time = milliseconds(300), .address_space = 0, .output = 1024});
+    const fs::path program = testing::write_script_program(dir / "child", "while :; do :; done");
+    const LimitedRun run =
+        run_limited(program.string(), {}, {},
+                    ProcessLimits{.time = milliseconds(300), .address_space = 0, .output = 1024});
     EXPECT_EQ(run.end, End::OverTime);
     EXPECT_GT(run.cpu, std::chrono::microseconds(0));
     fs::remove_all(dir);
@@ -92,7 +99,9 @@ TEST(LimitedProcess, ADroppedChildIsKilledAndReaped) {
     const fs::path program = testing::write_script_program(dir / "child", "echo $$; exec sleep 30");
     pid_t pid = 0;
     {
-        auto child = LimitedChild::spawn(program.string(), {}, ProcessLimits{.time = milliseconds(2000), .address_space = 0, .output = 64});
+        auto child = LimitedChild::spawn(
+            program.string(), {},
+            ProcessLimits{.time = milliseconds(2000), .address_space = 0, .output = 64});
         ASSERT_TRUE(child.has_value());
         std::vector<uint8_t> output;
         EXPECT_EQ(child->pump({}, LimitedChild::Clock::now() + milliseconds(300), 64, output),
