@@ -55,15 +55,19 @@ TEST(AtspiReaders, ListsOfElementsAreReadWithinTheirBounds) {
     };
     const Case cases[] = {
         {"whole", [&](DBusMessageIter* it) { append_nodes(it, three); }, 3, Listed::Complete, 3},
-        {"more than asked", [&](DBusMessageIter* it) { append_nodes(it, three); }, 2,
-         Listed::More, 2},
+        {"more than asked", [&](DBusMessageIter* it) { append_nodes(it, three); }, 2, Listed::More,
+         2},
         {"empty", [](DBusMessageIter* it) { append_nodes(it, {}); }, 3, Listed::Complete, 0},
         {"a path past the bound",
-         [](DBusMessageIter* it) { append_nodes(it, {{":1.5", "/a"}, {":1.5", kLongPath}}); }, 3,
-         Listed::Bad, 1},
+         [](DBusMessageIter* it) {
+             append_nodes(it, {{":1.5", "/a"}, {":1.5", kLongPath}});
+         },
+         3, Listed::Bad, 1},
         {"a text for a path",
-         [](DBusMessageIter* it) { append_nodes(it, {{":1.5", "/a"}}, DBUS_TYPE_STRING); }, 3,
-         Listed::Bad, 0},
+         [](DBusMessageIter* it) {
+             append_nodes(it, {{":1.5", "/a"}}, DBUS_TYPE_STRING);
+         },
+         3, Listed::Bad, 0},
         {"no array", [](DBusMessageIter* it) { append_text(it, DBUS_TYPE_STRING, "/a"); }, 3,
          Listed::Bad, 0},
     };
@@ -98,7 +102,8 @@ TEST(AtspiReaders, SingleAnswersAreReadOnlyInTheirShape) {
         return reply_of([&](DBusMessageIter* it) {
             DBusMessageIter inner;
             dbus_message_iter_open_container(it, DBUS_TYPE_STRUCT, nullptr, &inner);
-            for (dbus_int32_t v : values) dbus_message_iter_append_basic(&inner, DBUS_TYPE_INT32, &v);
+            for (dbus_int32_t v : values)
+                dbus_message_iter_append_basic(&inner, DBUS_TYPE_INT32, &v);
             dbus_message_iter_close_container(it, &inner);
         });
     };
