@@ -19,8 +19,8 @@ struct ApiAnswer {
     nlohmann::json body;
 };
 
-// An answer, or the HTTP client's text for why none came (no connection,
-// name resolution, TLS, the timeout).
+// An answer, or the sentence for the user saying why none came (no
+// connection, name resolution, TLS, the timeout, an answer too large).
 using ApiReply = std::expected<ApiAnswer, std::string>;
 
 }  // namespace tidemark

@@ -43,8 +43,80 @@ bool has_header(const std::vector<std::string>& lines, std::string_view name) {
     return false;
 }
 
-HttpFailure failure(std::string text, long status = 0, bool too_large = false) {
-    return HttpFailure{too_large, status, std::move(text)};
+HttpFailure not_started(std::string detail) {
+    return HttpFailure{HttpFailure::Kind::not_started, 0, std::move(detail)};
+}
+
+// The kind of failure a transfer that ended in `rc` was.
+HttpFailure::Kind failure_kind(CURLcode rc) {
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return HttpFailure::Kind::could_not_connect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpFailure::Kind::timed_out;
+        case CURLE_FILESIZE_EXCEEDED:
+            return HttpFailure::Kind::too_large;
+        default:
+            return HttpFailure::Kind::other;
+    }
+}
+
+void set_limits(CURL* h, const HttpLimits& limits) {
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    if (limits.connect.count() > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    if (limits.low_speed_bytes > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.low_speed_bytes));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(limits.low_speed_time.count()));
+    }
+    // An announced length over the bound is refused before any of the body
+    // is read; the write callback bounds the rest.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+}
+
+// Which schemes may be used, redirects included, and whom to trust.
+void set_transport(CURL* h, const HttpRequest& request) {
+    if (!request.user_agent.empty())
+        curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str());
+    if (request.https_only) {
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    if (!request.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_file.c_str());
+    if (request.follow_redirects) {
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    }
+}
+
+// The method, the body and the header lines; `headers` must outlive the
+// transfer.
+void set_method_and_body(CURL* h, const HttpRequest& request, CurlHeaders& headers) {
+    for (const std::string& line : request.headers) headers.add(line);
+    const std::string& m = request.method;
+    const bool is_get = m == "GET", is_delete = m == "DELETE";
+    if (m == "PUT" || is_delete) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+    if (is_get && request.body) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+    if (request.body || (!is_get && !is_delete)) {
+        // The body outlives the transfer: it is the request's own, or empty.
+        const char* data = request.body ? request.body->c_str() : "";
+        const size_t size = request.body ? request.body->size() : 0;
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, data);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+        // libcurl would label the body a form.
+        if (!has_header(request.headers, "Content-Type")) headers.add("Content-Type:");
+    }
+    // libcurl would add "Expect: 100-continue" to larger bodies.
+    headers.add("Expect:");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
 }
 
 }  // namespace
@@ -85,83 +157,35 @@ std::unique_ptr<HttpShare> HttpShare::create() {
 }
 
 std::expected<HttpReply, HttpFailure> http_request(const HttpRequest& request, HttpShare* share) {
-    if (!curl_ready()) return std::unexpected(failure("The HTTP client could not start."));
+    if (!curl_ready()) return std::unexpected(not_started("The HTTP client could not start."));
     CurlEasy easy;
-    if (!easy.handle) return std::unexpected(failure("The HTTP client could not start a request."));
+    if (!easy.handle)
+        return std::unexpected(not_started("The HTTP client could not start a request."));
     CURL* h = easy.handle;
-    const HttpLimits& limits = request.limits;
-
     std::array<char, CURL_ERROR_SIZE> error{};
     Body body;
-    body.max_bytes = limits.max_bytes;
+    body.max_bytes = request.limits.max_bytes;
     CurlHeaders headers;
-    for (const std::string& line : request.headers) headers.add(line);
-
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     if (share) curl_easy_setopt(h, CURLOPT_SHARE, share->impl().share);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-    if (limits.connect.count() > 0)
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    if (limits.low_speed_bytes > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.low_speed_bytes));
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>(limits.low_speed_time.count()));
-    }
-    // An announced length over the bound is refused before any of the body
-    // is read; the write callback bounds the rest.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-    if (!request.user_agent.empty())
-        curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str());
-    if (request.https_only) {
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    } else {
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    }
-    if (!request.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_file.c_str());
-    if (request.follow_redirects) {
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    }
-
-    const std::string& m = request.method;
-    const bool is_get = m == "GET", is_delete = m == "DELETE";
-    if (m == "PUT" || is_delete) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
-    if (is_get && request.body) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
-    if (request.body || (!is_get && !is_delete)) {
-        // The body outlives the transfer: it is the request's own, or empty.
-        const char* data = request.body ? request.body->c_str() : "";
-        const size_t size = request.body ? request.body->size() : 0;
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, data);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-        // libcurl would label the body a form.
-        if (!has_header(request.headers, "Content-Type")) headers.add("Content-Type:");
-    }
-    // libcurl would add "Expect: 100-continue" to larger bodies.
-    headers.add("Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    set_limits(h, request.limits);
+    set_transport(h, request);
+    set_method_and_body(h, request, headers);
 
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (body.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
-        return std::unexpected(
-            failure("The answer is larger than the limit of " + size_text(limits.max_bytes) + ".",
-                    status, true));
-    }
-    if (rc != CURLE_OK) {
-        return std::unexpected(failure(
-            error[0] != '\0' ? std::string(error.data()) : std::string(curl_easy_strerror(rc)),
-            status));
-    }
-    return HttpReply{status, std::move(body.data)};
+    // The write callback ends a body past its bound with an error of its own.
+    if (rc == CURLE_OK) return HttpReply{status, std::move(body.data)};
+    const HttpFailure::Kind kind = body.too_large ? HttpFailure::Kind::too_large : failure_kind(rc);
+    std::string detail;
+    if (kind != HttpFailure::Kind::too_large)
+        detail = error[0] != '\0' ? std::string(error.data()) : std::string(curl_easy_strerror(rc));
+    return std::unexpected(HttpFailure{kind, status, std::move(detail)});
 }
 
 bool http_client_ready() { return curl_ready(); }

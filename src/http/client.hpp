@@ -5,7 +5,7 @@
 // whole request may last, and the most bytes its answer's body may hold.
 // Answers are bounded by what is read, not by what the server announces: a
 // body that grows past its bound stops the transfer at once and ends in a
-// failure that says so (`HttpFailure::too_large`), so a faulty or hostile
+// failure that says so (`HttpFailure::Kind::too_large`), so a faulty or hostile
 // server, or a proxy, cannot grow the program's memory. Proxies come from
 // the environment (http_proxy, https_proxy, no_proxy and their kin), as the
 // system's other programs take them.
@@ -69,14 +69,34 @@ struct HttpReply {
     std::string body;
 };
 
+// Why a request brought no answer its caller can use: a record, not a
+// sentence, so that each caller words it once, where the user sees it.
 struct HttpFailure {
-    // The body passed `limits.max_bytes`: the rest was not read.
-    bool too_large = false;
+    enum class Kind {
+        // The HTTP client could not be set up or could not start the request.
+        not_started,
+        // No connection: the host or the proxy has no address, or refused.
+        could_not_connect,
+        // Past `limits.total`, `limits.connect` or the low-speed bound.
+        timed_out,
+        // The body passed `limits.max_bytes`: the rest was not read.
+        too_large,
+        // An answer whose status its caller does not take (`status` says
+        // which); never given by `http_request` itself.
+        refused_status,
+        // An answer whose status cannot be read; never given by
+        // `http_request` itself.
+        unreadable,
+        // Anything else: TLS, a body cut short, a fault of the protocol.
+        other,
+    };
+    Kind kind = Kind::other;
     // The status when the answer began before it failed (a body cut short,
-    // too large, or past the deadline), else 0.
+    // too large, or past the deadline), or the status refused; else 0.
     long status = 0;
-    // The HTTP client's own text for what went wrong.
-    std::string text;
+    // The HTTP client's own account of what went wrong, for a caller with no
+    // words of its own; empty for `too_large` and the callers' kinds.
+    std::string detail;
 };
 
 // Keeps name look-ups and TLS sessions between requests that pass it. Safe

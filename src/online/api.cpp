@@ -5,6 +5,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "http/client.hpp"
+#include "online/http_answer.hpp"
 
 #ifndef TIDEMARK_DEFAULT_API
 #error "TIDEMARK_DEFAULT_API must name the built-in business server address"
@@ -18,6 +19,18 @@ std::string without_trailing_slashes(std::string_view base) {
     // sequence, so trimming bytes never cuts a character.
     while (base.ends_with('/')) base.remove_suffix(1);
     return std::string(base);
+}
+
+// The sentence for a request to the server that brought no answer.
+std::string failure_sentence(const HttpFailure& failed, int64_t limit) {
+    switch (failed.kind) {
+        case HttpFailure::Kind::too_large:
+            return too_large_sentence("The server", limit);
+        case HttpFailure::Kind::unreadable:
+            return "The server's answer could not be read.";
+        default:
+            return failed.detail;
+    }
 }
 
 }  // namespace
@@ -61,22 +74,9 @@ ApiReply ServerApi::send(const ApiRequest& request) {
         http.body = dump_json(*request.body);
         http.headers.push_back("Content-Type: application/json");
     }
-    auto reply = http_request(http, impl_->share.get());
-    if (!reply) {
-        const HttpFailure& failed = reply.error();
-        if (failed.too_large)
-            return std::unexpected("The server sent an answer larger than " +
-                                   size_text(http.limits.max_bytes) +
-                                   ", so Tidemark stopped reading it. Try again later.");
-        if (failed.status <= 0 || failed.status > UINT16_MAX) return std::unexpected(failed.text);
-        // An answer cut short still says what its status was.
-        return ApiAnswer{static_cast<uint16_t>(failed.status), nullptr};
-    }
-    if (reply->status <= 0 || reply->status > UINT16_MAX)
-        return std::unexpected("The server's answer could not be read.");
-    ApiAnswer answer{static_cast<uint16_t>(reply->status), nullptr};
-    if (auto parsed = parse_json(reply->body)) answer.body = std::move(*parsed);
-    return answer;
+    auto answer = api_answer(http_request(http, impl_->share.get()));
+    if (!answer) return std::unexpected(failure_sentence(answer.error(), http.limits.max_bytes));
+    return std::move(*answer);
 }
 
 std::string server_base_url() {

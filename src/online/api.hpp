@@ -3,8 +3,9 @@
 // A flow describes a request as an `ApiRequest`, hands it to an
 // `ApiTransport` and reads the `ApiReply`. `ServerApi` is the real transport
 // over libcurl; tests hand the flows another `ApiTransport`. A reply is either
-// an answer (any status, 2xx or not, with the body read as JSON) or the HTTP
-// client's own text saying why no answer came.
+// an answer (any status, 2xx or not, with the body read as JSON) or the
+// sentence saying why no answer came: that the answer was too large or
+// unreadable, else the HTTP client's own account.
 //
 // `ServerApi` is immutable once built and may send from several threads at
 // once; it takes no lock of its own beyond the connection cache it shares

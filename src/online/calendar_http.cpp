@@ -1,8 +1,8 @@
 #include "online/calendar_http.hpp"
 
-#include "base/json.hpp"
 #include "http/client.hpp"
 #include "online/calendar_url.hpp"
+#include "online/http_answer.hpp"
 
 namespace tidemark {
 namespace {
@@ -18,11 +18,8 @@ class CalendarClient final : public CalendarHttp {
 
     ApiReply token_post(const FormPairs& pairs) override {
         const std::string body = form_body(pairs);
-        auto reply = perform(endpoints_.token_url,
-                             {"Content-Type: application/x-www-form-urlencoded"}, &body);
-        if (!reply && !passes_through(reply.error()))
-            return std::unexpected(endpoints_.token_unreachable);
-        return reply;
+        return perform(endpoints_.token_url, {"Content-Type: application/x-www-form-urlencoded"},
+                       &body, endpoints_.token_unreachable);
     }
 
     ApiReply api_get(std::string_view access_token, std::string_view path,
@@ -31,18 +28,14 @@ class CalendarClient final : public CalendarHttp {
         if (!url) return std::unexpected(url.error());
         std::vector<std::string> headers = endpoints_.api_headers;
         headers.push_back("Authorization: Bearer " + std::string(access_token));
-        auto reply = perform(*url, headers, nullptr);
-        if (!reply && !passes_through(reply.error()))
-            return std::unexpected(std::string(kCalendarUnreachable));
-        return reply;
+        return perform(*url, std::move(headers), nullptr, kCalendarUnreachable);
     }
 
   private:
-    // A GET, or a POST of `body` when given. Fails with the HTTP client's
-    // own text, which the callers replace with their sentence, except for
-    // the two failures that are no matter of the connection.
+    // A GET, or a POST of `body` when given. A failure says `unreachable`,
+    // unless the answer was too large to read.
     ApiReply perform(const std::string& url, std::vector<std::string> header_lines,
-                     const std::string* body) {
+                     const std::string* body, std::string_view unreachable) {
         if (!calendar_url_allowed(url)) return std::unexpected(std::string(kNotHttps));
         HttpRequest request;
         request.url = url;
@@ -53,29 +46,12 @@ class CalendarClient final : public CalendarHttp {
             request.method = "POST";
             request.body = *body;
         }
-        auto reply = http_request(request);
-        if (!reply) {
-            const HttpFailure& failed = reply.error();
-            if (failed.too_large) return std::unexpected(too_large_text());
-            if (failed.status <= 0 || failed.status > UINT16_MAX)
-                return std::unexpected(failed.text);
-            return ApiAnswer{static_cast<uint16_t>(failed.status), nullptr};
-        }
-        if (reply->status <= 0 || reply->status > UINT16_MAX)
-            return std::unexpected("The calendar's answer could not be read.");
-        ApiAnswer answer{static_cast<uint16_t>(reply->status), nullptr};
-        if (auto parsed = parse_json(reply->body)) answer.body = std::move(*parsed);
-        return answer;
-    }
-
-    static std::string too_large_text() {
-        return "Your calendar sent an answer larger than " +
-               size_text(kCalendarAnswerLimits.max_bytes) +
-               ", so Tidemark stopped reading it. Try again later.";
-    }
-
-    bool passes_through(const std::string& error) const {
-        return error == kNotHttps || error == too_large_text();
+        auto answer = api_answer(http_request(request));
+        if (answer) return std::move(*answer);
+        if (answer.error().kind == HttpFailure::Kind::too_large)
+            return std::unexpected(
+                too_large_sentence("Your calendar", kCalendarAnswerLimits.max_bytes));
+        return std::unexpected(std::string(unreachable));
     }
 
     CalendarEndpoints endpoints_;

@@ -11,9 +11,9 @@ constexpr const char* kUserAgent = "tidemark-updater/1";
 
 }  // namespace
 
-std::expected<FetchReply, std::string> https_get(const std::string& url, std::string_view accept,
-                                                 const FetchLimits& limits,
-                                                 const std::string& ca_file) {
+std::expected<HttpReply, HttpFailure> https_get(const std::string& url, std::string_view accept,
+                                                const HttpLimits& limits,
+                                                const std::string& ca_file) {
     HttpRequest request;
     request.url = url;
     request.headers.push_back("Accept: " + std::string(accept));
@@ -21,20 +21,11 @@ std::expected<FetchReply, std::string> https_get(const std::string& url, std::st
     request.ca_file = ca_file;
     request.follow_redirects = true;
     request.user_agent = kUserAgent;
-    request.limits.max_bytes = limits.max_bytes;
-    request.limits.total = limits.total_time;
-    request.limits.connect = limits.connect_timeout;
-    request.limits.low_speed_bytes = limits.low_speed_bytes;
-    request.limits.low_speed_time = limits.low_speed_time;
+    request.limits = limits;
     auto reply = http_request(request);
-    if (!reply) {
-        if (reply.error().too_large) {
-            return std::unexpected("the download is larger than the limit of " +
-                                   std::to_string(limits.max_bytes) + " bytes");
-        }
-        return std::unexpected(reply.error().text);
-    }
-    return FetchReply{reply->status, std::move(reply->body)};
+    if (reply && (reply->status < 200 || reply->status > 299))
+        return std::unexpected(HttpFailure{HttpFailure::Kind::refused_status, reply->status, {}});
+    return reply;
 }
 
 std::string status_line(long status) {

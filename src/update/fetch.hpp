@@ -15,42 +15,38 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 
+#include "http/client.hpp"
+
 namespace tidemark::update {
 
-struct FetchLimits {
-    std::chrono::seconds connect_timeout{20};
-    // Below `low_speed_bytes` a second for `low_speed_time`: given up.
-    int64_t low_speed_bytes = 100;
-    std::chrono::seconds low_speed_time{60};
-    // The whole request, from connecting to the last byte: a host that sends
-    // just enough to stay above the low speed is given up after this.
-    std::chrono::seconds total_time{7200};
-    int64_t max_bytes = 512LL * 1024 * 1024;
-};
+// A release download: a few hundred MiB over a slow line may take an hour
+// or two, but a host that sends less than 100 bytes a second for a minute
+// has stalled, and one that keeps just above that is given up after two
+// hours.
+inline constexpr HttpLimits kDownloadLimits{.max_bytes = 512 * kMiB,
+                                            .total = std::chrono::seconds(7200),
+                                            .connect = std::chrono::seconds(20),
+                                            .low_speed_bytes = 100,
+                                            .low_speed_time = std::chrono::seconds(60)};
 
 // The feed's manifest is a few KiB of JSON read whole: a megabyte and half
 // a minute are plenty, and a larger or slower answer is no manifest.
-inline constexpr FetchLimits kManifestLimits{.connect_timeout = std::chrono::seconds(20),
-                                             .low_speed_bytes = 100,
-                                             .low_speed_time = std::chrono::seconds(20),
-                                             .total_time = std::chrono::seconds(30),
-                                             .max_bytes = 1024 * 1024};
+inline constexpr HttpLimits kManifestLimits{.max_bytes = kMiB,
+                                            .total = std::chrono::seconds(30),
+                                            .connect = std::chrono::seconds(20),
+                                            .low_speed_bytes = 100,
+                                            .low_speed_time = std::chrono::seconds(20)};
 
-struct FetchReply {
-    long status = 0;
-    std::string body;
-};
-
-// The reply (whatever its status), or the HTTP client's sentence when no
-// reply came or the body passed `limits.max_bytes`.
-std::expected<FetchReply, std::string> https_get(const std::string& url, std::string_view accept,
-                                                 const FetchLimits& limits,
-                                                 const std::string& ca_file);
+// The reply when its status is 2xx; else why there is none: the HTTP
+// client's failure, or `HttpFailure::Kind::refused_status` with the status
+// of any other answer.
+std::expected<HttpReply, HttpFailure> https_get(const std::string& url, std::string_view accept,
+                                                const HttpLimits& limits,
+                                                const std::string& ca_file);
 
 // "404 Not Found"; "<unknown status code>" in place of the phrase of a
 // status without a standard one.

@@ -25,6 +25,20 @@ std::string setting(const char* name, const char* built_in) {
     return value != nullptr && *value != '\0' ? std::string(value) : std::string(built_in);
 }
 
+// Why the download brought no release, as the user reads it after
+// `kFailurePrefix`.
+std::string download_failure(const HttpFailure& failed, const HttpLimits& limits) {
+    switch (failed.kind) {
+        case HttpFailure::Kind::too_large:
+            return "the download is larger than the limit of " + std::to_string(limits.max_bytes) +
+                   " bytes";
+        case HttpFailure::Kind::refused_status:
+            return "`Download request failed with status: " + status_line(failed.status) + "`";
+        default:
+            return failed.detail;
+    }
+}
+
 }  // namespace
 
 Updater::Updater(UpdaterConfig config, UpdaterHooks hooks)
@@ -33,9 +47,7 @@ Updater::Updater(UpdaterConfig config, UpdaterHooks hooks)
 std::optional<UpdateInfo> Updater::check() {
     auto reply =
         https_get(config_.feed_url, "application/json", config_.check_limits, config_.ca_file);
-    if (!reply || reply->status < 200 || reply->status > 299 || reply->status == 204) {
-        return std::nullopt;
-    }
+    if (!reply || reply->status == 204) return std::nullopt;
     auto found = read_manifest(reply->body, config_.running, kPlatformKeys);
     if (!found || !*found) return std::nullopt;
     UpdateInfo info{(*found)->version, release_note_lines((*found)->notes.value_or(""))};
@@ -65,11 +77,7 @@ std::expected<void, std::string> Updater::install() {
 std::expected<void, std::string> Updater::install_found(const FoundUpdate& found) {
     std::lock_guard one_at_a_time(install_mutex_);
     auto reply = https_get(found.url, "application/octet-stream", config_.limits, config_.ca_file);
-    if (!reply) return std::unexpected(reply.error());
-    if (reply->status < 200 || reply->status > 299) {
-        return std::unexpected(
-            "`Download request failed with status: " + status_line(reply->status) + "`");
-    }
+    if (!reply) return std::unexpected(download_failure(reply.error(), config_.limits));
     if (auto ok = verify_signature(reply->body, found.signature, config_.public_key, found.version);
         !ok) {
         return std::unexpected(ok.error());
@@ -96,16 +104,16 @@ std::expected<void, std::string> Updater::install_found(const FoundUpdate& found
     return {};
 }
 
-FetchLimits fetch_limits_from_environment() {
-    FetchLimits limits;
+HttpLimits fetch_limits_from_environment() {
+    HttpLimits limits = kDownloadLimits;
     if (auto mb = parse_setting_int(setting("TIDEMARK_UPDATE_MAX_MB", ""));
         mb && *mb > 0 && *mb < (1 << 20)) {
         limits.max_bytes = *mb * 1024 * 1024;
     }
-    // Up to thirty days; curl takes the limit as a long.
+    // Up to thirty days; curl takes the limit in milliseconds, as a long.
     if (auto secs = parse_setting_int(setting("TIDEMARK_UPDATE_MAX_SECS", ""));
         secs && *secs > 0 && *secs <= 30 * 86400) {
-        limits.total_time = std::chrono::seconds(*secs);
+        limits.total = std::chrono::seconds(*secs);
     }
     return limits;
 }

@@ -37,8 +37,8 @@ struct UpdaterConfig {
     std::string public_key;
     SemVer running;
     // The release download's limits, and the check's (the manifest's).
-    FetchLimits limits;
-    FetchLimits check_limits = kManifestLimits;
+    HttpLimits limits = kDownloadLimits;
+    HttpLimits check_limits = kManifestLimits;
     // Authorities to trust for the feed and downloads instead of the
     // system's; empty: the system's.
     std::string ca_file;
@@ -85,11 +85,11 @@ class Updater {
     std::mutex install_mutex_;
 };
 
-// The request limits, with the environment's settings in place of the
+// The download's limits, with the environment's settings in place of the
 // defaults where they are whole numbers in range: TIDEMARK_UPDATE_MAX_MB
 // (the largest body, in MiB) and TIDEMARK_UPDATE_MAX_SECS (the longest a
 // request may take, in seconds).
-FetchLimits fetch_limits_from_environment();
+HttpLimits fetch_limits_from_environment();
 
 // The updater for the running program, configured from the build settings
 // and the environment (TIDEMARK_UPDATE_FEED, TIDEMARK_UPDATE_KEY,

@@ -1,7 +1,11 @@
 #include "http/client.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "fake_server/fake_server.hpp"
 
@@ -37,9 +41,8 @@ TEST_F(HttpClient, AnAnswerOverItsBoundFailsAfterAFewMegabytes) {
     for (const char* path : {"/endless", "/announced"}) {
         auto reply = get(path);
         ASSERT_FALSE(reply.has_value()) << path;
-        EXPECT_TRUE(reply.error().too_large) << path;
+        EXPECT_EQ(reply.error().kind, HttpFailure::Kind::too_large) << path;
         EXPECT_EQ(reply.error().status, 200) << path;
-        EXPECT_EQ(reply.error().text, "The answer is larger than the limit of 4 MiB.") << path;
     }
     // What the kernel's buffers take besides the bound.
     EXPECT_LT(server.generated_bytes_sent(), 16 * kMiB);
@@ -52,12 +55,13 @@ TEST_F(HttpClient, AnAnswerOfExactlyTheBoundIsReadWhole) {
     HttpLimits limits;
     limits.max_bytes = kMiB;
     auto reply = get("/full", limits);
-    ASSERT_TRUE(reply.has_value()) << reply.error().text;
+    ASSERT_TRUE(reply.has_value()) << reply.error().detail;
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(reply->body.size(), static_cast<size_t>(kMiB));
 }
 
-TEST_F(HttpClient, ARequestPastItsDeadlineFails) {
+// A failure says what kind it was, with the client's own account beside it.
+TEST_F(HttpClient, AFailureSaysItsKind) {
     FakeReply late;
     late.delay_ms = 5000;
     server.script("/late", late);
@@ -65,8 +69,26 @@ TEST_F(HttpClient, ARequestPastItsDeadlineFails) {
     limits.total = std::chrono::milliseconds(300);
     auto reply = get("/late", limits);
     ASSERT_FALSE(reply.has_value());
-    EXPECT_FALSE(reply.error().too_large);
-    EXPECT_NE(reply.error().text.find("timed out"), std::string::npos) << reply.error().text;
+    EXPECT_EQ(reply.error().kind, HttpFailure::Kind::timed_out);
+    EXPECT_NE(reply.error().detail.find("timed out"), std::string::npos) << reply.error().detail;
+
+    // A port that is bound but not listening refuses the connection.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    auto refused = http_request(request);
+    ::close(fd);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, HttpFailure::Kind::could_not_connect);
+    EXPECT_EQ(refused.error().status, 0);
+    EXPECT_FALSE(refused.error().detail.empty());
 }
 
 TEST_F(HttpClient, MethodsBodiesAndHeadersGoAsGiven) {

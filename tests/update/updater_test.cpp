@@ -56,7 +56,7 @@ class UpdaterTest : public ::testing::Test {
         return key.sign(release, "version:0.3.0");
     }
 
-    Updater updater(std::string ca_file, FetchLimits limits = {}) {
+    Updater updater(std::string ca_file, HttpLimits limits = kDownloadLimits) {
         UpdaterConfig config;
         config.limits = limits;
         config.feed_url = feed.base() + "/latest.json";
@@ -152,8 +152,8 @@ TEST_F(UpdaterTest, ADownloadThatTakesTooLongIsGivenUp) {
     const auto release = testing::standin_release();
     offer(release, signed_for(release));
     feed.serve_slowly("/r.tar.gz", std::string(1 << 20, 'x'));
-    FetchLimits limits;
-    limits.total_time = std::chrono::seconds(2);
+    HttpLimits limits = kDownloadLimits;
+    limits.total = std::chrono::seconds(2);
     Updater u = updater(authority.ca_cert.string(), limits);
     ASSERT_TRUE(u.check());
     auto result = u.install();
@@ -183,7 +183,7 @@ TEST_F(UpdaterTest, AnEndlessOrTricklingManifestIsNoUpdate) {
     config.running = {0, 2, 1, "", ""};
     config.ca_file = authority.ca_cert.string();
     config.installation = {root};
-    config.check_limits.total_time = std::chrono::seconds(1);
+    config.check_limits.total = std::chrono::seconds(1);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(Updater(std::move(config), UpdaterHooks{}).check());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
@@ -196,26 +196,27 @@ TEST(UpdaterSettings, TheLimitsComeFromTheEnvironmentWhenInRange) {
         int64_t bytes;
         int64_t secs;
     };
-    const FetchLimits defaults;
+    const HttpLimits defaults = kDownloadLimits;
+    const int64_t default_secs =
+        std::chrono::duration_cast<std::chrono::seconds>(defaults.total).count();
     const Case cases[] = {
-        {"", "", defaults.max_bytes, defaults.total_time.count()},
+        {"", "", defaults.max_bytes, default_secs},
         {"16", "90", 16 << 20, 90},
-        {"0", "0", defaults.max_bytes, defaults.total_time.count()},
-        {"-5", "2592001", defaults.max_bytes, defaults.total_time.count()},
-        {" 16", "1h", defaults.max_bytes, defaults.total_time.count()},
+        {"0", "0", defaults.max_bytes, default_secs},
+        {"-5", "2592001", defaults.max_bytes, default_secs},
+        {" 16", "1h", defaults.max_bytes, default_secs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.max_mb) + " / " + c.max_secs);
         setenv("TIDEMARK_UPDATE_MAX_MB", c.max_mb, 1);
         setenv("TIDEMARK_UPDATE_MAX_SECS", c.max_secs, 1);
-        const FetchLimits limits = fetch_limits_from_environment();
+        const HttpLimits limits = fetch_limits_from_environment();
         EXPECT_EQ(limits.max_bytes, c.bytes);
-        EXPECT_EQ(limits.total_time.count(), c.secs);
+        EXPECT_EQ(limits.total, std::chrono::seconds(c.secs));
     }
     unsetenv("TIDEMARK_UPDATE_MAX_MB");
     unsetenv("TIDEMARK_UPDATE_MAX_SECS");
-    EXPECT_GE(defaults.total_time, std::chrono::hours(1))
-        << "generous: a large release on a slow line";
+    EXPECT_GE(defaults.total, std::chrono::hours(1)) << "generous: a large release on a slow line";
 }
 
 // The real road: the program (the helper, installed as release 0.2.1)

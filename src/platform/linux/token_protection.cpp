@@ -36,6 +36,87 @@ struct CipherCtxFree {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
+std::string read_failure(const std::filesystem::path& path, int err) {
+    return "Could not read the sign-in key " + path.string() + ": " + errno_text(err);
+}
+
+// A key folder an older build left open to others is closed again.
+void close_to_others(const std::filesystem::path& folder) {
+    if (struct stat st{}; ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                          st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) {
+        (void)::chmod(folder.c_str(), 0700);
+    }
+}
+
+// Writes `bytes` whole to `fd` and onto the disk, then closes it: the errno
+// of what failed, or nothing.
+std::optional<int> write_and_close(int fd, const std::string& bytes) {
+    FdCloser closer{fd};
+    const bool written =
+        ::fchmod(fd, 0600) == 0 &&
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+        ::fsync(fd) == 0;
+    if (written) return std::nullopt;
+    return errno;
+}
+
+// Writes a whole key of `size` bytes under a private temporary name, then
+// links it into place at `path`: link fails if a key appeared meanwhile, so
+// a key once made is never replaced and nobody reads a half-written one.
+std::expected<void, std::string> write_new_key(const std::filesystem::path& folder,
+                                               const std::filesystem::path& path, size_t size) {
+    if (auto made = make_missing_folders(folder); !made) {
+        return std::unexpected("Could not create the folder " + folder.string() +
+                               " for the sign-in key: " + errno_text(made.error().err));
+    }
+    auto fresh = random_bytes(size);
+    auto suffix = random_bytes(8);
+    if (!fresh || !suffix) {
+        return std::unexpected(std::string("Could not make a sign-in key: no random bytes"));
+    }
+    const auto temp = folder / (std::string(kKeyFileName) + "." + hex_encode(*suffix) + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return std::unexpected("Could not create the sign-in key " + path.string() + ": " +
+                               errno_text(errno));
+    }
+    std::optional<int> failed = write_and_close(fd, *fresh);
+    OPENSSL_cleanse(fresh->data(), fresh->size());
+    if (!failed && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) failed = errno;
+    ::unlink(temp.c_str());
+    if (failed) {
+        return std::unexpected("Could not write the sign-in key " + path.string() + ": " +
+                               errno_text(*failed));
+    }
+    return {};
+}
+
+// The key file opened for reading, made first when there is none and
+// `create` is set.
+std::expected<int, std::string> open_key_file(const std::filesystem::path& folder,
+                                              const std::filesystem::path& path, size_t size,
+                                              bool create) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT && create) {
+        if (auto made = write_new_key(folder, path, size); !made)
+            return std::unexpected(made.error());
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd >= 0) return fd;
+    if (errno == ENOENT) return std::unexpected(std::string(kSavedSignInDamaged));
+    return std::unexpected(read_failure(path, errno));
+}
+
+// A key someone else could have read or written protects nothing, and a
+// key of the wrong size opens nothing: why the file `st` describes is no
+// sound key of `size` bytes, or nothing when it is one.
+std::optional<std::string> unsound(const struct stat& st, size_t size) {
+    if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(size)) return "was damaged";
+    if (st.st_uid != ::geteuid()) return "belonged to another user";
+    if ((st.st_mode & 077) != 0) return "could be read by other users";
+    return std::nullopt;
+}
+
 }  // namespace
 
 KeyFileTokenProtection::KeyFileTokenProtection(std::filesystem::path folder)
@@ -59,92 +140,34 @@ std::expected<const KeyFileTokenProtection::Key*, std::string> KeyFileTokenProte
                         "HOME is set"));
     }
     const auto path = key_file();
-    // A key folder an older build left open to others is closed again.
-    if (struct stat folder{}; ::stat(folder_.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
-                              folder.st_uid == ::geteuid() && (folder.st_mode & 077) != 0) {
-        (void)::chmod(folder_.c_str(), 0700);
-    }
-
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && errno == ENOENT && create) {
-        // Write a whole key under a private temporary name, then link it into
-        // place: link fails if a key appeared meanwhile, so a key once made is
-        // never replaced and nobody reads a half-written one.
-        if (auto made = make_missing_folders(folder_); !made) {
-            return std::unexpected("Could not create the folder " + folder_.string() +
-                                   " for the sign-in key: " + errno_text(made.error().err));
-        }
-        int err = 0;
-        auto fresh = random_bytes(Key{}.size());
-        auto suffix = random_bytes(8);
-        if (!fresh || !suffix) {
-            return std::unexpected(std::string("Could not make a sign-in key: no random bytes"));
-        }
-        const auto temp =
-            folder_ / (std::string(kKeyFileName) + "." + hex_encode(*suffix) + ".tmp");
-        int tfd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (tfd < 0) {
-            return std::unexpected("Could not create the sign-in key " + path.string() + ": " +
-                                   errno_text(errno));
-        }
-        bool written = false;
-        {
-            FdCloser closer{tfd};
-            written =
-                ::fchmod(tfd, 0600) == 0 &&
-                ::write(tfd, fresh->data(), fresh->size()) == static_cast<ssize_t>(fresh->size()) &&
-                ::fsync(tfd) == 0;
-            err = errno;
-        }
-        OPENSSL_cleanse(fresh->data(), fresh->size());
-        if (written && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-            written = false;
-            err = errno;
-        }
-        ::unlink(temp.c_str());
-        if (!written) {
-            return std::unexpected("Could not write the sign-in key " + path.string() + ": " +
-                                   errno_text(err));
-        }
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    }
-    if (fd < 0) {
-        if (errno == ENOENT) return std::unexpected(std::string(kSavedSignInDamaged));
-        return std::unexpected("Could not read the sign-in key " + path.string() + ": " +
-                               errno_text(errno));
-    }
-    FdCloser closer{fd};
+    close_to_others(folder_);
+    auto fd = open_key_file(folder_, path, sizeof(Key), create);
+    if (!fd) return std::unexpected(fd.error());
+    FdCloser closer{*fd};
     struct stat st {};
+    if (::fstat(*fd, &st) != 0) return std::unexpected(read_failure(path, errno));
+    if (auto why = unsound(st, sizeof(Key))) return std::unexpected(refuse(path, *why));
     auto fresh = std::make_unique<Key>();
-    if (::fstat(fd, &st) != 0) {
-        return std::unexpected("Could not read the sign-in key " + path.string() + ": " +
-                               errno_text(errno));
-    }
-    // A key someone else could have read or written protects nothing, and a
-    // key of the wrong size opens nothing: either is set aside (kept, never
-    // deleted) so that the next sign-in makes a sound one.
-    std::optional<std::string> why;
-    if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(fresh->size())) {
-        why = "was damaged";
-    } else if (st.st_uid != ::geteuid()) {
-        why = "belonged to another user";
-    } else if ((st.st_mode & 077) != 0) {
-        why = "could be read by other users";
-    } else if (::read(fd, fresh->data(), fresh->size()) != static_cast<ssize_t>(fresh->size())) {
-        return std::unexpected("Could not read the sign-in key " + path.string() + ": " +
-                               errno_text(errno));
-    }
-    if (why) {
-        const auto aside = set_aside(path);
-        std::string sentence = "Your saved sign-in was put away because its key file " + *why;
-        sentence += aside ? " (kept as " + aside->filename().string() + ")" : std::string();
-        sentence += ": please sign in again.";
-        {
-            std::lock_guard lock(refused_mutex_);
-            refused_ = sentence;
-        }
-        return std::unexpected(std::move(sentence));
-    }
+    if (::read(*fd, fresh->data(), fresh->size()) != static_cast<ssize_t>(fresh->size()))
+        return std::unexpected(read_failure(path, errno));
+    return publish(std::move(fresh));
+}
+
+// The key file is set aside (kept, never deleted) so that the next sign-in
+// makes a sound one; the sentence is kept for `refused_key`.
+std::string KeyFileTokenProtection::refuse(const std::filesystem::path& path,
+                                           std::string_view why) {
+    const auto aside = set_aside(path);
+    std::string sentence =
+        "Your saved sign-in was put away because its key file " + std::string(why);
+    sentence += aside ? " (kept as " + aside->filename().string() + ")" : std::string();
+    sentence += ": please sign in again.";
+    std::lock_guard lock(refused_mutex_);
+    refused_ = sentence;
+    return sentence;
+}
+
+const KeyFileTokenProtection::Key* KeyFileTokenProtection::publish(std::unique_ptr<Key> fresh) {
     // Another thread may have read the same file meanwhile: keep the first.
     const Key* expected = nullptr;
     if (key_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) {

@@ -14,9 +14,11 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/token_protection.hpp"
 
@@ -41,7 +43,13 @@ class KeyFileTokenProtection final : public TokenProtection {
 
   private:
     using Key = std::array<unsigned char, 32>;
+    // The key, read or made on first need and kept from then on.
     std::expected<const Key*, std::string> key(bool create);
+    // Sets the key file at `path` aside because it `why`: the sentence
+    // that says so, which `refused_key` gives from then on.
+    std::string refuse(const std::filesystem::path& path, std::string_view why);
+    // Keeps `fresh` unless another thread kept its key first: the one kept.
+    const Key* publish(std::unique_ptr<Key> fresh);
     // Renames the key file to a new name beside it; the new path, or nothing
     // when it could not be moved.
     static std::optional<std::filesystem::path> set_aside(const std::filesystem::path& path);
