@@ -138,14 +138,16 @@ function fileTail(path, limit = 4000) {
 }
 
 /**
- * Starts the stand-in business server `binary`; resolves with the process
- * and its base address. One that ends before it gives its address is started
- * once more, and said so; a second such end fails with how it ended and
- * what it wrote. The server is watched (see `watch`) until it is ended.
+ * Starts the stand-in business server `binary` (or another stand-in server
+ * that prints its base address first, with `args`, called `name` in
+ * failures); resolves with the process and its base address. One that ends
+ * before it gives its address is started once more, and said so; a second
+ * such end fails with how it ended and what it wrote. The server is watched
+ * (see `watch`) until it is ended.
  */
-export async function startFakeServer(binary) {
+export async function startFakeServer(binary, args = [], name = "the fake server") {
   for (let attempt = 1; ; attempt++) {
-    const server = spawn(binary, [], { stdio: ["ignore", "pipe", "pipe"] });
+    const server = spawn(binary, args, { stdio: ["ignore", "pipe", "pipe"] });
     const output = keepTail(server.stderr);
     const base = await new Promise((resolve) => {
       let text = "";
@@ -155,8 +157,8 @@ export async function startFakeServer(binary) {
       });
       server.once("exit", (code, signal) => resolve({ how: signal ? `signal ${signal}` : `exit code ${code}` }));
     });
-    if (typeof base === "string") return { server: watch(server, "the fake server", output), base };
-    const why = `the fake server ended (${base.how}) before it gave its address: ${output().trim() || "it said nothing"}`;
+    if (typeof base === "string") return { server: watch(server, name, output), base };
+    const why = `${name} ended (${base.how}) before it gave its address: ${output().trim() || "it said nothing"}`;
     if (attempt === 2) throw new Error(why);
     console.error(`${why}; started again`);
   }
