@@ -18,7 +18,7 @@ build: configure web
 
 test: build
 	@scripts/check-format.sh
-	@ctest --preset default
+	@ctest --preset default -j $(JOBS)
 	@if [ -f web/package.json ]; then cd web && npm test --silent; fi
 
 run: build

@@ -177,17 +177,21 @@ class AtspiDesktop : public ::testing::Test {
     }
 
     // Waits for the window titled `part`, brings it to the front and waits
-    // until its sample names `location` (any place, when `any_place`).
+    // until its sample names `location`.
     std::optional<ForegroundSample> front_sample(const std::string& part,
-                                                 const std::optional<std::string>& location,
-                                                 bool any_place = false) {
-        return sample_when(
-            part, [&](const ForegroundSample& s) { return any_place || s.location == location; });
+                                                 const std::optional<std::string>& location) {
+        return sample_when(part, [&](const ForegroundSample& s) { return s.location == location; });
     }
 
     // The same, until the sample says the window is private.
     std::optional<ForegroundSample> private_sample(const std::string& part) {
         return sample_when(part, [](const ForegroundSample& s) { return s.is_private; });
+    }
+
+    // The same, until the sample says the window is not private; the last
+    // sample, private, when it never does within the bound.
+    std::optional<ForegroundSample> ordinary_sample(const std::string& part) {
+        return sample_when(part, [](const ForegroundSample& s) { return !s.is_private; });
     }
 
     std::optional<ForegroundSample> sample_when(
@@ -339,10 +343,12 @@ TEST_F(AtspiDesktop, FirefoxPrivateWindowIsPrivateAndTheOrdinaryOneBesideItIsNot
         }
     };
     ASSERT_NO_FATAL_FAILURE(firefox({server.base() + "/four"}, "Invoice four"));
-    std::optional<ForegroundSample> sample = front_sample("Invoice four", std::nullopt, true);
+    // Until its accessibility tree answers in time, the ordinary window too
+    // is private for a sample: what counts is the answer it settles on.
+    std::optional<ForegroundSample> sample = ordinary_sample("Invoice four");
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->program, "firefox-esr");
-    EXPECT_FALSE(sample->is_private);
+    EXPECT_FALSE(sample->is_private) << "the ordinary window stayed private";
     EXPECT_TRUE(sample->title.starts_with("Invoice four")) << sample->title;
 
     firefox({"--private-window", server.base() + "/five"}, {});
@@ -350,6 +356,11 @@ TEST_F(AtspiDesktop, FirefoxPrivateWindowIsPrivateAndTheOrdinaryOneBesideItIsNot
     ASSERT_TRUE(sample);
     EXPECT_EQ(sample->title, "");
     EXPECT_EQ(sample->location, std::nullopt);
+
+    sample = ordinary_sample("Invoice four");
+    ASSERT_TRUE(sample);
+    EXPECT_FALSE(sample->is_private) << "the ordinary window beside the private one stayed private";
+    EXPECT_TRUE(sample->title.starts_with("Invoice four")) << sample->title;
 }
 
 TEST_F(AtspiDesktop, ThunarGivesTheFolderItShows) {

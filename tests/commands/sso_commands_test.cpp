@@ -169,8 +169,8 @@ TEST_F(SsoCommands, CancelEndsTheWaitAndOnlyAWaitThatHasBegun) {
 }
 
 TEST_F(SsoCommands, SignsInThroughARealBrowser) {
-    if (std::system("command -v chromium >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "chromium is not installed";
+    ASSERT_EQ(std::system("command -v chromium >/dev/null 2>&1"), 0)
+        << "chromium is not installed (scripts/apt-packages.txt)";
     test::Harness h;
     auto lines = run(h, kSsoSignIn, bin("tidemark-chromium-browser"));
     ASSERT_EQ(lines.size(), 1u);

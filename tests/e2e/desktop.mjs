@@ -2,8 +2,9 @@
 // virtual display, free ports, starting the program with its DevTools
 // endpoint open and finding its page there, and stopping it again.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, rmSync } from "node:fs";
+import { execFile, execFileSync, spawn } from "node:child_process";
+import { EventEmitter } from "node:events";
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -48,29 +49,119 @@ export function mustRun(reason) {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Polls `check` every 100 ms until it gives a true value, which it resolves with; fails after `ms`. */
+/**
+ * Polls `check` every 100 ms until it gives a true value, which it resolves
+ * with; fails after `ms`, or at once, saying why, when a process the suite
+ * depends on has died (see `watch`).
+ */
 export async function until(check, what, ms = 30000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await check();
     if (value) return value;
+    const dead = death();
+    if (dead) {
+      // It may be what the test waited for.
+      const last = await check();
+      if (last) return last;
+      assert.fail(`waited in vain: ${what}: ${dead}`);
+    }
     assert.ok(Date.now() < end, `waited in vain: ${what}`);
     await sleep(100);
   }
 }
 
-/** Starts the stand-in business server `binary`; resolves with the process and its base address. */
-export async function startFakeServer(binary) {
-  const server = spawn(binary, [], { stdio: ["ignore", "pipe", "ignore"] });
-  const base = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdout.on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) resolve(text.split("\n")[0].trim());
-    });
-    server.once("exit", () => reject(new Error("the fake server ended before it gave its address")));
+/**
+ * The processes of this suite that its waits depend on (the display, the
+ * window manager, the fake server, the program), each with the name a
+ * failure gives it and a function that gives the end of its output.
+ */
+const watched = new Set();
+
+/**
+ * Watches `child`: when it ends without having been asked to (by its `kill`),
+ * every wait fails at once with how it ended and the end of its output,
+ * instead of at its time limit. `quietEnd` says whether an end is no fault
+ * (say, a program that quits in order); a child that was asked to end, or
+ * ended so, is dropped from the watch. Gives back `child`.
+ */
+export function watch(child, name, output = () => "", { quietEnd = () => false } = {}) {
+  let how = null;
+  let asked = false;
+  const entry = {
+    name,
+    died: () => {
+      if (how === null || asked) return null;
+      const said = output().trim();
+      return `${name} ended (${how})${said ? `; its last output:\n${said}` : " without a word"}`;
+    },
+  };
+  const kill = child.kill.bind(child);
+  child.kill = (...args) => {
+    asked = true;
+    return kill(...args);
+  };
+  watched.add(entry);
+  child.once("exit", (code, signal) => {
+    how = signal ? `signal ${signal}` : `exit code ${code}`;
+    if (asked || quietEnd(code, signal)) watched.delete(entry);
   });
-  return { server, base };
+  return child;
+}
+
+/** Why a wait cannot end well: how the first watched process that died ended, and what it said; null while all live. */
+export function death() {
+  for (const e of watched) {
+    const why = e.died();
+    if (why) return why;
+  }
+  return null;
+}
+
+/** Keeps the last `limit` characters that `stream` gives; returns a function that reads them. */
+function keepTail(stream, limit = 4000) {
+  let text = "";
+  stream?.setEncoding("utf8");
+  stream?.on("data", (d) => {
+    text = (text + d).slice(-limit);
+  });
+  return () => text;
+}
+
+/** The last `limit` characters of the file at `path`, or "" when it cannot be read. */
+function fileTail(path, limit = 4000) {
+  try {
+    return readFileSync(path, "utf8").slice(-limit);
+  } catch {
+    return "";
+  }
+}
+
+/**
+ * Starts the stand-in business server `binary` (or another stand-in server
+ * that prints its base address first, with `args`, called `name` in
+ * failures); resolves with the process and its base address. One that ends
+ * before it gives its address is started once more, and said so; a second
+ * such end fails with how it ended and what it wrote. The server is watched
+ * (see `watch`) until it is ended.
+ */
+export async function startFakeServer(binary, args = [], name = "the fake server") {
+  for (let attempt = 1; ; attempt++) {
+    const server = spawn(binary, args, { stdio: ["ignore", "pipe", "pipe"] });
+    const output = keepTail(server.stderr);
+    const base = await new Promise((resolve) => {
+      let text = "";
+      server.stdout.on("data", (d) => {
+        text += d;
+        if (text.includes("\n")) resolve(text.split("\n")[0].trim());
+      });
+      server.once("exit", (code, signal) => resolve({ how: signal ? `signal ${signal}` : `exit code ${code}` }));
+    });
+    if (typeof base === "string") return { server: watch(server, name, output), base };
+    const why = `${name} ended (${base.how}) before it gave its address: ${output().trim() || "it said nothing"}`;
+    if (attempt === 2) throw new Error(why);
+    console.error(`${why}; started again`);
+  }
 }
 
 /**
@@ -79,29 +170,159 @@ export async function startFakeServer(binary) {
  * test is ending still answers there: a window manager or program started on
  * the new display could reach the old one. A number given is refused while
  * any server holds it, and tests running side by side start from different
- * ones.
+ * ones. The server is watched (see `watch`) until it is ended.
  */
 export async function startXvfb() {
   const first = 650 + Math.floor(Math.random() * 500);
+  let last = "";
   for (let n = first; n < first + 50; n++) {
     const started = await startXvfbOn(n);
-    if (started) return started;
+    if (started.display) return started;
+    last = started.why;
   }
-  throw new Error("Xvfb found no free display");
+  throw new Error(`Xvfb found no free display; the last one tried: ${last}`);
 }
 
 function startXvfbOn(number) {
   const xvfb = spawn("Xvfb", [`:${number}`, "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
+  const output = keepTail(xvfb.stderr);
   return new Promise((resolve) => {
     let text = "";
+    // A busy machine may take long to start it, but not this long.
+    const timer = setTimeout(() => xvfb.kill("SIGKILL"), 60000);
     xvfb.stdio[3].on("data", (d) => {
       text += d;
-      if (text.includes("\n")) resolve({ display: `:${text.trim()}`, process: xvfb });
+      if (!text.includes("\n")) return;
+      clearTimeout(timer);
+      const display = `:${text.trim()}`;
+      resolve({ display, process: watch(xvfb, `Xvfb ${display}`, output) });
     });
-    xvfb.on("exit", () => resolve(null));
+    xvfb.on("exit", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ why: `Xvfb :${number} ended (${signal ? `signal ${signal}` : `exit code ${code}`}): ${output().trim()}` });
+    });
   });
+}
+
+const execText = (argv, env) =>
+  new Promise((resolve) => {
+    execFile(argv[0], argv.slice(1), { env, encoding: "utf8", timeout: 10000 }, (error, stdout) => resolve(error ? "" : stdout));
+  });
+
+/**
+ * Whether a window manager manages the display that `env` names: the root
+ * window names its check window, and that window, which the manager keeps
+ * for as long as it runs, names itself. A manager that died leaves the
+ * root's property behind, naming a window that is gone.
+ */
+async function managed(env) {
+  const id = /window id # (0x[0-9a-f]+)/i.exec(await execText(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env))?.[1];
+  return Boolean(id) && (await execText(["xprop", "-id", id, "_NET_SUPPORTING_WM_CHECK"], env)).includes(id);
+}
+
+/**
+ * A window manager kept running on a display: it behaves as one child
+ * process would (`kill`, `exitCode`, `signalCode`, an "exit" event once it
+ * has been ended), so `tearDown` and `ended` take it as they take others.
+ */
+class WindowManager extends EventEmitter {
+  constructor(xvfb, argv, env) {
+    super();
+    this.xvfb = xvfb;
+    this.argv = argv;
+    this.env = env;
+    this.stopped = false;
+    this.restarts = 0;
+    this.gaveUp = null;
+    this.child = null;
+    this.output = () => "";
+    // Seen by `until` as a watched process that died: the manager is gone for good.
+    this.entry = { name: argv[0], died: () => this.gaveUp };
+    watched.add(this.entry);
+  }
+
+  get exitCode() {
+    return this.stopped ? (this.child?.exitCode ?? null) : null;
+  }
+
+  get signalCode() {
+    return this.stopped ? (this.child?.signalCode ?? null) : null;
+  }
+
+  get pid() {
+    return this.child?.pid;
+  }
+
+  spawn() {
+    const child = spawn(this.argv[0], this.argv.slice(1), { stdio: ["ignore", "pipe", "pipe"], env: this.env });
+    this.child = child;
+    const out = keepTail(child.stdout);
+    const err = keepTail(child.stderr);
+    this.output = () => (out() + err()).trim();
+    child.once("exit", (code, signal) => this.exited(signal ? `signal ${signal}` : `exit code ${code}`));
+  }
+
+  /** Resolves once the manager manages the display; fails with the reason when it gave up or took longer than `ms`. */
+  async managing(ms = 60000) {
+    const end = Date.now() + ms;
+    while (!(await managed(this.env))) {
+      if (this.gaveUp) throw new Error(this.gaveUp);
+      if (Date.now() > end) {
+        throw new Error(`${this.argv[0]} has not managed ${this.xvfb.display} within ${ms / 1000} s; its output: ${this.output() || "none"}`);
+      }
+      await sleep(100);
+    }
+  }
+
+  async exited(how) {
+    if (this.stopped) {
+      this.emit("exit", this.child.exitCode, this.child.signalCode);
+      return;
+    }
+    const said = this.output() || "it said nothing";
+    // A manager ends as soon as its display does, often before the
+    // display's own end has been seen here: ask the display.
+    const display = this.xvfb.process;
+    const displayLives = (await execText(["xprop", "-root", "-len", "0", "WM_NAME"], this.env)) !== "";
+    if (this.stopped) return;
+    if (!displayLives || display.exitCode !== null || display.signalCode !== null) {
+      this.gaveUp = `${this.argv[0]} ended (${how}) with its display; its output: ${said}`;
+    } else if (this.restarts >= 3) {
+      this.gaveUp = `${this.argv[0]} ended (${how}) again after ${this.restarts} new starts; its output: ${said}`;
+    } else {
+      this.restarts++;
+      console.error(`${this.argv[0]} ended (${how}); started again. Its output: ${said}`);
+      this.spawn();
+    }
+  }
+
+  kill(signal = "SIGTERM") {
+    this.stopped = true;
+    watched.delete(this.entry);
+    if (this.exitCode !== null || this.signalCode !== null) return false;
+    return this.child.kill(signal);
+  }
+}
+
+/**
+ * Starts a window manager (openbox unless `argv` names another) on the
+ * display of `xvfb` (as `startXvfb` gives it) and resolves with it once it
+ * manages the display. When it ends while the display lives, it is started
+ * again, and the test's output says how it ended and what it wrote; when it
+ * ends with its display, or keeps ending, every wait fails with that reason.
+ */
+export async function startWindowManager(xvfb, { argv = ["openbox"], env = {} } = {}) {
+  const wm = new WindowManager(xvfb, argv, { ...process.env, ...env, DISPLAY: xvfb.display });
+  try {
+    wm.spawn();
+    await wm.managing();
+  } catch (e) {
+    wm.kill("SIGKILL");
+    throw e;
+  }
+  return wm;
 }
 
 export function freePort() {
@@ -125,7 +346,9 @@ export function ended(child) {
 /**
  * Starts the program (or another build of it, `program`) with its folders
  * under `home` and `env` added to its environment, and connects to its page; returns the page, the browser, the
- * DevTools port, the start time and the environment it was given.
+ * DevTools port, the start time and the environment it was given. Its error
+ * output goes to `home`/tidemark.log; until it is ended, a wait fails at once
+ * when it crashes or ends with an error (see `watch`).
  */
 export async function launch(home, display, env = {}, { program: binary = program } = {}) {
   const port = await freePort();
@@ -144,7 +367,11 @@ export async function launch(home, display, env = {}, { program: binary = progra
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     ...env,
   };
-  const child = spawn(binary, [], { stdio: ["ignore", "ignore", "ignore"], env: spawnEnv });
+  const log = join(home, "tidemark.log");
+  const logFd = openSync(log, "a", 0o600);
+  const child = spawn(binary, [], { stdio: ["ignore", "ignore", logFd], env: spawnEnv });
+  closeSync(logFd);
+  watch(child, "the program", () => fileTail(log), { quietEnd: (code) => code === 0 });
   try {
     return { child, started, port, spawnEnv, ...(await connect(port)) };
   } catch (e) {
@@ -154,14 +381,22 @@ export async function launch(home, display, env = {}, { program: binary = progra
   }
 }
 
-/** Connects to the program's DevTools endpoint and finds its page. */
+/**
+ * Connects to the program's DevTools endpoint and finds its page; fails at
+ * once, saying why, when a watched process (the program among them) died.
+ */
 export async function connect(port) {
   let browser = null;
+  const alive = (what) => {
+    const dead = death();
+    if (dead) assert.fail(`${what}: ${dead}`);
+  };
   // The window has a process of its own, started once the program is up.
   for (let i = 0; i < 1200 && !browser; i++) {
     try {
       browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
     } catch {
+      alive("the program's DevTools endpoint did not come up");
       await sleep(50);
     }
   }
@@ -169,7 +404,10 @@ export async function connect(port) {
   let page = null;
   for (let i = 0; i < 300 && !page; i++) {
     page = (await browser.pages()).find((p) => p.url().startsWith("tidemark://app/")) ?? null;
-    if (!page) await sleep(50);
+    if (!page) {
+      alive("the program's page did not load");
+      await sleep(50);
+    }
   }
   assert.ok(page, "the program's page did not load");
   return { browser, page };

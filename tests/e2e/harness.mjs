@@ -119,7 +119,6 @@ function installFakeBridge(answers) {
   };
 }
 
-/** Waits until the page's text holds `text`. */
 /**
  * Run in the page before its script: its interval timers of a second or more
  * run fifty times faster, so a 10 s status poll comes every 200 ms and a 15 s
@@ -130,6 +129,7 @@ export function fastTimers() {
   window.setInterval = (fn, ms, ...rest) => set(fn, ms >= 1000 ? ms / 50 : ms, ...rest);
 }
 
+/** Waits until the page's text holds `text`. */
 export function waitForText(page, text) {
   return page.waitForFunction((t) => document.body.innerText.includes(t), { timeout: 5000 }, text);
 }

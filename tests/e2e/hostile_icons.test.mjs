@@ -11,7 +11,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, root, samples, sleep, startFakeServer, startXvfb, stop, tearDown, until } from "./desktop.mjs";
+import { binDir, launch, missing, root, samples, sleep, startFakeServer, startWindowManager, startXvfb, stop, tearDown, until } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -131,14 +131,7 @@ describe("a desktop whose icon theme holds hostile pictures", () => {
     assert.ok(answers.split("\n").filter(Boolean).every((a) => a.startsWith("ok")), answers);
 
     xvfb = await startXvfb();
-    wm = spawn("openbox", [], { stdio: "ignore", env: onDisplay() });
-    await until(() => {
-      try {
-        return x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id");
-      } catch {
-        return false;
-      }
-    }, "openbox to manage the display");
+    wm = await startWindowManager(xvfb);
     others.push(spawn("xmessage", ["Hostile icons"], { stdio: "ignore", env: onDisplay() }));
   });
 

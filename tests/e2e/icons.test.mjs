@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, root, startFakeServer, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
+import { binDir, launch, missing, root, startFakeServer, startWindowManager, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -115,14 +115,7 @@ describe("icons and names on a desktop with openbox", () => {
     assert.ok(answers.split("\n").filter(Boolean).every((a) => a.startsWith("ok")), answers);
 
     xvfb = await startXvfb();
-    wm = spawn("openbox", [], { stdio: "ignore", env: onDisplay() });
-    await until(() => {
-      try {
-        return x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id");
-      } catch {
-        return false;
-      }
-    }, "openbox to manage the display");
+    wm = await startWindowManager(xvfb);
     run = await launch(home, xvfb.display, env);
   });
 

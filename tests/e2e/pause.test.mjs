@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, signedInHome, launch, missing, sleep, startXvfb, tearDown, until } from "./desktop.mjs";
+import { binDir, signedInHome, launch, missing, sleep, startWindowManager, startXvfb, tearDown, until } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const tools = ["openbox", "trayer", "xdotool"].map((t) => join("/usr/bin", t));
@@ -50,15 +50,7 @@ describe("pause and resume between the tray and the window", () => {
     home = mkdtempSync(join(tmpdir(), "tidemark-pause-e2e-"));
     const env = signedInHome(home);
     xvfb = await startXvfb();
-    wm = spawn(tools[0], [], { stdio: "ignore", env: onDisplay() });
-    const wmCheck = () => {
-      try {
-        return execFileSync("/usr/bin/xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: onDisplay(), encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-      } catch {
-        return "";
-      }
-    };
-    await until(() => wmCheck().includes("#"), "openbox to manage the display");
+    wm = await startWindowManager(xvfb, { argv: [tools[0]] });
     tray = spawn(tools[1], ["--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24"], { stdio: "ignore", env: onDisplay() });
     run = await launch(home, xvfb.display, env);
     await run.page.waitForSelector("[aria-label='Small window']", { timeout: 30000 });

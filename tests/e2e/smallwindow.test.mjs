@@ -2,12 +2,12 @@
 // from both edges, as the window manager frames it; every time, also after
 // the full window was moved, under a real window manager (openbox).
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, signedInHome, sleep, startXvfb, tearDown, until } from "./desktop.mjs";
+import { binDir, launch, missing, signedInHome, sleep, startWindowManager, startXvfb, tearDown, until } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const SCREEN = { width: 1280, height: 1024 };
@@ -46,8 +46,7 @@ describe("the small window's place", () => {
     home = mkdtempSync(join(tmpdir(), "tidemark-small-e2e-"));
     const env = signedInHome(home);
     xvfb = await startXvfb();
-    wm = spawn("/usr/bin/openbox", [], { stdio: "ignore", env: { ...process.env, DISPLAY: xvfb.display } });
-    await until(() => tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").includes("#"), "openbox to manage the display");
+    wm = await startWindowManager(xvfb, { argv: ["/usr/bin/openbox"] });
     run = await launch(home, xvfb.display, env);
     await run.page.waitForSelector("[aria-label='Small window']", { timeout: 30000 });
   });

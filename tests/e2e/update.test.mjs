@@ -11,7 +11,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSy
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, connect, ended, freePort, missing, outputDir, program, root, sleep, startXvfb, mustRun } from "./desktop.mjs";
+import { binDir, connect, ended, freePort, missing, outputDir, program, root, sleep, startFakeServer, startXvfb, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const feedProgram = join(binDir, "tidemark-fake-update-feed");
@@ -30,18 +30,6 @@ const skip =
   missing ||
   (![harness, feedProgram, businessServer].every(existsSync) && "the harness or the stand-in servers are not built") ||
   (!(hasTool("minisign") && hasTool("openssl")) && "minisign or openssl is not installed");
-
-/** Starts a stand-in server program and resolves with its first output line. */
-function firstLine(child) {
-  return new Promise((resolve, reject) => {
-    let text = "";
-    child.stdout.on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) resolve(text.split("\n")[0].trim());
-    });
-    child.once("exit", () => reject(new Error("a stand-in server ended before it gave its address")));
-  });
-}
 
 const run = (cmd, args, options = {}) => execFileSync(cmd, args, { stdio: ["ignore", "pipe", "pipe"], ...options });
 
@@ -90,10 +78,12 @@ describe("updating an installed copy", () => {
     writeFileSync(join(home, "notes.txt"), "- Faster start\n- **Smaller** window\n## Details\n* Fewer clicks\n* Clearer tray\n");
     run(join(root, "scripts", "sign-release.sh"), [archive, join(home, "release.key"), "https://@HOST@", join(home, "notes.txt")]);
 
-    feed = spawn(feedProgram, [join(ca, "feed.pem"), join(ca, "feed.key"), feedDir], { stdio: ["ignore", "pipe", "ignore"] });
-    const feedBase = await firstLine(feed);
-    business = spawn(businessServer, [], { stdio: ["ignore", "pipe", "ignore"] });
-    const businessBase = await firstLine(business);
+    const started = await startFakeServer(feedProgram, [join(ca, "feed.pem"), join(ca, "feed.key"), feedDir], "the update feed");
+    feed = started.server;
+    const feedBase = started.base;
+    const fake = await startFakeServer(businessServer);
+    business = fake.server;
+    const businessBase = fake.base;
 
     const env = {
       ...process.env,

@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, signedInHome, connect, ended, launch, missing, program, sleep, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
+import { binDir, signedInHome, connect, ended, launch, missing, program, sleep, startWindowManager, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const tools = ["openbox", "xterm", "trayer", "xdotool", "xprop"].map((t) => join("/usr/bin", t));
@@ -75,8 +75,7 @@ describe("the main window under a window manager", () => {
     xvfb = await startXvfb();
     const missingTool = tools.find((t) => !existsSync(t));
     assert.equal(missingTool, undefined, `${missingTool} is not installed (scripts/apt-packages.txt)`);
-    wm = spawn(tools[0], [], { stdio: "ignore", env: onDisplay() });
-    await until(() => tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK") !== "", "openbox to manage the display");
+    wm = await startWindowManager(xvfb, { argv: [tools[0]] });
     tray = spawn(tools[2], ["--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24"], {
       stdio: "ignore",
       env: onDisplay(),

@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QThread>
 #include <cstdlib>
+#include <utility>
 
 #include "shell/event_pump.hpp"
 
@@ -57,6 +58,17 @@ class PrivateBus {
         char c = 0;
         while (::read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
         ::close(fds[0]);
+        if (address_.empty() && pid_ > 0) {
+            int status = 0;
+            const pid_t pid = std::exchange(pid_, -1);
+            if (::waitpid(pid, &status, WNOHANG) == 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, &status, 0);
+            }
+            failure_ = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                           ? "dbus-daemon could not be run (Debian's dbus is not installed)"
+                           : "dbus-daemon ended before it gave its address";
+        }
     }
     ~PrivateBus() {
         if (pid_ > 0) {
@@ -65,17 +77,20 @@ class PrivateBus {
         }
     }
     const std::string& address() const { return address_; }
+    // Why there is no bus, when there is none.
+    const std::string& failure() const { return failure_; }
 
   private:
     pid_t pid_ = -1;
     std::string address_;
+    std::string failure_;
 };
 
 }  // namespace
 
 TEST(Notifications, GoToTheSessionBusAndAMissingServiceIsIgnored) {
     PrivateBus bus;
-    if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    ASSERT_FALSE(bus.address().empty()) << bus.failure();
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int argc = 1;

@@ -187,9 +187,8 @@ TEST(Shell, TheWindowsProcessEndsWhenHiddenAndComesBack) {
 // shared runtime folder cannot stop it: the program starts, and a later start
 // still finds it. Needs root, to act as two users.
 TEST(Shell, AnotherUsersFolderCannotStopTheStart) {
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "needs root and setpriv to act as two users";
-    }
+    if (::geteuid() != 0) GTEST_SKIP() << "not root: acting as two users needs root";
+    ASSERT_EQ(::access("/usr/bin/setpriv", X_OK), 0) << "setpriv is not installed (util-linux)";
     const auto as = [](int uid) {
         const std::string id = std::to_string(uid);
         return std::vector<std::string>{"setpriv", "--reuid=" + id, "--regid=" + id,

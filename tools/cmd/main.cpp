@@ -31,9 +31,9 @@
 #include "base/heap.hpp"
 #include "base/json.hpp"
 #include "base/settings_int.hpp"
-#include "commands/app_state.hpp"
 #include "capture/client_hints.hpp"
 #include "capture/foreground.hpp"
+#include "commands/app_state.hpp"
 #include "commands/dispatch.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_ticks.hpp"
@@ -76,9 +76,8 @@ void write_answer(const CommandAnswer& answer) {
 CommandAnswer run_command(const CommandState& state, std::string_view line) {
     size_t tab = line.find('\t');
     std::string_view name = line.substr(0, tab);
-    CommandArgs args = tab == std::string_view::npos
-                           ? CommandArgs(nlohmann::json::object())
-                           : CommandArgs::from_text(line.substr(tab + 1));
+    CommandArgs args = tab == std::string_view::npos ? CommandArgs(nlohmann::json::object())
+                                                     : CommandArgs::from_text(line.substr(tab + 1));
     // Commands that a window runs off its message thread are simply waited for.
     return dispatch_command(state, name, args);
 }
@@ -113,8 +112,9 @@ std::optional<int64_t> hint_for(EngineTicks& engine, const ForegroundSample& sam
     if (!folder) return std::nullopt;
     auto clients = engine.hint_clients();
     if (!clients) return std::nullopt;
-    return find_client_hint(*folder, sample.program, sample.title, *clients,
-                            std::chrono::system_clock::time_point(std::chrono::seconds(sample.time)));
+    return find_client_hint(
+        *folder, sample.program, sample.title, *clients,
+        std::chrono::system_clock::time_point(std::chrono::seconds(sample.time)));
 }
 
 CommandAnswer engine_answer(const std::expected<void, std::string>& done) {
@@ -131,8 +131,8 @@ CommandAnswer store_session(Engine& engine, std::string_view text) {
     const auto orgs = json->find("orgs");
     const auto org_id = json->find("orgId");
     if (token == json->end() || !token->is_string() || email == json->end() ||
-        !email->is_string() || orgs == json->end() || !orgs->is_array() ||
-        org_id == json->end() || !org_id->is_string()) {
+        !email->is_string() || orgs == json->end() || !orgs->is_array() || org_id == json->end() ||
+        !org_id->is_string()) {
         return refused;
     }
     auto sealed = protect_secret(user_token_protection(), token->get<std::string>());
@@ -142,8 +142,7 @@ CommandAnswer store_session(Engine& engine, std::string_view text) {
                                              org_id->get<std::string>()));
 }
 
-CommandAnswer run_directive(const CommandState& state, ScriptClock& clock,
-                            std::string_view line) {
+CommandAnswer run_directive(const CommandState& state, ScriptClock& clock, std::string_view line) {
     size_t space = line.find(' ');
     std::string_view word = line.substr(0, space);
     std::string_view rest = space == std::string_view::npos ? "" : line.substr(space + 1);
@@ -167,7 +166,8 @@ CommandAnswer run_directive(const CommandState& state, ScriptClock& clock,
         EngineTicks ticks(state.engine);
         return engine_answer(ticks.observe(*sample, hint_for(ticks, *sample)));
     }
-    if (word == "@flush") return engine_answer(state.engine->flush_open_session(now_secs(state.clock)));
+    if (word == "@flush")
+        return engine_answer(state.engine->flush_open_session(now_secs(state.clock)));
     if (word == "@session") return store_session(*state.engine, rest);
     return {false, "Unknown directive " + std::string(word)};
 }
