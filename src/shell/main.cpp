@@ -5,14 +5,12 @@
 #include <cstdlib>
 
 #include "base/heap.hpp"
-#include "base/version.hpp"
 #include "platform/startup_notification.hpp"
 #include "shell/app_config.hpp"
-#include "shell/program_icon.hpp"
+#include "shell/application.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/startup_notice.hpp"
-#include "shell/termination.hpp"
 
 int main(int argc, char** argv) {
     using namespace tidemark::shell;
@@ -32,14 +30,7 @@ int main(int argc, char** argv) {
 
     keep_startup_id();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(
-        QString::fromUtf8(tidemark::program_version().data(),
-                          static_cast<qsizetype>(tidemark::program_version().size())));
-    use_program_icon();
-    QApplication::setQuitOnLastWindowClosed(false);
-    quit_on_termination_signals(app);
+    set_up_application(app);
 
     auto shell = ShellApp::start(std::move(*claim), hidden);
     if (!shell) {

@@ -32,18 +32,8 @@ struct ThemeFolder {
     enum class Type { Fixed, Scalable, Threshold } type = Type::Threshold;
     int size = 0, scale = 1, min_size = 0, max_size = 0, threshold = 2;
 
-    bool matches_wanted() const {
-        if (scale != 1) return false;
-        switch (type) {
-            case Type::Fixed:
-                return size == kWanted;
-            case Type::Scalable:
-                return min_size <= kWanted && kWanted <= max_size;
-            case Type::Threshold:
-                return size - threshold <= kWanted && kWanted <= size + threshold;
-        }
-        return false;
-    }
+    // Made for the wanted size: at no distance from it, drawn at scale 1.
+    bool matches_wanted() const { return scale == 1 && distance() == 0; }
 
     // How far the folder's pictures are from the wanted size, in drawn
     // pixels.

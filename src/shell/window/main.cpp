@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/version.hpp"
 #include "shell/app_config.hpp"
-#include "shell/program_icon.hpp"
-#include "shell/termination.hpp"
+#include "shell/application.hpp"
 #include "shell/window/page_scheme.hpp"
 #include "shell/window/window_app.hpp"
 
@@ -78,16 +76,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     drawing.display_opened();
-    // The identifier as the application's name keeps the web engine's own
-    // folders inside the data folder.
-    QApplication::setApplicationName(QString::fromUtf8(kIdentifier));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kProductName));
-    QApplication::setApplicationVersion(
-        QString::fromUtf8(tidemark::program_version().data(),
-                          static_cast<qsizetype>(tidemark::program_version().size())));
-    use_program_icon();
-    QApplication::setQuitOnLastWindowClosed(false);
-    quit_on_termination_signals(app);
+    set_up_application(app);
 
     auto window = WindowApp::start(QString::fromLocal8Bit(socket));
     if (!window) {
