@@ -253,9 +253,10 @@ TEST_F(Fixture, PicturesFromThemesNearest32AndOnlyInsideTheExpectedFolders) {
 TEST_F(Fixture, IconThemesAreReadThroughTheirIndexes) {
     write("home/icons/Breezy/index.theme",
           "[Icon Theme]\nName=Breezy\nInherits=Papery,Other\n"
-          "Directories=apps/16,apps/48,apps/64,apps/30,apps/scalable,apps/big,../../outside\n"
+          "Directories=apps/16,apps/48,apps/64,apps/30,apps/32px,apps/scalable,apps/big,"
+          "../../outside\n"
           "[apps/16]\nSize=16\nType=Fixed\n[apps/48]\nSize=48\nType=Fixed\n"
-          "[apps/64]\nSize=64\nType=Fixed\n[apps/30]\nSize=30\n"
+          "[apps/64]\nSize=64\nType=Fixed\n[apps/30]\nSize=30\n[apps/32px]\nSize=32\nType=Fixed\n"
           "[apps/scalable]\nSize=48\nType=Scalable\nMinSize=8\nMaxSize=512\n"
           "[apps/big]\nSize=96\nType=Scalable\nMinSize=40\nMaxSize=256\n"
           "[../../outside]\nSize=32\nType=Fixed\n");
@@ -267,6 +268,8 @@ TEST_F(Fixture, IconThemesAreReadThroughTheirIndexes) {
     png("usr/icons/Breezy/apps/48/mail.png", "breezy-mail48");  // any base holds the folders
     png("home/icons/Breezy/apps/48/calc.png", "breezy-calc48");
     png("home/icons/Breezy/apps/30/calc.png", "breezy-calc30");  // within the threshold
+    png("home/icons/Breezy/apps/30/stamp.png", "breezy-stamp30");
+    png("home/icons/Breezy/apps/32px/stamp.png", "breezy-stamp32");
     write("home/icons/Breezy/apps/scalable/draw.svgz", std::string("\x1F\x8B\x08\x00zipped", 10));
     png("home/icons/Breezy/apps/16/draw.png", "breezy-draw16");
     write("home/icons/Breezy/apps/big/paint.svg", "<svg id='big'/>");
@@ -293,8 +296,9 @@ TEST_F(Fixture, IconThemesAreReadThroughTheirIndexes) {
 
     IconFolders icons = folders("C", "Breezy").icons;
     const std::pair<const char*, std::string> cases[] = {
-        {"mail", "breezy-mail48"},  // the nearest size, wherever its base
-        {"calc", "breezy-calc30"},  // made for 32 though listed after 48
+        {"mail", "breezy-mail48"},    // the nearest size, wherever its base
+        {"calc", "breezy-calc30"},    // made for 32 though listed after 48
+        {"stamp", "breezy-stamp30"},  // made for 32 within its threshold, and listed first
         {"draw", std::string("svgz \x1F\x8B\x08\x00zipped",
                              15)},         // a compressed drawing, handed over as one
         {"paint", "svg <svg id='big'/>"},  // 40 and up is nearer than 16
