@@ -138,6 +138,14 @@ class ChildProcess {
         }
     }
 
+    // Writes `line` and a newline to the child's input; false when it is
+    // gone.
+    bool write_line(const std::string& line) {
+        const std::string text = line + "\n";
+        return in_ >= 0 &&
+               ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
     // Ends the child (its input closed, then SIGTERM, SIGKILL after two
     // seconds) and waits for it.
     void stop() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/text.hpp"
+#include "platform/linux/look_sources.hpp"
 
 namespace tidemark {
 namespace fs = std::filesystem;
@@ -37,16 +38,6 @@ void add_once(std::vector<fs::path>& list, fs::path p) {
     if (std::ranges::find(list, p) == list.end()) list.push_back(std::move(p));
 }
 
-std::string gtk_icon_theme(const fs::path& config_home) {
-    auto text = read_small_file(config_home / "gtk-3.0" / "settings.ini", 64 * 1024);
-    if (!text) return {};
-    KeyFile file = parse_key_file(*text);
-    auto group = file.find("Settings");
-    if (group == file.end()) return {};
-    auto it = group->second.find("gtk-icon-theme-name");
-    return it == group->second.end() ? std::string() : it->second;
-}
-
 bool lookup_name_allowed(std::string_view name) {
     if (name.empty() || !is_valid_utf8(name)) return false;
     return std::ranges::all_of(utf8_to_code_points(name), [](char32_t c) {
@@ -67,8 +58,6 @@ CatalogFolders catalog_folders_from_environment() {
     const fs::path home = env("HOME");
     fs::path data_home = env("XDG_DATA_HOME");
     if (!data_home.is_absolute()) data_home = home / ".local/share";
-    fs::path config_home = env("XDG_CONFIG_HOME");
-    if (!config_home.is_absolute()) config_home = home / ".config";
     std::string dirs = env("XDG_DATA_DIRS");
     if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
 
@@ -83,7 +72,9 @@ CatalogFolders catalog_folders_from_environment() {
         f.icons.theme_bases.push_back(data / "icons");
         f.icons.pixmaps.push_back(data / "pixmaps");
     }
-    f.icons.theme = gtk_icon_theme(config_home);
+    LookSources files;
+    read_look_files(files, config_home_from_environment());
+    f.icons.theme = look_from(files).icon_theme;
     f.path_folders = folder_list(env("PATH"));
     f.locale = messages_locale();
     return f;
@@ -111,8 +102,11 @@ std::optional<Package> package_of(std::string_view path, const fs::path& snap_ro
     return std::nullopt;
 }
 
-XdgProgramCatalog::XdgProgramCatalog(CatalogFolders folders)
-    : folders_(std::move(folders)), index_(folders_.data_folders, folders_.locale) {}
+XdgProgramCatalog::XdgProgramCatalog(CatalogFolders folders,
+                                     std::unique_ptr<DesktopLookWatcher> look)
+    : folders_(std::move(folders)),
+      index_(folders_.data_folders, folders_.locale),
+      look_(std::move(look)) {}
 
 const DesktopEntry* XdgProgramCatalog::entry_for(const ProgramRef& program) {
     if (auto package = package_of(program.path, folders_.snap_root)) {
@@ -182,6 +176,7 @@ std::optional<PictureFile> XdgProgramCatalog::program_picture(const ProgramRef& 
     const DesktopEntry* entry = entry_for(program);
     if (!entry) return std::nullopt;
     IconFolders themes = folders_.icons;
+    if (look_) themes.theme = look_->current().icon_theme;
     std::vector<fs::path> own;
     if (auto package = package_of(program.path, folders_.snap_root)) {
         themes.theme_bases.insert(themes.theme_bases.begin(),
@@ -213,7 +208,8 @@ std::optional<std::string> XdgProgramCatalog::find_program(std::string_view prog
 }
 
 std::unique_ptr<ProgramCatalog> make_program_catalog() {
-    return std::make_unique<XdgProgramCatalog>(catalog_folders_from_environment());
+    return std::make_unique<XdgProgramCatalog>(catalog_folders_from_environment(),
+                                               watch_desktop_look({}));
 }
 
 }  // namespace tidemark

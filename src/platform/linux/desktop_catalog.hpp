@@ -7,9 +7,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/desktop_look.hpp"
 #include "platform/linux/desktop_entries.hpp"
 #include "platform/linux/icon_themes.hpp"
 #include "platform/program_catalog.hpp"
@@ -27,8 +29,8 @@ struct CatalogFolders {
 };
 
 // The folders the environment names: XDG_DATA_HOME, XDG_DATA_DIRS, the
-// Flatpak and Snap exports, ~/.icons, the GTK icon theme setting, PATH and
-// the messages locale.
+// Flatpak and Snap exports, ~/.icons, PATH and the messages locale; and the
+// icon theme the desktop's settings files name.
 CatalogFolders catalog_folders_from_environment();
 
 // A packaged app, told from its executable's path: Flatpak's
@@ -43,7 +45,10 @@ std::optional<Package> package_of(std::string_view path, const std::filesystem::
 
 class XdgProgramCatalog final : public ProgramCatalog {
   public:
-    explicit XdgProgramCatalog(CatalogFolders folders);
+    // With `look`, pictures are looked up in the icon theme it names at the
+    // time of each lookup, not in `folders`' one.
+    explicit XdgProgramCatalog(CatalogFolders folders,
+                               std::unique_ptr<DesktopLookWatcher> look = nullptr);
 
     std::optional<ProgramTexts> program_texts(const ProgramRef& program) override;
     std::optional<PictureFile> package_logo(std::string_view path) override;
@@ -60,6 +65,7 @@ class XdgProgramCatalog final : public ProgramCatalog {
 
     CatalogFolders folders_;
     DesktopEntryIndex index_;
+    std::unique_ptr<DesktopLookWatcher> look_;
 };
 
 }  // namespace tidemark
