@@ -435,6 +435,22 @@ export async function tearDown(run, children, home) {
   if (home) rmSync(home, { recursive: true, force: true });
 }
 
+/** The pixels of a picture's data address, as the page's own canvas decodes them: its width, height and RGBA bytes. */
+export function pixelsOf(page, url) {
+  return page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const context = canvas.getContext("2d");
+    context.drawImage(img, 0, 0);
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    return { width: canvas.width, height: canvas.height, rgba: Array.from(data) };
+  }, url);
+}
+
 /** Runs `lines` through the command harness on `dataDir`; returns its answer lines. */
 export function runHarness(dataDir, env, lines) {
   const out = execFileSync(harness, ["--data-dir", dataDir], {

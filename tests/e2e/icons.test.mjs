@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, root, startFakeServer, startWindowManager, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
+import { binDir, launch, missing, pixelsOf, root, startFakeServer, startWindowManager, startXvfb, tearDown, until, mustRun } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -47,20 +47,6 @@ describe("icons and names on a desktop with openbox", () => {
   const onDisplay = () => ({ ...process.env, DISPLAY: xvfb.display });
   const x = (args) => execFileSync(args[0], args.slice(1), { env: onDisplay(), encoding: "utf8" }).trim();
   const invoke = (name) => run.page.evaluate((n) => window.tidemark.invoke(n, {}), name);
-  /** The pixels of a PNG data address, as the page's own canvas decodes them. */
-  const pixels = (url) =>
-    run.page.evaluate(async (src) => {
-      const img = new Image();
-      img.src = src;
-      await img.decode();
-      const canvas = document.createElement("canvas");
-      canvas.width = img.naturalWidth;
-      canvas.height = img.naturalHeight;
-      const context = canvas.getContext("2d");
-      context.drawImage(img, 0, 0);
-      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
-      return { width: canvas.width, height: canvas.height, rgba: Array.from(data) };
-    }, url);
   /** Brings the first window xdotool finds by `how` to the front through the window manager. */
   const activate = async (...how) => {
     const id = await until(() => {
@@ -135,7 +121,7 @@ describe("icons and names on a desktop with openbox", () => {
     }
     for (const size of [16, 32, 48]) assert.ok(sizes.has(size), `no ${size}-pixel icon in _NET_WM_ICON`);
     const file = join(root, "data/icons/hicolor/32x32/apps/com.marrowfen.tidemark.png");
-    const own = await pixels(`data:image/png;base64,${readFileSync(file).toString("base64")}`);
+    const own = await pixelsOf(run.page, `data:image/png;base64,${readFileSync(file).toString("base64")}`);
     const argb = sizes.get(32);
     let differing = 0;
     for (let p = 0; p < 32 * 32; p++) {
@@ -181,7 +167,7 @@ describe("icons and names on a desktop with openbox", () => {
         return all[c.program] ? all : null;
       }, `an icon for ${c.program}`, 60000);
       assert.equal((await invoke("program_names"))[c.program], c.name);
-      const picture = await pixels(icons[c.program]);
+      const picture = await pixelsOf(run.page, icons[c.program]);
       assert.equal(picture.width, c.size);
       assert.equal(picture.height, c.size);
       const middle = ((c.size / 2) * c.size + c.size / 2) * 4;

@@ -54,9 +54,6 @@ MainWindow::MainWindow(QWebEngineProfile* profile, QObject* bridge) {
     setMinimumSize(kWindowMinWidth, kWindowMinHeight);
 
     auto* page = new WebPage(profile, this);
-    // The page's own background, so that a window shown before the page has
-    // painted is already in the page's colour rather than white.
-    page->setBackgroundColor(QColor(0xf4, 0xf5, 0xfb));
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     auto* channel = new QWebChannel(page);

@@ -9,14 +9,25 @@
 #include "shell/message_socket.hpp"
 #include "shell/window/command_bridge.hpp"
 #include "shell/window/main_window.hpp"
+#include "shell/window/page_look.hpp"
 #include "shell/window/window_control.hpp"
 
 namespace tidemark::shell {
+
+namespace {
+
+// How long the window waits for the desktop's settings services, so that
+// it opens in the desktop's scheme. They answer in milliseconds when they
+// run; a bus that starts one may take longer, and the page follows then.
+constexpr std::chrono::milliseconds kLookSettling{1000};
+
+}  // namespace
 
 WindowApp::~WindowApp() {
     link_->on_message({});
     link_->on_closed({});
     // The page must go before the profile it was made with.
+    look_.reset();
     window_.reset();
     delete profile_;
 }
@@ -26,6 +37,7 @@ std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(
     auto folder = data_folder_path();
     if (!folder) return std::unexpected(folder.error());
     std::unique_ptr<WindowApp> self(new WindowApp());
+    self->look_ = std::make_unique<PageLook>();
     auto* socket = new QLocalSocket();
     socket->connectToServer(socket_path);
     self->link_ = new MessageSocket(socket, self.get());
@@ -46,6 +58,7 @@ std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(
         control);
     self->bridge_ = bridge;
     self->window_ = std::make_unique<MainWindow>(self->profile_, bridge);
+    self->look_->attach(self->window_->page(), kLookSettling);
     control->attach(self->window_.get());
     connect(self->window_.get(), &MainWindow::shown_changed, self.get(), [link](bool shown) {
         link->send({{"window", shown ? "shown" : "hidden"}});

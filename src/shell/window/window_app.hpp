@@ -25,6 +25,7 @@ namespace tidemark::shell {
 class CommandBridge;
 class MainWindow;
 class MessageSocket;
+class PageLook;
 
 class WindowApp final : public QObject {
     Q_OBJECT
@@ -40,6 +41,7 @@ class WindowApp final : public QObject {
 
     MessageSocket* link_ = nullptr;
     QWebEngineProfile* profile_ = nullptr;
+    std::unique_ptr<PageLook> look_;
     std::unique_ptr<MainWindow> window_;
     QPointer<CommandBridge> bridge_;
 };

@@ -1,5 +1,7 @@
 // Defines window.tidemark.invoke(name, args): a promise that resolves with
-// the command's parsed JSON reply or rejects with its refusal sentence.
+// the command's parsed JSON reply or rejects with its refusal sentence; and
+// window.tidemarkLook(dark), through which the window hands over the
+// desktop's scheme.
 (() => {
   'use strict';
   const pending = new Map();
@@ -34,6 +36,49 @@
       if (bridge) send();
       else waiting.push(send);
     });
+
+  // The page's stylesheet states its dark set under
+  // "(prefers-color-scheme: dark)", which the web engine alone would answer
+  // without asking the desktop. Those rules (and any under the light one)
+  // are made to hold exactly when the desktop prefers dark, in place: the
+  // page keeps everything it shows. Run again once a stylesheet has loaded.
+  let dark = false;
+  const stated = new WeakMap();
+  const applyLook = () => {
+    for (const sheet of document.styleSheets) {
+      let rules;
+      try {
+        rules = sheet.cssRules;
+      } catch (e) {
+        continue;
+      }
+      for (const rule of rules) {
+        if (!(rule instanceof CSSMediaRule)) continue;
+        const text = stated.get(rule) ?? rule.media.mediaText;
+        const scheme = /^\(prefers-color-scheme:\s*(dark|light)\)$/.exec(text);
+        if (!scheme) continue;
+        stated.set(rule, text);
+        const holds = (scheme[1] === 'dark') === dark;
+        rule.media.mediaText = holds ? 'all' : 'not all';
+      }
+    }
+    if (document.documentElement) document.documentElement.style.colorScheme = dark ? 'dark' : 'light';
+  };
+  document.addEventListener(
+    'load',
+    (event) => {
+      if (event.target instanceof HTMLLinkElement) applyLook();
+    },
+    true,
+  );
+  document.addEventListener('DOMContentLoaded', applyLook);
+
+  Object.defineProperty(window, 'tidemarkLook', {
+    value: (wanted) => {
+      dark = Boolean(wanted);
+      applyLook();
+    },
+  });
 
   Object.defineProperty(window, 'tidemark', {
     value: Object.freeze({ invoke }),

@@ -1,0 +1,41 @@
+// Keeps the page in the desktop's scheme: dark when the desktop prefers
+// dark, light otherwise, followed while the window runs. The page states
+// its dark set under "(prefers-color-scheme: dark)"; the window's script
+// (bridge.js, `tidemarkLook`) makes those rules hold exactly when the
+// desktop prefers dark, in place, so that a change keeps everything on the
+// page (open dialogs, the selection, typed text).
+//
+// Made before the page, so the desktop's services are asked while the rest
+// of the window is set up; `attach` hands the page over. User-interface
+// thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <memory>
+
+#include "platform/desktop_look.hpp"
+
+class QWebEnginePage;
+
+namespace tidemark::shell {
+
+class PageLook final : public QObject {
+    Q_OBJECT
+  public:
+    PageLook();
+    ~PageLook() override;
+
+    // Gives the page the desktop's scheme, waiting up to `limit` for the
+    // desktop's services' first answer, and keeps it in step from then on.
+    void attach(QWebEnginePage* page, std::chrono::milliseconds limit);
+
+  private:
+    void apply(bool dark);
+
+    QPointer<QWebEnginePage> page_;
+    std::unique_ptr<DesktopLookWatcher> watcher_;
+};
+
+}  // namespace tidemark::shell
