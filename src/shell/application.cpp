@@ -1,6 +1,7 @@
 #include "shell/application.hpp"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 
 #include "base/version.hpp"
 #include "shell/app_config.hpp"
@@ -10,6 +11,10 @@
 namespace tidemark::shell {
 
 void set_up_application(QGuiApplication& app) {
+    // The framework's informational messages (the web engine's whole set-up,
+    // for one) are for those who ask: QT_LOGGING_RULES, the user's own,
+    // comes after these rules and wins.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.*.info=false"));
     // The identifier as the application's name keeps the web engine's own
     // folders inside the data folder.
     QGuiApplication::setApplicationName(QString::fromUtf8(kIdentifier));

@@ -69,6 +69,31 @@ TEST(Shell, TheLauncherHearsWhenTheWindowIsUp) {
     EXPECT_EQ(first.wait_exit(20s), 0);
 }
 
+// A normal start, as from a terminal, prints nothing: the window drawn in
+// software, its page loaded, then an orderly end. Real errors still print
+// (AFailedStartSaysWhyInOneLine).
+TEST(Shell, ANormalStartPrintsNothing) {
+    TempDir home;
+    VirtualDisplay display;
+    Program first(home.path(), display.name(), {}, {{"QT_LOGGING_RULES", ""}});
+    ASSERT_TRUE(
+        eventually([&] { return display.window(first.pid(), kTitle) == Shown::Visible; }, 30s))
+        << first.stderr_text();
+    // The page's own process runs once the web engine has set up its
+    // drawing, which is when the framework would speak.
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (pid_t window : descendants_named(first.pid(), kWindowProgram)) {
+                if (!descendants_named(window, "QtWebEngineProc").empty()) return true;
+            }
+            return false;
+        },
+        30s));
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait_exit(20s), 0);
+    EXPECT_EQ(first.stderr_text(), "");
+}
+
 // A first start shows the window; closing it only hides it; a second start
 // brings the running copy's window back and ends at once with 0.
 TEST(Shell, WindowLivesInTheTrayAndOneCopyRuns) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QQuickWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +41,10 @@ class SoftwareDrawing {
         // start even when it will not draw with it; with no GL on the display
         // connection it makes none.
         set_here_ = qEnvironmentVariableIsEmpty(kGlIntegration);
-        if (set_here_) qputenv(kGlIntegration, "none");
+        if (set_here_) {
+            qputenv(kGlIntegration, "none");
+            previous_handler_ = qInstallMessageHandler(drop_gl_complaints);
+        }
     }
     // Once the display is open: programs this one starts (the browser for a
     // link) get the environment as it was.
@@ -50,6 +54,30 @@ class SoftwareDrawing {
 
   private:
     static constexpr const char* kGlIntegration = "QT_XCB_GL_INTEGRATION";
+
+    // The framework still tries GL once and says, as a warning, that there
+    // is none: at the application's start for its shared context, and when
+    // the web engine sets up its drawing. Both are what was chosen here, not
+    // faults, so they are left out; every other message passes.
+    static void drop_gl_complaints(QtMsgType type, const QMessageLogContext& context,
+                                   const QString& message) {
+        static const QString kChosen[] = {
+            QStringLiteral("QXcbIntegration: Cannot create platform OpenGL context, neither GLX "
+                           "nor EGL are enabled"),
+            QStringLiteral("No suitable graphics backend found"),
+        };
+        if (type == QtWarningMsg &&
+            std::ranges::find(kChosen, message.trimmed()) != std::end(kChosen)) {
+            return;
+        }
+        if (previous_handler_) {
+            previous_handler_(type, context, message);
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        }
+    }
+
+    static inline QtMessageHandler previous_handler_ = nullptr;
     bool set_here_ = false;
 };
 
