@@ -273,6 +273,8 @@ TEST_F(Watcher, RefusesHostilePropertiesAndUsesTheNextSource) {
     xcb_disconnect(c);
 }
 
+// The portal is asked once it is there, though it came after the watcher,
+// and its announcements are followed.
 TEST_F(Watcher, FollowsTheSettingsPortal) {
     std::optional<ChildProcess> bus =
         ChildProcess::start({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
@@ -281,15 +283,17 @@ TEST_F(Watcher, FollowsTheSettingsPortal) {
     ASSERT_TRUE(address && !address->empty())
         << "dbus-daemon could not be started (Debian's dbus-daemon is not installed)";
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
-    std::optional<ChildProcess> portal = ChildProcess::start(
-        {(testing::built_programs_dir() / "settings_portal_helper").string(), "1"});
-    ASSERT_TRUE(portal);
-    ASSERT_EQ(portal->read_line(20s), "ready") << "the stand-in portal did not start";
     write(config_ / "kdeglobals", "");
 
     start();
     ASSERT_TRUE(watcher_->wait_settled(10s));
-    EXPECT_EQ(watcher_->current(), (DesktopLook{true, ""}));
+    EXPECT_EQ(watcher_->current(), (DesktopLook{false, ""}));
+    std::optional<ChildProcess> portal = ChildProcess::start(
+        {(testing::built_programs_dir() / "settings_portal_helper").string(), "1"});
+    ASSERT_TRUE(portal);
+    ASSERT_EQ(portal->read_line(20s), "ready") << "the stand-in portal did not start";
+    EXPECT_TRUE(holds({true, ""})) << describe();
+
     ASSERT_TRUE(portal->write_line("0"));
     ASSERT_EQ(portal->read_line(20s), "sent 0");
     EXPECT_TRUE(holds({false, ""})) << describe();

@@ -56,20 +56,28 @@ std::optional<uint32_t> scheme_value(DBusMessageIter it) {
     return value;
 }
 
-// The settings portal's colour scheme, asked once and then followed.
+// The settings portal's colour scheme, asked once and then followed (and
+// asked again whenever the portal itself starts anew).
 class PortalScheme {
   public:
     explicit PortalScheme(const std::string& address) {
         if (address.empty() || !(bus_ = open_bus(address))) return;
         dbus_connection_set_max_message_size(bus_, kMaxPortalMessageBytes);
         dbus_connection_set_max_received_size(bus_, kMaxPortalPendingBytes);
-        // The bus passes on only what the portal's present owner sends.
-        const std::string rule = std::string("type='signal',sender='") + kPortal + "',interface='" +
-                                 kSettings + "',member='SettingChanged',path='" + kPortalPath +
-                                 "',arg0='" + kAppearance + "',arg1='" + kColorScheme + "'";
+        // The portal's announcements, and its coming and going: one that a
+        // desktop starts late, or starts again, is asked once it is there.
+        const std::string rules[] = {
+            std::string("type='signal',sender='") + kPortal + "',interface='" + kSettings +
+                "',member='SettingChanged',path='" + kPortalPath + "',arg0='" + kAppearance +
+                "',arg1='" + kColorScheme + "'",
+            std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',interface='" +
+                DBUS_INTERFACE_DBUS + "',member='NameOwnerChanged',arg0='" + kPortal + "'",
+        };
         DBusError error;
         dbus_error_init(&error);
-        dbus_bus_add_match(bus_, rule.c_str(), &error);
+        for (const std::string& rule : rules) {
+            if (!dbus_error_is_set(&error)) dbus_bus_add_match(bus_, rule.c_str(), &error);
+        }
         if (dbus_error_is_set(&error)) close_connection(bus_);
         dbus_error_free(&error);
     }
@@ -100,35 +108,52 @@ class PortalScheme {
                 dbus_connection_send_with_reply_and_block(bus_, call, kPortalLimitMs, &error);
             dbus_error_free(&error);
             DBusMessageIter it;
-            if (reply && dbus_message_iter_init(reply, &it)) scheme = scheme_value(it);
+            if (reply && dbus_message_iter_init(reply, &it)) {
+                scheme = scheme_value(it);
+                if (const char* sender = dbus_message_get_sender(reply)) owner_ = sender;
+            }
             if (reply) dbus_message_unref(reply);
         }
         dbus_message_unref(call);
         return scheme;
     }
 
-    // Takes in what has arrived; true when it announced a scheme, which is
-    // then in `scheme`.
+    // Takes in what has arrived; true when the scheme may have changed,
+    // which is then in `scheme`. Only the portal's present owner is heard:
+    // a signal sent straight to this connection by anyone else is not.
     bool take(std::optional<uint32_t>& scheme) {
         if (!bus_) return false;
         if (!dbus_connection_read_write(bus_, 0)) {
             close_connection(bus_);
             return false;
         }
-        bool announced = false;
+        bool changed = false;
         while (DBusMessage* m = dbus_connection_pop_message(bus_)) {
+            const char* from = dbus_message_get_sender(m);
+            const std::string_view sender = from ? from : "";
             DBusMessageIter it;
-            const char* space = nullptr;
-            const char* key = nullptr;
-            if (dbus_message_is_signal(m, kSettings, "SettingChanged") &&
-                dbus_message_iter_init(m, &it) && next_string(it, space) && next_string(it, key) &&
-                std::string_view(space) == kAppearance && std::string_view(key) == kColorScheme) {
+            const char* first = nullptr;
+            const char* second = nullptr;
+            const char* third = nullptr;
+            if (dbus_message_is_signal(m, kSettings, "SettingChanged") && !owner_.empty() &&
+                sender == owner_ && dbus_message_iter_init(m, &it) && next_string(it, first) &&
+                next_string(it, second) && std::string_view(first) == kAppearance &&
+                std::string_view(second) == kColorScheme) {
                 scheme = scheme_value(it);
-                announced = true;
+                changed = true;
+            } else if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
+                       sender == DBUS_SERVICE_DBUS &&
+                       dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING,
+                                             &second, DBUS_TYPE_STRING, &third,
+                                             DBUS_TYPE_INVALID) &&
+                       std::string_view(first) == kPortal) {
+                owner_ = third;
+                scheme = owner_.empty() ? std::nullopt : read();
+                changed = true;
             }
             dbus_message_unref(m);
         }
-        return announced;
+        return changed;
     }
 
   private:
@@ -139,6 +164,7 @@ class PortalScheme {
     }
 
     DBusConnection* bus_ = nullptr;
+    std::string owner_;  // the portal's unique name on the bus, once known
 };
 
 // The XSETTINGS of the default screen, read from the settings daemon's
