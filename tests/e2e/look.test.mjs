@@ -98,6 +98,13 @@ describe("the dark preference from the desktop's settings portal", () => {
     await until(async () => (await background(run)) === LIGHT, "the page in the light scheme");
     assert.deepEqual(await pageKept(run), KEPT);
   });
+
+  it("leaves the page's rules as written on a light desktop, so an emulated scheme still rules", async () => {
+    await run.page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+    assert.equal(await background(run), DARK);
+    await run.page.emulateMediaFeatures([]);
+    assert.equal(await background(run), LIGHT);
+  });
 });
 
 describe("the desktop's settings daemon: a dark theme and an icon theme", () => {

@@ -1,9 +1,10 @@
 // Keeps the page in the desktop's scheme: dark when the desktop prefers
 // dark, light otherwise, followed while the window runs. The page states
-// its dark set under "(prefers-color-scheme: dark)"; the window's script
-// (bridge.js, `tidemarkLook`) makes those rules hold exactly when the
-// desktop prefers dark, in place, so that a change keeps everything on the
-// page (open dialogs, the selection, typed text).
+// its dark set under "(prefers-color-scheme: dark)", which the web engine
+// answers with light; the window's script (bridge.js, `tidemarkLook`) makes
+// those rules hold while the desktop prefers dark, in place, so that a
+// change keeps everything on the page (open dialogs, the selection, typed
+// text).
 //
 // Made before the page, so the desktop's services are asked while the rest
 // of the window is set up; `attach` hands the page over. User-interface

@@ -38,10 +38,13 @@
     });
 
   // The page's stylesheet states its dark set under
-  // "(prefers-color-scheme: dark)", which the web engine alone would answer
-  // without asking the desktop. Those rules (and any under the light one)
-  // are made to hold exactly when the desktop prefers dark, in place: the
-  // page keeps everything it shows. Run again once a stylesheet has loaded.
+  // "(prefers-color-scheme: dark)", which the web engine here answers with
+  // light whatever the desktop says. While the desktop prefers dark, those
+  // rules (and any under the light one) are made to hold as a dark
+  // preference would have them, in place: the page keeps everything it
+  // shows. Otherwise they stand as written, so that the engine's own answer
+  // (or a DevTools emulation of the scheme) rules. Run again once a
+  // stylesheet has loaded.
   let dark = false;
   const stated = new WeakMap();
   const applyLook = () => {
@@ -58,11 +61,13 @@
         const scheme = /^\(prefers-color-scheme:\s*(dark|light)\)$/.exec(text);
         if (!scheme) continue;
         stated.set(rule, text);
-        const holds = (scheme[1] === 'dark') === dark;
-        rule.media.mediaText = holds ? 'all' : 'not all';
+        const wanted = dark ? (scheme[1] === 'dark' ? 'all' : 'not all') : text;
+        if (rule.media.mediaText !== wanted) rule.media.mediaText = wanted;
       }
     }
-    if (document.documentElement) document.documentElement.style.colorScheme = dark ? 'dark' : 'light';
+    const root = document.documentElement;
+    if (root && dark) root.style.colorScheme = 'dark';
+    else if (root) root.style.removeProperty('color-scheme');
   };
   document.addEventListener(
     'load',
