@@ -57,4 +57,38 @@ describe("the kept Today tab", () => {
     assert.ok((await calls(page, "pending_return")) > asked, "back on Today the question is asked again");
     await page.close();
   });
+
+  it("comes back on today with the switches and find texts fresh, as a screen built anew would", async () => {
+    const blocks = [block(9 * 3600, 10 * 3600, 1), block(10 * 3600, 11 * 3600)];
+    const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { week_view: [{ err: "Not today." }] }) });
+    await page.waitForSelector(".tile");
+    const pressed = () => page.$eval(".day-chip[aria-pressed=true]", (c) => c.getAttribute("aria-label"));
+    const today = await pressed();
+    await press(page, "Previous day");
+    await page.waitForFunction((t) => document.querySelector(".day-chip[aria-pressed=true]")?.getAttribute("aria-label") !== t, {}, today);
+    await page.click(".switch input");
+    await page.type("[aria-label='Find an app']", "edi");
+    await page.waitForFunction(() => document.querySelectorAll(".tile").length === 1);
+
+    await press(page, "Week");
+    await press(page, "Today");
+    await page.waitForFunction(() => document.querySelectorAll(".tile").length === 2);
+    assert.equal(await pressed(), today, "today is shown again");
+    assert.equal(await page.$eval(".switch input", (i) => i.checked), false, "Hide assigned tiles is off");
+    assert.equal(await page.$eval("[aria-label='Find an app']", (i) => i.value), "");
+    await page.close();
+  });
+
+  it("says Loading only once the day's reply is late", async () => {
+    const blocks = [block(9 * 3600, 10 * 3600)];
+    const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { day_view: ["hold"] }) });
+    await page.waitForFunction(() => window.__held.some((h) => h.name === "day_view"));
+    await sleep(120);
+    assert.equal(await hasText(page, "Loading"), false, "a reply on time goes straight to the tiles");
+    await waitForText(page, "Loading");
+    await page.evaluate((v) => window.__held.find((h) => h.name === "day_view").resolve(v), dayOf(blocks));
+    await page.waitForSelector(".tile");
+    assert.equal(await hasText(page, "Loading"), false);
+    await page.close();
+  });
 });
