@@ -32,17 +32,22 @@ export function keepSame(held: DayView | null, next: DayView): DayView {
   return { ...next, blocks };
 }
 
+// The last view shown, kept for a screen built anew on the same day (the
+// Week's Open, a return): it draws that day at once, and its reply, a moment
+// later, redraws only what changed.
+let lastShown: DayView | null = null;
+
 /**
  * The shown day's view: read when the day changes (a late reply marks the
  * screen as loading), again every 15 s while today is shown, nothing is
  * ticked or dragged and the screen is not `away`, and on `reread`.
  */
 export function useDayView(api: Api, day: number, idle: boolean, away: RefObject<boolean>, runGuarded: RunGuarded) {
-  const [view, setHeld] = useState<DayView | null>(null);
+  const [view, setHeld] = useState<DayView | null>(() => (lastShown?.dayStart === day ? lastShown : null));
   const [late, setLate] = useState(false);
   const shownDay = useRef(day);
   shownDay.current = day;
-  const setView = useCallback((next: DayView) => setHeld((held) => keepSame(held, next)), []);
+  const setView = useCallback((next: DayView) => setHeld((held) => (lastShown = keepSame(held, next))), []);
 
   /** A fresh view for the day shown, unless the user has moved to another day meanwhile. */
   const take = useCallback((forDay: number) => (v: DayView | undefined) => v && shownDay.current === forDay && setView(v), [setView]);

@@ -59,9 +59,12 @@ export function useTileWindow(count: number, all: number) {
         layout.current = tracks;
         next = spanFor(el, count, tracks, heights.current, held.current, focused.current);
       } else if (windowed) return;
-      if (sameSpan(next, held.current)) return;
+      const drawn = held.current;
+      if (sameSpan(next, drawn)) return;
       held.current = next;
-      if (now) flushSync(() => setSpan(next));
+      // A scroll within reach of the drawn tiles draws its new ones before
+      // the frame shows; a jump far away (End) shows the move first.
+      if (now && next.from < drawn.to && drawn.from < next.to) flushSync(() => setSpan(next));
       else setSpan(next);
     },
     [count, windowed],
