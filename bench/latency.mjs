@@ -446,6 +446,14 @@ function heavyInteractions(page, probe, origin, area, firstTiles, day, turns) {
       limit: 15000,
       after: tiles,
     },
+    // Leaving a big day must not hold up the next click.
+    [`leave ${day} for the Week`]: {
+      ready: async () => {
+        await tab("Today");
+        await moveTo(byText, "Week");
+      },
+      input: "click",
+    },
     [`scroll ${day}: a wheel step`]: { ready: somewhere, input: "wheel down" },
     [`scroll ${day}: Page Down`]: { ready: somewhere, input: "key Next" },
     [`scroll ${day}: End`]: {

@@ -91,4 +91,24 @@ describe("the kept Today tab", () => {
     assert.equal(await hasText(page, "Loading"), false);
     await page.close();
   });
+
+  it("draws a day shown before at once when the Week opens it again, then takes its reply", async () => {
+    const blocks = [block(9 * 3600, 10 * 3600), block(10 * 3600, 11 * 3600)];
+    const day = dayOf(blocks);
+    const summary = { dayStart: day.dayStart, notedSecs: 7200, assignedSecs: 0, unassignedSecs: 7200, confirmedSecs: 0 };
+    const week = { weekStart: day.dayStart, days: [summary], notedSecs: 7200, assignedSecs: 0, unassignedSecs: 7200, confirmedSecs: 0, totals: [] };
+    const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { week_view: [{ ok: week }] }) });
+    await page.waitForFunction(() => document.querySelectorAll(".tile").length === 2);
+    await page.evaluate(() => (window.__answers.day_view = ["hold"]));
+    await press(page, "Week");
+    await page.waitForSelector(".week-row button");
+    await page.click(".week-row button");
+    await page.waitForFunction(() => window.__held.some((h) => h.name === "day_view"));
+    assert.equal(await page.$$eval(".kept-tab:not([hidden]) .tile", (t) => t.length), 2, "the tiles are there while the reply is on its way");
+    await sleep(300);
+    assert.equal(await page.evaluate(() => window.__held.filter((h) => h.name === "day_view").length), 1, "the day is read once");
+    await page.evaluate((v) => window.__held.find((h) => h.name === "day_view").resolve(v), dayOf([blocks[0]]));
+    await page.waitForFunction(() => document.querySelectorAll(".kept-tab:not([hidden]) .tile").length === 1);
+    await page.close();
+  });
 });
