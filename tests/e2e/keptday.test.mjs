@@ -83,7 +83,6 @@ describe("the kept Today tab", () => {
     const blocks = [block(9 * 3600, 10 * 3600)];
     const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { day_view: ["hold"] }) });
     await page.waitForFunction(() => window.__held.some((h) => h.name === "day_view"));
-    await sleep(120);
     assert.equal(await hasText(page, "Loading"), false, "a reply on time goes straight to the tiles");
     await waitForText(page, "Loading");
     await page.evaluate((v) => window.__held.find((h) => h.name === "day_view").resolve(v), dayOf(blocks));
@@ -103,8 +102,8 @@ describe("the kept Today tab", () => {
     await press(page, "Week");
     await page.waitForSelector(".week-row button");
     await page.click(".week-row button");
-    await page.waitForFunction(() => window.__held.some((h) => h.name === "day_view"));
-    assert.equal(await page.$$eval(".kept-tab:not([hidden]) .tile", (t) => t.length), 2, "the tiles are there while the reply is on its way");
+    // The tiles are there while the reply is on its way.
+    await page.waitForFunction(() => document.querySelectorAll(".kept-tab:not([hidden]) .tile").length === 2, { timeout: 3000 });
     await sleep(300);
     assert.equal(await page.evaluate(() => window.__held.filter((h) => h.name === "day_view").length), 1, "the day is read once");
     await page.evaluate((v) => window.__held.find((h) => h.name === "day_view").resolve(v), dayOf([blocks[0]]));

@@ -1,4 +1,4 @@
-import { memo, useRef, useState } from "react";
+import { memo, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import type { Api } from "../api";
 import { todayStart } from "../format";
@@ -74,6 +74,11 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
     dock.clearFind();
     if (selection.length > 0) edits.assign(made, null, selection, false);
   });
+  // Built anew (the Week's Open), it starts at its top, not at the place
+  // the Week was scrolled to: a day drawn at once must not open part-way down.
+  useLayoutEffect(() => {
+    window.scrollTo(0, 0);
+  }, []);
   const tileActions = useStableActions({
     toggle: (b) => sel.toggle(b.start),
     remove: (b) => edits.deleteBlocks([b]),

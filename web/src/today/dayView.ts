@@ -43,7 +43,7 @@ let lastShown: DayView | null = null;
  * ticked or dragged and the screen is not `away`, and on `reread`.
  */
 export function useDayView(api: Api, day: number, idle: boolean, away: RefObject<boolean>, runGuarded: RunGuarded) {
-  const [view, setHeld] = useState<DayView | null>(() => (lastShown?.dayStart === day ? lastShown : null));
+  const [view, setHeld] = useState<DayView | null>(null);
   const [late, setLate] = useState(false);
   const shownDay = useRef(day);
   shownDay.current = day;
@@ -54,6 +54,19 @@ export function useDayView(api: Api, day: number, idle: boolean, away: RefObject
   const load = useCallback(() => {
     runGuarded(() => api.dayView(shownDay.current)).then(take(shownDay.current));
   }, [api, runGuarded, take]);
+
+  // The kept view comes just after the first frame: the screen's change
+  // shows at once, and its tiles a frame later.
+  useEffect(() => {
+    const kept = lastShown;
+    if (kept?.dayStart !== day) return;
+    let timer = 0;
+    const frame = requestAnimationFrame(() => (timer = window.setTimeout(() => setHeld((held) => held ?? kept))));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
 
   useEffect(() => {
     setLate(false);

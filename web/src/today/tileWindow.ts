@@ -71,7 +71,9 @@ export function useTileWindow(count: number, all: number) {
   );
 
   // After every drawing: the drawn rows are measured, and the span follows.
-  useLayoutEffect(() => measure(false));
+  useLayoutEffect(() => {
+    measure(false);
+  });
 
   useLayoutEffect(() => {
     if (!windowed) return;
