@@ -36,6 +36,7 @@ function TileGrid({ tiles, tile }: { tiles: Block[]; tile: TileOf }) {
       ref={w.grid}
       style={before > 0 || after > 0 ? { paddingTop: before, paddingBottom: after } : undefined}
       onFocus={(e) => w.onFocus(e.target)}
+      onBlur={(e) => w.onBlur(e.relatedTarget)}
     >
       {tiles.slice(from, to).map(tile)}
     </div>

@@ -34,7 +34,7 @@ function tracksOf(el: HTMLElement): { cols: number; gap: number } | null {
  * Which of `count` tiles in a grid are drawn: those near the window (and the
  * focused one), the rows before and after stood in for by their measured
  * height, or a guess where a row was never drawn. Measured again when the
- * page scrolls, the window's size changes, the list changes, and `remeasure`.
+ * page scrolls, the window's size changes and the list changes.
  * Up to `all` tiles are always drawn whole.
  */
 export function useTileWindow(count: number, all: number) {
@@ -97,7 +97,12 @@ export function useTileWindow(count: number, all: number) {
     focused.current = held.current.from + Array.prototype.indexOf.call(box.children, tile);
   }, []);
 
-  return { grid, span: windowed ? span : { from: 0, to: count, before: 0, after: 0 }, onFocus, remeasure: () => measure(false) };
+  /** The focus went to `to`: once it is outside the grid, no tile is kept drawn for it. */
+  const onBlur = useCallback((to: EventTarget | null) => {
+    if (!(to instanceof Node && grid.current?.contains(to))) focused.current = null;
+  }, []);
+
+  return { grid, span: windowed ? span : { from: 0, to: count, before: 0, after: 0 }, onFocus, onBlur };
 }
 
 /** The span of rows in or near the window, for a grid laid out in `tracks`. */
