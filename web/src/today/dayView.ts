@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import type { Api } from "../api";
 import { todayStart } from "../format";
-import type { DayView } from "../types";
+import type { Block, DayView } from "../types";
 import type { RunGuarded } from "./dayData";
 
 const REFRESH_MS = 15_000;
@@ -9,6 +9,17 @@ const REFRESH_MS = 15_000;
 export const LOADING_AFTER_MS = 300;
 
 const text = (x: unknown) => JSON.stringify(x);
+
+/** Whether two blocks hold the same: their fields are plain values or lists of them. */
+function sameBlock(a: Block, b: Block): boolean {
+  for (const key of Object.keys(b) as (keyof Block)[]) {
+    const x = a[key];
+    const y = b[key];
+    if (x === y) continue;
+    if (!Array.isArray(x) || !Array.isArray(y) || x.length !== y.length || x.some((v, i) => v !== y[i])) return false;
+  }
+  return Object.keys(a).length === Object.keys(b).length;
+}
 
 /**
  * `next`, keeping each of `held`'s blocks that it brings unchanged (and
@@ -21,7 +32,7 @@ export function keepSame(held: DayView | null, next: DayView): DayView {
   let changed = held.blocks.length !== next.blocks.length;
   const blocks = next.blocks.map((b, i) => {
     const kept = byStart.get(b.start);
-    if (kept && text(kept) === text(b)) {
+    if (kept && sameBlock(kept, b)) {
       if (held.blocks[i] !== kept) changed = true;
       return kept;
     }
