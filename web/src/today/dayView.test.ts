@@ -1,24 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { makeBlock } from "../demo";
 import type { Block, DayView } from "../types";
 import { keepSame } from "./dayView";
 
-const block = (start: number, extra: Partial<Block> = {}): Block => ({
-  start,
-  end: start + 600,
-  notedSecs: 600,
-  clientId: null,
-  projectId: null,
-  suggestedClientId: null,
-  suggestedRuleId: null,
-  suggestedBecause: null,
-  confirmed: false,
-  programs: ["editor"],
-  titles: ["notes.txt"],
-  privateSecs: 0,
-  note: null,
-  activityType: null,
-  ...extra,
-});
+const block = (start: number, extra: Partial<Block> = {}) => makeBlock(start, start + 600, { programs: ["editor"], titles: ["notes.txt"], ...extra });
 const view = (blocks: Block[], assignedSecs = 0): DayView => ({
   dayStart: 0,
   notedSecs: blocks.length * 600,
