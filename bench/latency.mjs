@@ -13,10 +13,18 @@
 //   field brings a new preview, timed on its own as "key to preview");
 // - the same at 1280x800 with half the machine's CPUs kept busy by spinners
 //   that stop by themselves ("loaded");
-// - a heavy day: the month of 2,000 stretches a day and 200 rules that the
-//   other benchmarks share, its last day moved to today, opened from the Week
-//   (its first tiles within 1 s: timed where the first tile lands) and
-//   scrolled by the wheel and by whole pages.
+// - three big days, each in a program started afresh: the month of 2,000
+//   stretches a day and 200 rules that the other benchmarks share, its last
+//   day moved to today ("the heavy day"); a day of 2,000 stretches of 30 s,
+//   each with a title of its own over eight programs, and 200 rules ("the
+//   busy day", also opened with half the CPUs busy); and a day of 5,000
+//   stretches of 15 s. Each is opened from the Week, once as the first open
+//   after the start and then again; "first tiles" is when the first tile's
+//   place first shows the tile as it is drawn in the end (the probe keeps
+//   that picture beforehand), not the blank page before it. Then scrolled by
+//   the wheel and by whole pages, and one tile assigned; the window's memory
+//   (its processes' PSS) with each day open is set against the day of
+//   eleven tiles.
 //
 //   node bench/latency.mjs [--repeat N] [--only TEXT] [--bin DIR] [--verbose]
 //
@@ -30,7 +38,7 @@
 // hides the text caret (its blink would never let the screen settle); it is
 // not used while an input is timed. Needs `make` to have built everything.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -46,6 +54,7 @@ import {
   startXvfb,
   stop,
   tearDown,
+  zoneAtHour,
 } from "../tests/e2e/desktop.mjs";
 
 const GOAL = { first: 100, settled: 200 };
@@ -53,6 +62,11 @@ const GOAL = { first: 100, settled: 200 };
 // tiles are there within a second.
 const HEAVY_OPEN_GOAL = { first: 100, settled: 1000 };
 const FIRST_TILES_GOAL = { first: 1000, settled: 1000 };
+// Opened again, or with half the CPUs busy.
+const FIRST_TILES_AGAIN_GOAL = { first: 300, settled: 300 };
+const FIRST_TILES_LOADED_GOAL = { first: 1500, settled: 1500 };
+// The window's memory with a big day open, against the day of eleven tiles.
+const MEMORY_GOAL = 1.5;
 const SIZES = [
   [1280, 800],
   [1040, 760],
@@ -98,7 +112,8 @@ function startProbe(display) {
       await ask(`still ${quiet} ${limit}`);
       const [, ...numbers] = (await ask(`time ${line}`)).split(" ");
       const pair = (first, settled) => (first === undefined ? undefined : first === "-" ? null : { first: Number(first), settled: Number(settled) });
-      return { all: pair(numbers[0], numbers[1]), focus: pair(numbers[2], numbers[3]) };
+      const target = numbers[4] === undefined || numbers[4] === "-" ? null : Number(numbers[4]);
+      return { all: pair(numbers[0], numbers[1]), focus: pair(numbers[2], numbers[3]), target };
     },
   };
 }
@@ -166,6 +181,58 @@ function prepareHeavyDay(dataDir, env, zone) {
   mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   execFileSync(join(binDir, "latency_heavy_day"), [join(dataDir, "tidemark.db"), String(zone.dayStart), "3600"], { stdio: "inherit" });
   runOrFail(dataDir, env, signedIn(Math.floor(Date.now() / 1000)), "the heavy day could not be signed in");
+}
+
+const BUSY_PROGRAMS = ["Editor", "chromium", "Terminal", "Mail", "Calls", "Files", "Sheets", "Viewer"];
+
+/**
+ * A busy day as a user makes it: `count` stretches of `secs` seconds from
+ * 00:10, nearly each with a title of its own, over eight programs, and 200
+ * rules by title words that catch about half of them.
+ */
+const prepareBusyDay = (count, secs) => (dataDir, env, zone) => {
+  const from = zone.dayStart + 600;
+  const lines = [...signedIn(from - 60)];
+  for (let i = 0; i < count; i++) {
+    const at = from + i * secs;
+    lines.push(...samples(BUSY_PROGRAMS[i % BUSY_PROGRAMS.length], `Report ${i} for case${i % 400}x`, null, at, at + secs));
+  }
+  runOrFail(dataDir, env, lines, "the busy day could not be prepared");
+  const clients = JSON.parse(runHarness(dataDir, env, ["clients\t{}"])[0].split("\t")[1]);
+  const rules = Array.from({ length: 200 }, (_, k) => {
+    const rule = { kind: "titleKeyword", pattern: `case${k}x`, clientId: clients[k % clients.length].id };
+    return `save_rule\t${JSON.stringify({ rule })}`;
+  });
+  // A few at a time: each answer lists every rule saved so far.
+  for (let i = 0; i < rules.length; i += 10) runOrFail(dataDir, env, rules.slice(i, i + 10), "the busy day's rules could not be saved");
+};
+
+/** The proportional set size of the processes the program started (its window), in MiB. */
+function windowMemory(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  let kib = 0;
+  const walk = (p) => {
+    for (const child of children.get(p) ?? []) {
+      try {
+        kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${child}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+      } catch {
+        // Gone meanwhile.
+      }
+      walk(child);
+    }
+  };
+  walk(pid);
+  return kib / 1024;
 }
 
 /** Where an element's middle lies on the screen; `find` runs in the page. */
@@ -343,11 +410,12 @@ function interactions(page, probe, origin, turns) {
 const todayInWeek = () => document.querySelectorAll(".week-screen .week-rows")[0]?.querySelectorAll(".week-row button")[(new Date().getDay() + 6) % 7];
 
 /**
- * The heavy day's interactions: opening it from the Week (its first tile's
- * place, `firstTile`, timed on its own), then scrolling it from a different
- * place each run. `ready` gets the run's number.
+ * A big day's interactions: opening it from the Week (timed also to the
+ * first frame that shows its first tiles: `firstTiles`, a rectangle whose
+ * picture the probe keeps), scrolling it from a different place each run,
+ * and assigning one tile. `ready` gets the run's number.
  */
-function heavyInteractions(page, probe, origin, area, firstTile) {
+function heavyInteractions(page, probe, origin, area, firstTiles, day, turns) {
   const { moveTo, tab } = hands(page, probe, origin);
   const tiles = async () => {
     await page.waitForFunction(() => document.querySelectorAll(".kept-tab:not([hidden]) .tile").length > 0, { timeout: 60000, polling: 50 });
@@ -359,46 +427,76 @@ function heavyInteractions(page, probe, origin, area, firstTile) {
     await probe.ask(`move ${Math.round(origin.x + area.width * 0.3)} ${Math.round(origin.y + area.height * 0.6)}`);
     await probe.still();
   };
+  const assign = interactions(page, probe, origin, turns)["assign a tile by clicking a client"];
   return {
-    "open the heavy day from the Week": {
+    [`open ${day} from the Week`]: {
       ready: async () => {
         await tab("Week");
         await page.waitForFunction((src) => !!new Function(`return (${src})()`)(), { timeout: 60000, polling: 50 }, todayInWeek.toString());
         await moveTo(todayInWeek);
       },
       input: "click",
-      focus: async () => firstTile,
-      focusName: "the heavy day's first tiles",
+      focus: async () => firstTiles,
+      focusName: `${day}: first tiles`,
       goal: HEAVY_OPEN_GOAL,
-      focusGoal: FIRST_TILES_GOAL,
+      focusGoal: FIRST_TILES_AGAIN_GOAL,
       // A frame of "Loading" and then seconds of work on the page without a
       // frame must not pass for a settled picture.
       quiet: 2500,
       limit: 15000,
       after: tiles,
     },
-    "scroll the heavy day: a wheel step": { ready: somewhere, input: "wheel down" },
-    "scroll the heavy day: Page Down": { ready: somewhere, input: "key Next" },
-    "scroll the heavy day: End": {
+    // Leaving a big day must not hold up the next click.
+    [`leave ${day} for the Week`]: {
+      ready: async () => {
+        await tab("Today");
+        await moveTo(byText, "Week");
+      },
+      input: "click",
+    },
+    [`scroll ${day}: a wheel step`]: { ready: somewhere, input: "wheel down" },
+    [`scroll ${day}: Page Down`]: { ready: somewhere, input: "key Next" },
+    [`scroll ${day}: End`]: {
       ready: async () => {
         await page.evaluate(() => window.scrollTo(0, 0));
         await probe.still();
       },
       input: "key End",
     },
+    [`assign a tile on ${day}`]: {
+      ...assign,
+      ready: async () => {
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await assign.ready();
+      },
+    },
   };
 }
 
-/** Opens the heavy day once, untimed; gives the first tile's place on the screen. */
-async function primeHeavyDay(page, probe, origin) {
-  const { clickOn, tab } = hands(page, probe, origin);
-  await tab("Week");
+/** Clicks a tab through the page, not the pointer: for untimed steps that must leave the pointer where it is. */
+const showTab = (page, name) => page.evaluate((n) => [...document.querySelectorAll(".tab")].find((b) => b.textContent === n).click(), name);
+
+/**
+ * The picture of the big day's first tiles as an open from the Week leaves
+ * them: the day at its top, the pointer where the Week's row of today is.
+ * The probe keeps it; gives the rectangle, marked as having a target.
+ */
+async function keepFirstTiles(page, probe, origin) {
+  await showTab(page, "Week");
   await page.waitForFunction((src) => !!new Function(`return (${src})()`)(), { timeout: 60000, polling: 50 }, todayInWeek.toString());
-  await clickOn(todayInWeek);
+  const p = await spot(page, origin, todayInWeek);
+  await probe.ask(`move ${p.x} ${p.y}`);
+  await showTab(page, "Today");
   await page.waitForFunction(() => document.querySelectorAll(".kept-tab:not([hidden]) .tile").length > 0, { timeout: 60000, polling: 50 });
   await page.evaluate(() => window.scrollTo(0, 0));
   await probe.still();
-  return rectOf(page, origin, () => document.querySelector(".kept-tab:not([hidden]) .tile"));
+  const r = await rectOf(page, origin, () => document.querySelector(".kept-tab:not([hidden]) .tile"));
+  await probe.ask(`focus ${r.x} ${r.y} ${r.w} ${r.h}`);
+  await probe.ask("target");
+  await probe.ask("focus off");
+  await showTab(page, "Week");
+  await probe.still();
+  return { ...r, target: true };
 }
 
 const median = (xs) => {
@@ -434,13 +532,18 @@ function startSpinners() {
 const wanted = (steps, suffix) => Object.entries(steps).some(([name, step]) => [name, step.focusName].some((n) => n && (!ONLY || `${n}${suffix}`.includes(ONLY))));
 
 /** Runs each wanted step REPEAT times in one scene; adds the timings to `results` by row. */
+function addRun(results, scene, name, goal, t) {
+  if (VERBOSE) console.error(`${scene}  ${name}: ${t ? `${t.first} / ${t.settled} ms` : "no change"}`);
+  const row = results.get(name) ?? { goal, runs: [] };
+  row.runs.push({ scene, ...(t ?? { first: Infinity, settled: Infinity }) });
+  results.set(name, row);
+}
+
+/** A focus's time: to the kept target picture when it has one, else to its first and settled change. */
+const focusTime = (focus, t) => (focus?.target ? (t.target === null ? null : { first: t.target, settled: t.target }) : t.focus);
+
 async function runScene(probe, steps, scene, suffix, results) {
-  const record = (name, goal, t) => {
-    if (VERBOSE) console.error(`${scene}  ${name}: ${t ? `${t.first} / ${t.settled} ms` : "no change"}`);
-    const row = results.get(name) ?? { goal, runs: [] };
-    row.runs.push({ scene, ...(t ?? { first: Infinity, settled: Infinity }) });
-    results.set(name, row);
-  };
+  const record = (name, goal, t) => addRun(results, scene, name, goal, t);
   for (const [name, step] of Object.entries(steps)) {
     if (!wanted({ [name]: step }, suffix)) continue;
     for (let i = 0; i < REPEAT; i++) {
@@ -451,7 +554,7 @@ async function runScene(probe, steps, scene, suffix, results) {
       const t = await probe.time(input, step.quiet, step.limit);
       if (focus) await probe.ask("focus off");
       record(`${name}${suffix}`, step.goal ?? GOAL, t.all);
-      if (step.focusName) record(`${step.focusName}${suffix}`, step.focusGoal ?? GOAL, t.focus);
+      if (step.focusName) record(`${step.focusName}${suffix}`, step.focusGoal ?? GOAL, focusTime(focus, t));
       if (step.after) await step.after();
     }
   }
@@ -462,6 +565,8 @@ async function main() {
   const children = [];
   let run = null;
   const results = new Map();
+  // The window's memory (MiB) with each day open.
+  const memory = new Map();
   const loads = [];
   const load = () => loadavg()[0].toFixed(1);
   try {
@@ -477,20 +582,20 @@ async function main() {
     children.unshift(probe.process);
 
     /** The program over a data folder made by `prepare`, its window at `size`. */
-    const start = async (prepare) => {
+    const start = async (prepare, where = zone) => {
       const home = mkdtempSync(join(tmpdir(), "tidemark-latency-"));
       homes.push(home);
       mkdirSync(join(home, "runtime"), { mode: 0o700 });
       mkdirSync(join(home, "bin"));
       const env = {
         HOME: home,
-        TZ: zone.name,
+        TZ: where.name,
         XDG_CONFIG_HOME: join(home, "config"),
         TIDEMARK_API: server.base,
         TIDEMARK_NO_AUTOSTART: "1",
         ...(process.getuid?.() === 0 ? { QTWEBENGINE_CHROMIUM_FLAGS: "--no-sandbox" } : {}),
       };
-      prepare(join(home, "data", "com.marrowfen.tidemark"), env, zone);
+      prepare(join(home, "data", "com.marrowfen.tidemark"), env, where);
       run = await launch(home, xvfb.display, env, { program: join(BIN, "tidemark") });
       await run.page.waitForFunction(() => !!document.querySelector(".shell"), { timeout: 60000, polling: 50 });
       // A text field's caret blinks every half second: hidden, so that the
@@ -520,6 +625,7 @@ async function main() {
     if (wanted(light, "") || wanted(light, " · loaded")) {
       const page = await start(prepareDay);
       await page.waitForFunction(() => document.querySelectorAll(".tile").length >= 11, { timeout: 60000, polling: 50 });
+      memory.set("the day of eleven tiles", windowMemory(run.child.pid));
       if (wanted(light, ""))
         await part("the day of eleven tiles", async () => {
           for (const size of SIZES)
@@ -546,24 +652,60 @@ async function main() {
       await stop(run);
       run = null;
     }
-    if (wanted(heavyInteractions(), "")) {
-      const page = await start(prepareHeavyDay);
-      await part("the heavy day", async () => {
-        for (const scheme of SCHEMES) {
+    // Late in the evening, so that a day of stretches from just after midnight lies before now.
+    const evening = zoneAtHour(22);
+    const bigDays = [
+      { name: "the heavy day", prepare: prepareHeavyDay, where: zone, schemes: SCHEMES },
+      { name: "the busy day", prepare: prepareBusyDay(2000, 30), where: evening, schemes: ["light"], loaded: true },
+      { name: "the day of 5,000 stretches", prepare: prepareBusyDay(5000, 15), where: evening, schemes: ["light"] },
+    ];
+    for (const day of bigDays) {
+      const firstOpen = `open ${day.name} from the Week, first after start`;
+      if (!wanted(heavyInteractions(null, null, null, null, null, day.name, turns), "") && ONLY && !firstOpen.includes(ONLY) && !`${firstOpen} · loaded`.includes(ONLY)) continue;
+      const page = await start(day.prepare, day.where);
+      await part(day.name, async () => {
+        for (const scheme of day.schemes) {
           const s = await scene(page, SIZES[0], scheme);
-          const firstTile = await primeHeavyDay(page, probe, s.area);
-          await runScene(probe, heavyInteractions(page, probe, s.area, s.area, firstTile), s.name, "", results);
+          const firstTiles = await keepFirstTiles(page, probe, s.area);
+          const steps = heavyInteractions(page, probe, s.area, s.area, firstTiles, day.name, turns);
+          const open = steps[`open ${day.name} from the Week`];
+          if (scheme === day.schemes[0]) {
+            // The first open since the program started, once.
+            await open.ready(0);
+            await probe.ask(`focus ${firstTiles.x} ${firstTiles.y} ${firstTiles.w} ${firstTiles.h}`);
+            const t = await probe.time("click", open.quiet, open.limit);
+            await probe.ask("focus off");
+            addRun(results, s.name, firstOpen, HEAVY_OPEN_GOAL, t.all);
+            addRun(results, s.name, `${day.name}: first tiles, first after start`, FIRST_TILES_GOAL, focusTime(firstTiles, t));
+            await open.after();
+            memory.set(day.name, windowMemory(run.child.pid));
+          }
+          await runScene(probe, steps, s.name, "", results);
+          if (day.loaded && scheme === day.schemes[0] && wanted({ [`open ${day.name} from the Week`]: open }, " · loaded"))
+            await part(`${day.name} opened with ${SPINNERS} CPUs busy (loaded)`, async () => {
+              const spinners = startSpinners();
+              children.push(...spinners);
+              try {
+                const loaded = { ...open, focusGoal: FIRST_TILES_LOADED_GOAL };
+                await runScene(probe, { [`open ${day.name} from the Week`]: loaded }, s.name, " · loaded", results);
+              } finally {
+                for (const spinner of spinners) spinner.kill("SIGTERM");
+              }
+            });
         }
       });
+      await probe.ask("target off");
+      await stop(run);
+      run = null;
     }
-    report(results, loads);
+    report(results, loads, memory);
   } finally {
     await tearDown(run, children, null);
     for (const home of homes) rmSync(home, { recursive: true, force: true });
   }
 }
 
-function report(results, loads) {
+function report(results, loads, memory) {
   const f = (ms) => (Number.isFinite(ms) ? `${Math.round(ms)}` : "none");
   const r = (x) => (Number.isFinite(x) ? x.toFixed(2) : "-");
   const rows = [["interaction", "first ms (worst)", "x goal", "settled ms (worst)", "x goal"]];
@@ -581,8 +723,17 @@ function report(results, loads) {
   }
   const widths = rows[0].map((_, c) => Math.max(...rows.map((row) => row[c].length)));
   for (const row of rows) console.log(row.map((cell, c) => (c === 0 ? cell.padEnd(widths[c]) : cell.padStart(widths[c]))).join("  "));
+  // The window's memory with each day open, against the day of eleven tiles.
+  const base = memory.get("the day of eleven tiles");
+  if (memory.size > 0) console.log("");
+  for (const [day, mib] of memory) {
+    const ratio = base ? mib / base : NaN;
+    if (ratio > MEMORY_GOAL) over++;
+    console.log(`window memory (PSS) with ${day} open: ${Math.round(mib)} MiB${base && day !== "the day of eleven tiles" ? `, ${r(ratio)} x the day of eleven tiles (goal ${MEMORY_GOAL})` : ""}`);
+  }
   console.log(
-    `\n${REPEAT} runs of each: the day of eleven tiles at ${SIZES.map((s) => s.join("x")).join(" and ")}, light and dark; loaded and the heavy day at ${SIZES[0].join("x")}, light and dark.`,
+    `\n${REPEAT} runs of each: the day of eleven tiles at ${SIZES.map((s) => s.join("x")).join(" and ")}, light and dark; loaded and the heavy day at ${SIZES[0].join("x")}, light and dark; ` +
+      "the busy day (2,000 stretches, each its own title, 200 rules) and the day of 5,000 stretches of 15 s at the same size, light, each first opened once after a fresh start; the busy day also opened loaded.",
   );
   console.log(`Goals: first change ${GOAL.first} ms, settled ${GOAL.settled} ms; * marks its own goal:`);
   for (const g of goals) console.log(`  ${g}`);

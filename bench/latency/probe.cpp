@@ -14,6 +14,11 @@
 //   focus X Y W H         also time this rectangle of the screen, a
 //                         part of the region, on its own           -> ok
 //   focus off             time the region only                     -> ok
+//   target                keep the focus's picture as it is now: a timed
+//                         input with a focus of the same size then also
+//                         says when the focus first shows it again (all
+//                         but 2% of its pixels), until target off  -> ok
+//   target off            no such time                             -> ok
 //   still QUIET LIMIT     wait until the region has not changed for
 //                         QUIET ms, at most LIMIT ms  -> still WAITED_MS
 //   time click            press and release the first button here
@@ -24,7 +29,8 @@
 //   time wheel up | down  one step of the wheel
 //       -> timed FIRST_MS SETTLED_MS, or timed - - when nothing changed
 //          within LIMIT ms (the last `still` LIMIT, else 3000); with a
-//          focus, its own FIRST_MS SETTLED_MS (or - -) follow
+//          focus, its own FIRST_MS SETTLED_MS (or - -) follow, and with
+//          a target, TARGET_MS (or -) after them
 //
 // FIRST is the time from just before the input is sent to the first read
 // that shows a changed picture; SETTLED the time to the last change before
@@ -126,6 +132,8 @@ class Screen {
 struct Timing {
     std::optional<double> first;
     double settled = 0;
+    // When the focus first showed the target picture.
+    std::optional<double> target;
 };
 
 // A rectangle within the watched region, in the region's pixels.
@@ -159,6 +167,15 @@ class Probe {
         return true;
     }
     void unfocus() { focus_.reset(); }
+    // Keeps the focus's present picture as the target; false without a focus.
+    bool keep_target() {
+        if (!focus_) return false;
+        screen_.read();
+        target_ = focus_pixels(screen_.data());
+        return true;
+    }
+    void drop_target() { target_.clear(); }
+    bool targeted() const { return !target_.empty(); }
     bool focused() const { return focus_.has_value(); }
 
     // Waits until the picture has held still for `quiet` ms, or `limit` ms.
@@ -199,6 +216,7 @@ class Probe {
                 if (focus_changed && in_focus != nullptr) {
                     if (!in_focus->first) in_focus->first = at;
                     in_focus->settled = at;
+                    if (!in_focus->target && shows_target()) in_focus->target = at;
                 }
                 calm_since = Clock::now();
             } else if (t.first && ms_since(calm_since) >= quiet_) {
@@ -233,6 +251,32 @@ class Probe {
                 return true;
         }
         return false;
+    }
+
+    std::vector<char> focus_pixels(const char* picture) const {
+        const std::size_t line = screen_.bytes_per_line();
+        const std::size_t pixel = screen_.bytes_per_pixel();
+        std::vector<char> out;
+        out.reserve(static_cast<std::size_t>(focus_->w) * focus_->h * pixel);
+        for (int y = focus_->y; y < focus_->y + focus_->h; ++y) {
+            const char* at = picture + y * line + focus_->x * pixel;
+            out.insert(out.end(), at, at + focus_->w * pixel);
+        }
+        return out;
+    }
+
+    // Whether the focus, as last read, shows the target but for 2% of its pixels.
+    bool shows_target() const {
+        if (target_.empty()) return false;
+        const std::vector<char> now = focus_pixels(last_.data());
+        if (now.size() != target_.size()) return false;
+        const std::size_t pixel = screen_.bytes_per_pixel();
+        const std::size_t pixels = now.size() / pixel;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < pixels; ++i)
+            if (std::memcmp(now.data() + i * pixel, target_.data() + i * pixel, pixel) != 0)
+                ++differ;
+        return differ * 50 <= pixels;
     }
 
     // The rectangle in which the last change differs from the picture before it.
@@ -271,6 +315,7 @@ class Probe {
     std::vector<char> before_;
     int origin_x_ = 0, origin_y_ = 0, width_ = 0, height_ = 0;
     std::optional<Rect> focus_;
+    std::vector<char> target_;
     bool trace_ = std::getenv("LATENCY_PROBE_TRACE") != nullptr;
 };
 
@@ -299,7 +344,7 @@ bool send_key(Display* display, const std::string& spec) {
     return true;
 }
 
-void print_timing(const Timing& t, const Timing* in_focus) {
+void print_timing(const Timing& t, const Timing* in_focus, bool targeted) {
     const auto part = [](const Timing& x) {
         if (x.first)
             std::printf(" %.1f %.1f", *x.first, x.settled);
@@ -309,6 +354,12 @@ void print_timing(const Timing& t, const Timing* in_focus) {
     std::printf("timed");
     part(t);
     if (in_focus != nullptr) part(*in_focus);
+    if (in_focus != nullptr && targeted) {
+        if (in_focus->target)
+            std::printf(" %.1f", *in_focus->target);
+        else
+            std::printf(" -");
+    }
     std::printf("\n");
 }
 
@@ -355,6 +406,14 @@ int main(int argc, char** argv) {
                 ok = probe.focus(x, y, w, h);
             }
             std::printf(ok ? "ok\n" : "error the focus is not within the region\n");
+        } else if (word == "target" && !timed) {
+            std::string off;
+            in >> off;
+            if (off == "off")
+                probe.drop_target();
+            else
+                ok = probe.keep_target();
+            std::printf(ok ? "ok\n" : "error a target needs a focus\n");
         } else if (word == "still" && !timed) {
             double quiet = 300, limit = 3000;
             in >> quiet >> limit;
@@ -382,7 +441,7 @@ int main(int argc, char** argv) {
             if (timed) {
                 Timing in_focus;
                 const Timing t = probe.time(input, &in_focus);
-                if (ok) print_timing(t, probe.focused() ? &in_focus : nullptr);
+                if (ok) print_timing(t, probe.focused() ? &in_focus : nullptr, probe.targeted());
             } else {
                 input();
                 XSync(display, False);

@@ -465,8 +465,11 @@ export function runHarness(dataDir, env, lines) {
  * A fixed-offset zone in which it is early afternoon now, so that a scripted
  * morning lies inside today whatever the hour of the run.
  */
-export function afternoonZone() {
-  const hours = Math.max(-12, Math.min(14, 14 - new Date().getUTCHours()));
+export const afternoonZone = () => zoneAtHour(14);
+
+/** A fixed-offset zone in which it is now `hour` o'clock, as near as the zones reach. */
+export function zoneAtHour(hour) {
+  const hours = Math.max(-12, Math.min(14, hour - new Date().getUTCHours()));
   // The Etc zones count the other way round: Etc/GMT-3 is three hours east.
   const name = hours === 0 ? "Etc/GMT" : hours > 0 ? `Etc/GMT-${hours}` : `Etc/GMT+${-hours}`;
   const now = Math.floor(Date.now() / 1000);

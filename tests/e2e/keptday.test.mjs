@@ -57,4 +57,57 @@ describe("the kept Today tab", () => {
     assert.ok((await calls(page, "pending_return")) > asked, "back on Today the question is asked again");
     await page.close();
   });
+
+  it("comes back on today with the switches and find texts fresh, as a screen built anew would", async () => {
+    const blocks = [block(9 * 3600, 10 * 3600, 1), block(10 * 3600, 11 * 3600)];
+    const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { week_view: [{ err: "Not today." }] }) });
+    await page.waitForSelector(".tile");
+    const pressed = () => page.$eval(".day-chip[aria-pressed=true]", (c) => c.getAttribute("aria-label"));
+    const today = await pressed();
+    await press(page, "Previous day");
+    await page.waitForFunction((t) => document.querySelector(".day-chip[aria-pressed=true]")?.getAttribute("aria-label") !== t, {}, today);
+    await page.click(".switch input");
+    await page.type("[aria-label='Find an app']", "edi");
+    await page.waitForFunction(() => document.querySelectorAll(".tile").length === 1);
+
+    await press(page, "Week");
+    await press(page, "Today");
+    await page.waitForFunction(() => document.querySelectorAll(".tile").length === 2);
+    assert.equal(await pressed(), today, "today is shown again");
+    assert.equal(await page.$eval(".switch input", (i) => i.checked), false, "Hide assigned tiles is off");
+    assert.equal(await page.$eval("[aria-label='Find an app']", (i) => i.value), "");
+    await page.close();
+  });
+
+  it("says Loading only once the day's reply is late", async () => {
+    const blocks = [block(9 * 3600, 10 * 3600)];
+    const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { day_view: ["hold"] }) });
+    await page.waitForFunction(() => window.__held.some((h) => h.name === "day_view"));
+    assert.equal(await hasText(page, "Loading"), false, "a reply on time goes straight to the tiles");
+    await waitForText(page, "Loading");
+    await page.evaluate((v) => window.__held.find((h) => h.name === "day_view").resolve(v), dayOf(blocks));
+    await page.waitForSelector(".tile");
+    assert.equal(await hasText(page, "Loading"), false);
+    await page.close();
+  });
+
+  it("draws a day shown before at once when the Week opens it again, then takes its reply", async () => {
+    const blocks = [block(9 * 3600, 10 * 3600), block(10 * 3600, 11 * 3600)];
+    const day = dayOf(blocks);
+    const summary = { dayStart: day.dayStart, notedSecs: 7200, assignedSecs: 0, unassignedSecs: 7200, confirmedSecs: 0 };
+    const week = { weekStart: day.dayStart, days: [summary], notedSecs: 7200, assignedSecs: 0, unassignedSecs: 7200, confirmedSecs: 0, totals: [] };
+    const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { week_view: [{ ok: week }] }) });
+    await page.waitForFunction(() => document.querySelectorAll(".tile").length === 2);
+    await page.evaluate(() => (window.__answers.day_view = ["hold"]));
+    await press(page, "Week");
+    await page.waitForSelector(".week-row button");
+    await page.click(".week-row button");
+    // The tiles are there while the reply is on its way.
+    await page.waitForFunction(() => document.querySelectorAll(".kept-tab:not([hidden]) .tile").length === 2, { timeout: 3000 });
+    await sleep(300);
+    assert.equal(await page.evaluate(() => window.__held.filter((h) => h.name === "day_view").length), 1, "the day is read once");
+    await page.evaluate((v) => window.__held.find((h) => h.name === "day_view").resolve(v), dayOf([blocks[0]]));
+    await page.waitForFunction(() => document.querySelectorAll(".kept-tab:not([hidden]) .tile").length === 1);
+    await page.close();
+  });
 });

@@ -1,4 +1,4 @@
-import type { DragEvent } from "react";
+import { memo, type DragEvent } from "react";
 import { clientColour } from "../colours";
 import { formatClock, formatDuration } from "../format";
 import { PRIVATE_PROGRAM, badgeLetter, displayName } from "../programs";
@@ -16,23 +16,30 @@ export function ProgramIconView({ program, label, icons, small }: { program: str
   );
 }
 
+/** What a tile's controls do, the same object for every tile and every drawing. */
+export interface TileActions {
+  toggle: (b: Block) => void;
+  remove: (b: Block) => void;
+  unassign: (b: Block) => void;
+  details: (b: Block) => void;
+  why: (b: Block, clientName: string) => void;
+  dragStart: (b: Block, e: DragEvent) => void;
+  dragEnd: () => void;
+}
+
 export interface TileProps {
   block: Block;
   clients: Client[];
   icons: ProgramMap;
   names: ProgramMap;
   picked: boolean;
-  onToggle: () => void;
-  onDelete: () => void;
-  onUnassign: () => void;
-  onDetails: () => void;
-  onWhy: (clientName: string) => void;
-  onDragStart: (e: DragEvent) => void;
-  onDragEnd: () => void;
+  actions: TileActions;
 }
 
-export function SessionTile(p: TileProps) {
+/** One block's tile; drawn again only when one of its props changes. */
+export const SessionTile = memo(function SessionTile(p: TileProps) {
   const b = p.block;
+  const a = p.actions;
   const client = b.clientId !== null ? p.clients.find((c) => c.id === b.clientId) : undefined;
   const suggested = b.clientId === null && b.suggestedClientId !== null ? p.clients.find((c) => c.id === b.suggestedClientId) : undefined;
   const state = b.clientId !== null ? "assigned" : b.suggestedClientId !== null ? "suggested" : "open";
@@ -53,8 +60,8 @@ export function SessionTile(p: TileProps) {
   const job = client && b.projectId !== null ? client.projects.find((j) => j.id === b.projectId) : undefined;
   const cls = ["tile", state, p.picked ? "picked" : "", b.confirmed ? "confirmed" : ""].filter(Boolean).join(" ");
   return (
-    <label className={cls} style={style} draggable={!b.confirmed} onDragStart={p.onDragStart} onDragEnd={p.onDragEnd}>
-      <input type="checkbox" className="tile-check" checked={p.picked} onChange={p.onToggle} aria-label={`Select ${range}`} />
+    <label className={cls} style={style} draggable={!b.confirmed} onDragStart={(e) => a.dragStart(b, e)} onDragEnd={a.dragEnd}>
+      <input type="checkbox" className="tile-check" checked={p.picked} onChange={() => a.toggle(b)} aria-label={`Select ${range}`} />
       <div className="tile-icons">
         {iconKeys.slice(0, 4).map((key, i) => (
           <ProgramIconView key={key} program={key} label={labels[i]} icons={p.icons} small={i > 0} />
@@ -92,7 +99,7 @@ export function SessionTile(p: TileProps) {
                 type="button"
                 className="btn link small-btn"
                 aria-label={`Why was ${suggested?.name ?? "this client"} suggested?`}
-                onClick={() => p.onWhy(suggested?.name ?? "this client")}
+                onClick={() => a.why(b, suggested?.name ?? "this client")}
               >
                 Why?
               </button>
@@ -103,20 +110,20 @@ export function SessionTile(p: TileProps) {
         )}
         <span className="tile-buttons">
           {!b.confirmed && (
-            <button type="button" className="btn ghost small-btn" aria-label={`Delete ${range}`} onClick={p.onDelete}>
+            <button type="button" className="btn ghost small-btn" aria-label={`Delete ${range}`} onClick={() => a.remove(b)}>
               Delete
             </button>
           )}
           {b.clientId !== null && !b.confirmed && (
-            <button type="button" className="btn ghost small-btn" aria-label={`Unassign ${range}`} onClick={p.onUnassign}>
+            <button type="button" className="btn ghost small-btn" aria-label={`Unassign ${range}`} onClick={() => a.unassign(b)}>
               Unassign
             </button>
           )}
-          <button type="button" className="btn ghost small-btn" aria-label={`Details for ${range}`} onClick={p.onDetails}>
+          <button type="button" className="btn ghost small-btn" aria-label={`Details for ${range}`} onClick={() => a.details(b)}>
             Details
           </button>
         </span>
       </div>
     </label>
   );
-}
+});

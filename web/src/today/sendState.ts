@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from "react"
 import type { Api } from "../api";
 import { readSkipConfirm, writeSkipConfirm } from "../storage";
 import type { DayView, SendPreview, SendStatus } from "../types";
-import type { DayData } from "./dayData";
+import type { RunGuarded } from "./dayData";
 
 const SEND_STATE_MS = 5000;
 
@@ -12,12 +12,17 @@ const SEND_STATE_MS = 5000;
  * while the send waits and the screen is shown; a send's own answer wins over any reading still
  * under way.
  */
-export function useSendState(api: Api, day: number, view: DayView | null, data: Pick<DayData, "runGuarded" | "setView">, away: RefObject<boolean>) {
-  const { runGuarded, setView } = data;
+export function useSendState(
+  api: Api,
+  day: number,
+  view: DayView | null,
+  edit: { runGuarded: RunGuarded; setView: (v: DayView) => void; closeConfirm: () => void },
+  away: RefObject<boolean>,
+) {
+  const { runGuarded, setView } = edit;
   const [sendState, setSendState] = useState<SendStatus | null>(null);
   const sendSeq = useRef(0);
   const [confirming, setConfirming] = useState(false);
-  const [confirmOpen, setConfirmOpen] = useState(false);
   // What the opened dialog shows as sent: undefined while it is read, null
   // when nothing can be said (signed out, or the day cannot be sent).
   const [toSend, setToSend] = useState<SendPreview | null | undefined>(undefined);
@@ -64,30 +69,28 @@ export function useSendState(api: Api, day: number, view: DayView | null, data: 
       if (sent) takeSendReply(sent);
     } finally {
       setConfirming(false);
-      setConfirmOpen(false);
+      edit.closeConfirm();
     }
   };
 
   return {
     sendState,
     confirming,
-    confirmOpen,
-    /** The confirm button: the dialog first, unless the user asked to skip it. */
+    /** The confirm button: true when the dialog is to open, false when the user asked to skip it and the day is sent. */
     askConfirm: () => {
       if (readSkipConfirm()) {
         confirmAndSend();
-        return;
+        return false;
       }
       const n = ++previewSeq.current;
       setToSend(undefined);
-      setConfirmOpen(true);
       api.sendState(day).then(
         (s) => n === previewSeq.current && setToSend(s.toSend ?? null),
         () => n === previewSeq.current && setToSend(null),
       );
+      return true;
     },
     toSend,
-    cancelConfirm: () => setConfirmOpen(false),
     /** The dialog's send; `skip` keeps the dialog away from now on. */
     confirm: (skip: boolean) => {
       if (skip) writeSkipConfirm(true);

@@ -79,12 +79,17 @@ function useKeptToday(tab: Tab, onOpenDay: (day: number) => void) {
   const returned = useListeners();
   const left = useListeners();
   const last = useRef(tab);
+  const lastOpened = useRef(opened);
   // Before the screen is drawn: what the listeners change is drawn with it.
+  // A screen opened anew reads its day itself: the one it replaces, not yet
+  // done with, must not read it too.
   useLayoutEffect(() => {
-    if (tab === "today" && last.current !== "today") returned.tell();
+    const anew = opened !== lastOpened.current;
+    lastOpened.current = opened;
+    if (tab === "today" && last.current !== "today" && !anew) returned.tell();
     if (tab !== "today" && last.current === "today") left.tell();
     last.current = tab;
-  }, [tab]);
+  }, [tab, opened]);
   const openDay = (day: number) => {
     setOpened((n) => n + 1);
     onOpenDay(day);
