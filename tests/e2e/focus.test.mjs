@@ -41,6 +41,11 @@ describe("dialogs and the keyboard", () => {
     assert.match((await focus(page)).on, /^Restore/);
     await page.keyboard.press("Enter");
     await waitForText(page, "The bin is empty.");
+    // The Restore pressed is gone; the focus is on a control of the dialog, before any key.
+    await page
+      .waitForFunction(() => document.activeElement?.matches("[role=dialog] button"), { timeout: 5000 })
+      .catch(() => {});
+    assert.deepEqual(await focus(page), { on: "Close", dialog: "Recycle bin" });
 
     await page.keyboard.down("Control");
     await page.keyboard.press("k");
