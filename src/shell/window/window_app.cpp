@@ -43,7 +43,7 @@ std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(
             link->send(
                 {{"call", call}, {"name", name.toStdString()}, {"args", args.toStdString()}});
         },
-        control);
+        control, [control] { control->start_move(); });
     self->bridge_ = bridge;
     self->window_ = std::make_unique<MainWindow>(self->profile_, bridge);
     control->attach(self->window_.get());
