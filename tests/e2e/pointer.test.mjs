@@ -1,7 +1,8 @@
 // The real program under a real window manager (openbox), driven by the X
-// pointer as a user drives it (XTest, through xdotool): the small window
-// goes where its head row is dragged, by the window manager's own move,
-// while a click on its Expand still expands.
+// pointer as a user drives it (XTest, through xdotool): the page behind the
+// session drawer holds still under the wheel while the drawer itself
+// scrolls, and the small window goes where its head row is dragged, by the
+// window manager's own move, while a click on its Expand still expands.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
@@ -62,6 +63,8 @@ describe("the window under the pointer", () => {
     });
     return onScreen(r.x, r.y);
   };
+  const wheel = (at, clicks, down = true) => tool("xdotool", "mousemove", ...at, "click", "--repeat", clicks, "--delay", 40, down ? 5 : 4);
+  const pageTop = () => run.page.evaluate(() => document.scrollingElement.scrollTop);
   /** Resolves once `read` gives the same value twice, 300 ms apart. */
   const settled = async (read, what) => {
     let last;
@@ -102,6 +105,47 @@ describe("the window under the pointer", () => {
   });
 
   after(() => tearDown(run, [wm, xvfb?.process], home));
+
+  it("holds the page still behind the session drawer, whose own content still scrolls", async () => {
+    const { page } = run;
+    const outside = onScreen(20, 400);
+    // Without the drawer the wheel there scrolls the page: the page can be scrolled from that point.
+    wheel(outside, 2);
+    assert.ok((await settled(pageTop, "the page to come to rest")) > 0, "the wheel scrolls the page without the drawer");
+    await page.evaluate(() => document.scrollingElement.scrollTo(0, 0));
+    assert.equal(await settled(pageTop, "the page to come back to its top"), 0);
+
+    await page.click(".tile button[aria-label^='Details for']");
+    await page.waitForSelector("[role=dialog][aria-label='Session details']");
+    try {
+      await drawerHolds(outside);
+    } finally {
+      // Out of the note, then the drawer closes.
+      for (let i = 0; i < 3 && (await page.$("[role=dialog]")); i++) await page.keyboard.press("Escape");
+    }
+  });
+
+  /** With the drawer open: the wheel beside it and over it leaves the page still, and scrolls the drawer at the smallest width. */
+  async function drawerHolds(outside) {
+    const { page } = run;
+    wheel(outside, 10);
+    await sleep(600);
+    assert.equal(await pageTop(), 0, "ten wheel clicks beside the drawer");
+    wheel(await middleOf(".drawer"), 10);
+    await sleep(600);
+    assert.equal(await pageTop(), 0, "ten wheel clicks over the drawer");
+
+    // At the smallest width the drawer's columns stack and the drawer scrolls.
+    tool("xdotool", "windowsize", windowId(), 740, 560);
+    await page.waitForFunction(() => innerWidth <= 760 && innerHeight <= 600, { timeout: 10000 });
+    await sleep(300);
+    assert.ok(await page.$eval(".drawer", (d) => d.scrollHeight > d.clientHeight + 20), "the drawer holds more than the window");
+    wheel(await middleOf(".drawer"), 5);
+    await until(() => page.$eval(".drawer", (d) => d.scrollTop > 0), "the wheel to scroll the drawer");
+    wheel(onScreen(20, 300), 10);
+    await sleep(600);
+    assert.equal(await pageTop(), 0, "the page behind still holds still");
+  }
 
   it("moves the small window where its head row is dragged, and still expands on a click", async () => {
     const { page } = run;
