@@ -18,6 +18,7 @@ import { TimeToAddStrip } from "./TimeToAdd";
 import { DayHead } from "./DayHead";
 import { AssignPanel } from "./AssignPanel";
 import { isShown, useSideColumn } from "./sideRoom";
+import { useFirstTileInSight } from "./firstSight";
 import { useDayKeys } from "./dayKeys";
 import { useAway, useDayData, useTabSignal, type TabListen } from "./dayData";
 import { useSelection, useSingleRange } from "./selection";
@@ -70,6 +71,7 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
   const [searchOpen, setSearchOpen] = useState(false);
   const findBox = useRef<HTMLInputElement>(null);
   const screen = useRef<HTMLElement>(null);
+  useFirstTileInSight(screen);
   const questions = useQuestionsInView();
   // While the pointer or the keyboard is on the side column, its rows stay
   // where they are drawn: the clients keep their order, and the assign
