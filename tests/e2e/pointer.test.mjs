@@ -4,12 +4,11 @@
 // scrolls, and the small window goes where its head row is dragged, by the
 // window manager's own move, while a click on its Expand still expands.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { afternoonZone, harness, launch, missing, mustRun, runHarness, samples, sleep, startWindowManager, startXvfb, tearDown, until } from "./desktop.mjs";
+import { afternoonZone, frameGeometry, harness, launch, missing, mustRun, runHarness, samples, sleep, startWindowManager, startXvfb, tearDown, until, windowGeometry, xTool } from "./desktop.mjs";
 
 const TOOLS = ["openbox", "xdotool", "xwininfo", "xprop"].map((t) => join("/usr/bin", t));
 const absentTool = TOOLS.find((t) => !existsSync(t));
@@ -22,33 +21,17 @@ describe("the window under the pointer", () => {
   let wm;
   let run;
 
-  const tool = (name, ...args) => {
-    try {
-      return execFileSync(join("/usr/bin", name), args.map(String), { env: { ...process.env, DISPLAY: xvfb.display }, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim();
-    } catch {
-      return "";
-    }
-  };
+  const tool = (name, ...args) => xTool(xvfb.display, name, ...args);
   /** The program's window, as X has it: its id. */
   const windowId = () =>
     tool("xdotool", "search", "--onlyvisible", "--classname", "^tidemark-window$")
       .split("\n")
       .find((id) => id && tool("xprop", "-id", id, "WM_NAME").includes('"Marrowfen Tidemark"'));
-  const geometry = (id) => {
-    const info = tool("xwininfo", "-id", id);
-    const n = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1]);
-    return { x: n("Absolute upper-left X"), y: n("Absolute upper-left Y"), w: n("Width"), h: n("Height") };
-  };
+  const geometry = (id) => windowGeometry(xvfb.display, id);
   /** The window manager's frame around the program's window. */
   const frame = () => {
-    let id = windowId();
-    if (!id) return null;
-    for (let up = 0; up < 5; up++) {
-      const parent = /Parent window id: (0x[0-9a-f]+)( \(the root window\))?/.exec(tool("xwininfo", "-id", id, "-children"));
-      if (!parent || parent[2]) break;
-      id = parent[1];
-    }
-    return geometry(id);
+    const id = windowId();
+    return id ? frameGeometry(xvfb.display, id) : null;
   };
   /** The point of the screen where the page's `x`, `y` (CSS pixels) is; the window draws at scale 1. */
   const onScreen = (x, y) => {
