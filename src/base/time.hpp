@@ -52,6 +52,14 @@ constexpr int64_t saturating_add(int64_t a, int64_t b) {
     return b > 0 ? INT64_MAX : INT64_MIN;
 }
 
+// to - from clamped to the signed 64-bit range: stored times are whatever
+// the database holds, and no sum or difference of them may overflow.
+constexpr int64_t secs_between(int64_t from, int64_t to) {
+    int64_t diff = 0;
+    if (__builtin_sub_overflow(to, from, &diff)) return to < from ? INT64_MIN : INT64_MAX;
+    return diff;
+}
+
 // a * b clamped to the signed 64-bit range.
 constexpr int64_t saturating_mul(int64_t a, int64_t b) {
     int64_t out = 0;

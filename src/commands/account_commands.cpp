@@ -117,9 +117,8 @@ std::string send_state(const Call& call) {
     Engine& engine = call.engine();
     const int64_t day_start = call.integer("dayStart");
     const Today today = call.today();
-    SendStatus status = take(day_send_status(engine, day_start, today.offset));
-    status.to_send = day_send_preview(engine, day_start, today.offset);
-    return send_status_json(status);
+    const SendStatus status = take(day_send_status(engine, day_start, today.offset));
+    return send_state_json(status, day_send_preview(engine, day_start, today.offset));
 }
 
 std::string send_day(const Call& call) {

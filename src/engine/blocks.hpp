@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/time.hpp"
 #include "engine/view_records.hpp"
 #include "rules/matching.hpp"
 #include "store/orders.hpp"
@@ -44,13 +45,6 @@ inline constexpr int64_t kAwaySecs = 900;
 // The reason shown with a suggestion that came from a client hint.
 inline constexpr std::string_view kHintReason = "the program told Tidemark which client it was";
 
-// to - from clamped to the signed 64-bit range: stored times are whatever
-// the database holds, and no sum or difference of them may overflow.
-inline int64_t secs_between(int64_t from, int64_t to) {
-    int64_t diff = 0;
-    if (__builtin_sub_overflow(to, from, &diff)) return to < from ? INT64_MIN : INT64_MAX;
-    return diff;
-}
 // The length of a stretch, end - start.
 inline int64_t stretch_secs(const ActivitySample& s) { return secs_between(s.start, s.end); }
 

@@ -47,11 +47,35 @@ EngineResult<RulePreview> Engine::preview_rule(const Rule& rule, int64_t day_sta
     return tidemark::preview_rule(state_.store, rule, day_start, offset);
 }
 
+namespace {
+
+// The blocks of `day` that accepting the plain `rule` gives its client, with
+// the day grouped under `rules`, which hold `rule` as learnt.
+std::vector<Range> blocks_taken(const Rule& rule, const RuleSet& rules,
+                                std::span<const ActivitySample> day, int64_t offset) {
+    std::vector<BlockSpan> spans;
+    for (const Block& b : group_block_edges(day, rules, offset))
+        spans.push_back({b.start, b.end, b.client_id.has_value(), b.confirmed});
+    return caught_blocks(rule, day, spans, offset);
+}
+
+}  // namespace
+
 EngineResult<std::vector<RuleProposal>> Engine::propose_rules(int64_t day_start, int64_t offset,
                                                               const std::vector<Range>& ranges,
                                                               int64_t client_id) {
     std::lock_guard lock(mutex_);
-    return tidemark::propose_rules(state_.store, day_start, offset, ranges, client_id);
+    Store& store = state_.store;
+    auto rules = load_rules(store);
+    if (!rules) return std::unexpected(std::move(rules.error()));
+    auto day = store.samples_between(day_start, saturating_add(day_start, kSecondsPerDay));
+    if (!day) return std::unexpected(std::move(day.error()));
+    // Measured as accept_rule will take it: the day grouped with the rule
+    // learnt, its caught blocks whole.
+    return tidemark::propose_rules(store, ranges, *rules, client_id, [&](const Rule& plain) {
+        const RuleSet learnt(rules_after_learning(*rules, plain));
+        return secs_taken(*day, blocks_taken(plain, learnt, *day, offset));
+    });
 }
 
 EngineResult<DayView> Engine::accept_rule(int64_t day_start, int64_t offset, std::string_view kind,
@@ -66,10 +90,8 @@ EngineResult<DayView> Engine::accept_rule(int64_t day_start, int64_t offset, std
     if (!day) return std::unexpected(std::move(day.error()));
     auto rules = prepared_rules(store);
     if (!rules) return std::unexpected(std::move(rules.error()));
-    std::vector<BlockSpan> spans;
-    for (const Block& b : group_blocks(*day, **rules, offset))
-        spans.push_back({b.start, b.end, b.client_id.has_value(), b.confirmed});
-    if (auto assigned = assign_caught_blocks(store, *rule, *day, spans, offset); !assigned)
+    const std::vector<Range> taken = blocks_taken(*rule, **rules, *day, offset);
+    if (auto assigned = assign_blocks(store, taken, client_id); !assigned)
         return std::unexpected(std::move(assigned.error()));
     return compute_day_view(store, day_start, offset);
 }

@@ -46,28 +46,44 @@ SendStatus compute_send_state(const std::optional<SessionInfo>& sign_in, bool ha
     return new_send_status(sign_in, SendState::Waiting, {}, {});
 }
 
-void write_send_status(JsonWriter& w, const SendStatus& status) {
-    w.begin_object()
-        .field("signedIn", status.signed_in)
+namespace {
+
+// Writes the status's keys into an object the caller opened and closes.
+void write_status_fields(JsonWriter& w, const SendStatus& status) {
+    w.field("signedIn", status.signed_in)
         .field("business", status.business)
         .field("status", send_state_text(status.status))
         .field("message", status.message)
         .field("sentAt", status.sent_at);
-    if (status.to_send) {
-        w.key("toSend").begin_object().key("clients").begin_array();
-        for (const SendPreview::Line& line : status.to_send->clients)
+}
+
+}  // namespace
+
+std::string send_status_json(const SendStatus& status) {
+    JsonWriter w;
+    w.begin_object();
+    write_status_fields(w, status);
+    w.end_object();
+    return w.take();
+}
+
+std::string send_state_json(const SendStatus& status, const std::optional<SendPreview>& to_send) {
+    JsonWriter w;
+    w.begin_object();
+    write_status_fields(w, status);
+    w.key("toSend");
+    if (to_send) {
+        w.begin_object().key("clients").begin_array();
+        for (const SendPreview::Line& line : to_send->clients)
             w.begin_object()
                 .field("clientId", line.client_id)
                 .field("minutes", line.minutes)
                 .end_object();
-        w.end_array().field("assignedMinutes", status.to_send->assigned_minutes).end_object();
+        w.end_array().field("assignedMinutes", to_send->assigned_minutes).end_object();
+    } else {
+        w.null();
     }
     w.end_object();
-}
-
-std::string send_status_json(const SendStatus& status) {
-    JsonWriter w;
-    write_send_status(w, status);
     return w.take();
 }
 

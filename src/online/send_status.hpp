@@ -40,8 +40,6 @@ struct SendStatus {
     SendState status = SendState::NothingToSend;
     std::optional<std::string> message;
     std::optional<int64_t> sent_at;
-    // Only the send_state command fills it, for the confirm dialog.
-    std::optional<SendPreview> to_send;
 };
 
 // A payload as the day's inputs hold it: not built, built, or refused with a sentence.
@@ -59,9 +57,10 @@ SendStatus new_send_status(const std::optional<SessionInfo>& sign_in, SendState 
 SendStatus compute_send_state(const std::optional<SessionInfo>& sign_in, bool has_confirmed,
                               const DayPayloadResult& payload, const std::optional<DaySync>& row);
 
-// {"signedIn","business","status","message","sentAt"} in that key order,
-// then, when set, "toSend": {"clients":[{"clientId","minutes"}...],"assignedMinutes"}.
-void write_send_status(JsonWriter& w, const SendStatus& status);
+// {"signedIn","business","status","message","sentAt"} in that key order.
 std::string send_status_json(const SendStatus& status);
+// The same keys, then "toSend": {"clients":[{"clientId","minutes"}...],"assignedMinutes"},
+// null when there is no preview; the send_state reply, for the confirm dialog.
+std::string send_state_json(const SendStatus& status, const std::optional<SendPreview>& to_send);
 
 }  // namespace tidemark

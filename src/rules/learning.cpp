@@ -19,8 +19,8 @@ Rule plain_rule(RuleKind kind, std::string pattern, int64_t client_id) {
 }
 
 std::expected<std::vector<RuleProposal>, std::string> propose_rules(
-    Store& store, int64_t day_start, int64_t offset, const std::vector<Range>& ranges,
-    int64_t client_id) {
+    Store& store, const std::vector<Range>& ranges, const std::vector<Rule>& rules,
+    int64_t client_id, const SecsTaken& taken) {
     std::vector<ActivitySample> given;
     for (const Range& range : ranges) {
         auto part = store.samples_between(range.from, range.to);
@@ -28,25 +28,14 @@ std::expected<std::vector<RuleProposal>, std::string> propose_rules(
         given.insert(given.end(), std::make_move_iterator(part->begin()),
                      std::make_move_iterator(part->end()));
     }
-    auto rules = load_rules(store);
-    if (!rules) return std::unexpected(std::move(rules.error()));
-    auto day = store.samples_between(day_start, saturating_add(day_start, kSecondsPerDay));
-    if (!day) return std::unexpected(std::move(day.error()));
-
     std::vector<RuleProposal> out;
     for (PatternSuggestion& found : suggest_patterns(given)) {
-        const bool known = std::ranges::any_of(*rules, [&](const Rule& r) {
+        const bool known = std::ranges::any_of(rules, [&](const Rule& r) {
             return r.kind == found.kind && r.client_id == client_id &&
                    ascii_iequal(r.pattern, found.pattern);
         });
         if (known) continue;
-        const PreparedRule rule(plain_rule(found.kind, found.pattern, client_id));
-        int64_t secs = 0;
-        for (const ActivitySample& s : *day) {
-            if (s.client_id) continue;
-            if (rule.matches(PreparedStretch(s), local_moment(s.start, offset)))
-                secs = saturating_add(secs, s.end - s.start);
-        }
+        const int64_t secs = taken(plain_rule(found.kind, found.pattern, client_id));
         out.push_back({std::string(kind_db_name(found.kind)), std::move(found.pattern), secs});
     }
     return out;
@@ -61,19 +50,37 @@ std::expected<Rule, std::string> parse_accepted_rule(std::string_view kind,
     return plain_rule(*parsed, std::string(trimmed), client_id);
 }
 
-std::expected<void, std::string> assign_caught_blocks(Store& store, const Rule& rule,
-                                                      const std::vector<ActivitySample>& day,
-                                                      const std::vector<BlockSpan>& blocks,
-                                                      int64_t offset) {
+std::vector<Range> caught_blocks(const Rule& rule, std::span<const ActivitySample> day,
+                                 std::span<const BlockSpan> blocks, int64_t offset) {
     const PreparedRule prepared(rule);
+    std::vector<Range> out;
     for (const BlockSpan& block : blocks) {
         if (block.has_client || block.confirmed) continue;
         const bool caught = std::ranges::any_of(day, [&](const ActivitySample& s) {
             return s.start >= block.start && s.start < block.end && !s.client_id &&
                    prepared.matches(PreparedStretch(s), local_moment(s.start, offset));
         });
-        if (!caught) continue;
-        auto assigned = store.assign_range(block.start, block.end, rule.client_id, std::nullopt);
+        if (caught) out.push_back({block.start, block.end});
+    }
+    return out;
+}
+
+int64_t secs_taken(std::span<const ActivitySample> day, std::span<const Range> ranges) {
+    int64_t secs = 0;
+    for (const Range& range : ranges) {
+        for (const ActivitySample& s : day) {
+            const int64_t from = std::max(s.start, range.from);
+            const int64_t to = std::min(s.end, range.to);
+            if (from < to) secs = saturating_add(secs, secs_between(from, to));
+        }
+    }
+    return secs;
+}
+
+std::expected<void, std::string> assign_blocks(Store& store, std::span<const Range> ranges,
+                                               int64_t client_id) {
+    for (const Range& range : ranges) {
+        auto assigned = store.assign_range(range.from, range.to, client_id, std::nullopt);
         if (!assigned) return std::unexpected(std::move(assigned.error()));
     }
     return {};

@@ -1,5 +1,6 @@
 #include "rules/rule_rows.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "base/text.hpp"
@@ -50,6 +51,27 @@ std::optional<Rule> find_rule_by_kind_and_pattern(const std::vector<Rule>& rules
         if (rule.kind == kind && is_plain(rule) && ascii_iequal(rule.pattern, pattern)) return rule;
     }
     return std::nullopt;
+}
+
+std::vector<Rule> rules_after_learning(std::vector<Rule> rules, const Rule& learnt) {
+    if (auto found = find_rule_by_kind_and_pattern(rules, learnt.kind, learnt.pattern)) {
+        for (Rule& rule : rules) {
+            if (rule.id != found->id) continue;
+            rule.client_id = learnt.client_id;
+            ++rule.hits;
+        }
+        return rules;
+    }
+    // A new row takes an id above every other, so it comes after every rule
+    // of order 0 or more.
+    Rule added = learnt;
+    added.hits = 1;
+    added.spec = Spec{};
+    for (const Rule& rule : rules) added.id = std::max(added.id, rule.id);
+    ++added.id;
+    const auto at = std::ranges::find_if(rules, [](const Rule& r) { return r.spec.order < 0; });
+    rules.insert(at, std::move(added));
+    return rules;
 }
 
 DbResult<void> learn_rule(Store& store, RuleKind kind, std::string_view pattern,

@@ -48,6 +48,11 @@ DbResult<void> learn_rule(Store& store, RuleKind kind, std::string_view pattern,
 std::optional<Rule> find_rule_by_kind_and_pattern(const std::vector<Rule>& rules, RuleKind kind,
                                                   std::string_view pattern);
 
+// `rules` (a list in precedence order) as `learn_rule` of the plain rule
+// `learnt` would leave them, in the same order, without writing anything:
+// what accepting a proposal is measured against before it is accepted.
+std::vector<Rule> rules_after_learning(std::vector<Rule> rules, const Rule& learnt);
+
 // Writes an edited, created or imported rule with its `Spec` as JSON text.
 // Id 0 inserts a new row with hits 0 and returns its id; any other id updates
 // that row's kind, pattern, client and spec, keeps its stored hits, and

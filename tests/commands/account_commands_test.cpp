@@ -155,12 +155,17 @@ TEST_F(AccountCommands, A401SignsOutButKeepsTheEmailAndBusinesses) {
     run(kSignIn);
     confirm_an_hour_on_acme();
     script("/days", 401);
-    auto lines = run("send_day\t" + day_args(false) + "\naccount_info\n");
-    ASSERT_EQ(lines.size(), 4u);
+    auto lines = run("send_day\t" + day_args(false) +
+                     "\naccount_info\nsend_state\t{\"dayStart\":" + std::to_string(kDay) + "}\n");
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(
         lines[2],
         R"(ok	{"signedIn":false,"business":null,"status":"notConnected","message":null,"sentAt":null})");
     EXPECT_EQ(lines[3], "ok\tnull");
+    // Signed out there is nothing to preview, and the state read still names the key.
+    EXPECT_EQ(
+        lines[4],
+        R"(ok	{"signedIn":false,"business":null,"status":"notConnected","message":null,"sentAt":null,"toSend":null})");
     Store s = store();
     EXPECT_FALSE(*s.get_setting(kSessionToken));
     EXPECT_EQ(*s.get_setting(kSessionEmail), "a@b.c");

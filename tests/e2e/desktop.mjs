@@ -502,3 +502,33 @@ export function signedInHome(home) {
   });
   return env;
 }
+
+/** Runs the X tool `name` of /usr/bin on `display`; its output, trimmed, or "" when it failed. */
+export function xTool(display, name, ...args) {
+  try {
+    return execFileSync(join("/usr/bin", name), args.map(String), {
+      env: { ...process.env, DISPLAY: display },
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    }).trim();
+  } catch {
+    return "";
+  }
+}
+
+/** Where window `id` of `display` is on the screen and its size, as xwininfo gives them. */
+export function windowGeometry(display, id) {
+  const info = xTool(display, "xwininfo", "-id", id);
+  const n = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1]);
+  return { x: n("Absolute upper-left X"), y: n("Absolute upper-left Y"), w: n("Width"), h: n("Height") };
+}
+
+/** The window manager's frame around window `id` of `display` (its ancestor whose parent is the root), as `windowGeometry` gives it. */
+export function frameGeometry(display, id) {
+  for (let up = 0; up < 5; up++) {
+    const parent = /Parent window id: (0x[0-9a-f]+)( \(the root window\))?/.exec(xTool(display, "xwininfo", "-id", id, "-children"));
+    if (!parent || parent[2]) break;
+    id = parent[1];
+  }
+  return windowGeometry(display, id);
+}

@@ -41,6 +41,11 @@ describe("dialogs and the keyboard", () => {
     assert.match((await focus(page)).on, /^Restore/);
     await page.keyboard.press("Enter");
     await waitForText(page, "The bin is empty.");
+    // The Restore pressed is gone; the focus is on a control of the dialog, before any key.
+    await page
+      .waitForFunction(() => document.activeElement?.matches("[role=dialog] button"), { timeout: 5000 })
+      .catch(() => {});
+    assert.deepEqual(await focus(page), { on: "Close", dialog: "Recycle bin" });
 
     await page.keyboard.down("Control");
     await page.keyboard.press("k");
@@ -54,6 +59,24 @@ describe("dialogs and the keyboard", () => {
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => !document.querySelector("[role=dialog]"));
     assert.match((await focus(page)).on, /^Recycle bin/, "the focus is back on the button that opened it");
+    await page.close();
+  });
+
+  it("wraps Tab round the dialog: from the last control to the first, and Shift+Tab back", async () => {
+    const gone = block(10 * 3600, 11 * 3600);
+    const entry = { start: gone.start, end: gone.end, notedSecs: 3600, programs: ["editor"], titles: [], deletedAt: gone.end };
+    const page = await env.open("", { bridge: bridgeFor([block(9 * 3600, 10 * 3600)], clients(2), { recycle_bin: [{ ok: [entry] }] }) });
+    await page.waitForSelector(".tile");
+    await page.focus("[aria-label^='Recycle bin']");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector("[role=dialog][aria-label='Recycle bin']");
+    assert.equal((await focus(page)).on, "Close", "the last control has the focus");
+    await page.keyboard.press("Tab");
+    assert.match((await focus(page)).on, /^Restore/, "Tab from the last control lands on the first");
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    assert.equal((await focus(page)).on, "Close", "Shift+Tab from the first lands on the last");
     await page.close();
   });
 

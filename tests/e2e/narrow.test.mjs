@@ -46,23 +46,28 @@ describe("narrow window", () => {
     }
   });
 
-  it("shows a whole tile above the bottom bar at the smallest window, with the update banner", async () => {
-    const page = await env.open("", { width: 720, height: 560, bridge: bridgeFor(BLOCKS, clients(12), UPDATE) });
-    await page.waitForSelector(".update-banner");
-    await page.waitForSelector(".tile");
-    // As the user would: the wheel over the page until the tiles stop moving under it.
-    await page.mouse.move(360, 300);
-    for (let i = 0; i < 5; i++) await page.mouse.wheel({ deltaY: 120 });
-    await page.waitForFunction(() => document.querySelector(".tile").getBoundingClientRect().top < 300);
-    const seen = await page.evaluate(() => {
-      const bar = document.querySelector(".confirm-bar").getBoundingClientRect().top;
-      return [...document.querySelectorAll(".tile")].some((t) => {
-        const r = t.getBoundingClientRect();
-        return r.top >= 0 && r.bottom <= bar;
-      });
-    });
-    assert.ok(seen, "a whole tile lies between the top of the window and the confirm bar");
-    await page.close();
+  it("shows a whole tile with its chip and buttons above the confirm bar on first sight at the smallest window, with the update banner", async () => {
+    for (const [query, bridge] of [
+      ["", bridgeFor(BLOCKS, clients(12), UPDATE)],
+      ["?demo", undefined],
+    ]) {
+      for (const width of [720, 740]) {
+        const page = await env.open(query, { width, height: 560, bridge });
+        if (bridge) await page.waitForSelector(".update-banner");
+        await page.waitForSelector(".tile .tile-buttons button");
+        await new Promise((r) => setTimeout(r, 300));
+        const whole = await page.evaluate(() => {
+          const bar = document.querySelector(".confirm-bar").getBoundingClientRect().top;
+          const inSight = (el) => {
+            const r = el.getBoundingClientRect();
+            return r.top >= 0 && r.bottom <= bar;
+          };
+          return [...document.querySelectorAll(".tile")].some((t) => inSight(t) && inSight(t.querySelector(".chip")) && [...t.querySelectorAll(".tile-buttons button")].every(inSight));
+        });
+        assert.ok(whole, `${query || "a day"} at ${width} × 560: a whole tile lies between the top of the window and the confirm bar`);
+        await page.close();
+      }
+    }
   });
 
   it("keeps equal-width numerals from the built style sheet", async () => {

@@ -2,12 +2,11 @@
 // from both edges, as the window manager frames it; every time, also after
 // the full window was moved, under a real window manager (openbox).
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, signedInHome, sleep, startWindowManager, startXvfb, tearDown, until } from "./desktop.mjs";
+import { binDir, frameGeometry, launch, missing, signedInHome, sleep, startWindowManager, startXvfb, tearDown, until, xTool } from "./desktop.mjs";
 
 const harness = join(binDir, "tidemark-cmd");
 const SCREEN = { width: 1280, height: 1024 };
@@ -18,26 +17,11 @@ describe("the small window's place", () => {
   let wm;
   let run;
 
-  const tool = (name, ...args) => {
-    try {
-      return execFileSync(join("/usr/bin", name), args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-    } catch {
-      return "";
-    }
-  };
   /** The small window as the window manager shows it, its frame included: its edges' distances from the screen's right and bottom. */
   const corner = () => {
-    let id = tool("xdotool", "search", "--onlyvisible", "--name", "^Marrowfen Tidemark$").trim().split("\n")[0];
+    const id = xTool(xvfb.display, "xdotool", "search", "--onlyvisible", "--name", "^Marrowfen Tidemark$").split("\n")[0];
     if (!id) return null;
-    // Up to the window manager's frame: the window whose parent is the root.
-    for (let up = 0; up < 5; up++) {
-      const parent = /Parent window id: (0x[0-9a-f]+)( \(the root window\))?/.exec(tool("xwininfo", "-id", id, "-children"));
-      if (!parent || parent[2]) break;
-      id = parent[1];
-    }
-    const info = tool("xwininfo", "-id", id);
-    const n = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1]);
-    const [x, y, w, h] = [n("Absolute upper-left X"), n("Absolute upper-left Y"), n("Width"), n("Height")];
+    const { x, y, w, h } = frameGeometry(xvfb.display, id);
     return { right: SCREEN.width - (x + w), bottom: SCREEN.height - (y + h), w, h };
   };
 

@@ -284,7 +284,8 @@ describe("today over the program's bridge", () => {
       await page.waitForSelector(".tile");
       const box = await page.$eval(".confirm-button", (b) => {
         const r = b.getBoundingClientRect();
-        return { disabled: b.disabled, x: r.x + 16, y: r.y + 4, width: r.width - 32, height: r.height - 8 };
+        // In the page's coordinates: the page may show scrolled to its first tile.
+        return { disabled: b.disabled, x: r.x + scrollX + 16, y: r.y + scrollY + 4, width: r.width - 32, height: r.height - 8 };
       });
       assert.ok(box.disabled);
       const { disabled, ...clip } = box;

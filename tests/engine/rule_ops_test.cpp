@@ -57,6 +57,38 @@ TEST_F(RuleOps, AcceptingAProposalLearnsAPlainRuleAndGivesTheCaughtBlocksWhole) 
     EXPECT_TRUE(is_plain(rules[0]));
 }
 
+// The figure a proposal shows is the time accepting it then puts on the
+// client: the whole blocks its rule catches, not only the caught stretches.
+TEST_F(RuleOps, AProposalsFigureIsWhatAcceptingItTakes) {
+    const int64_t acme = ok(side().add_client_named("Acme")).id;
+    const int64_t globex = ok(side().add_client_named("Globex")).id;
+    Rule notes;
+    notes.kind = RuleKind::TitleKeyword;
+    notes.pattern = "notes";
+    notes.client_id = globex;
+    ok(engine().save_rule(notes));
+    // Just given to Acme.
+    stretch(30000, 30300, "code", "Budget sheet");
+    ok(side().assign_range(kDay0 + 30000, kDay0 + 30300, acme, std::nullopt));
+    // Open: one caught stretch among others, one suggested to Globex.
+    stretch(36000, 36120, "code", "Budget sheet");
+    stretch(36120, 36150, "mail", "inbox");
+    stretch(36150, 36600, "code", "notes");
+    stretch(36600, 36700, "mail", "inbox");
+    // Far apart, nothing caught.
+    stretch(40000, 40300, "code", "plan");
+
+    const auto proposals =
+        ok(engine().propose_rules(kDay0, kUtc, {{kDay0 + 30000, kDay0 + 30300}}, acme));
+    const auto budget = std::ranges::find_if(
+        proposals, [](const RuleProposal& p) { return p.pattern == "budget"; });
+    ASSERT_NE(budget, proposals.end());
+    const int64_t before = ok(engine().day_view(kDay0, kUtc)).assigned_secs;
+    const DayView after = ok(engine().accept_rule(kDay0, kUtc, "title", "budget", acme));
+    EXPECT_GT(budget->matching_secs, 120);
+    EXPECT_EQ(budget->matching_secs, after.assigned_secs - before);
+}
+
 TEST_F(RuleOps, RuleListOperationsGoThroughTheEngine) {
     const int64_t acme = ok(side().add_client_named("Acme")).id;
     Rule r;

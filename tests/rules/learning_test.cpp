@@ -25,26 +25,32 @@ class Learning : public testing::RulesTest {
     int64_t acme = 0, globex = 0;
 };
 
-TEST_F(Learning, ProposalsLeaveOutWhatTheClientHasAndMeasureOpenTime) {
+TEST_F(Learning, ProposalsLeaveOutWhatTheClientHasAndAreMeasuredByTheirPlainRule) {
     add_stretch(kDay + 0, kDay + 600, "code", "budget review");
     add_stretch(kDay + 600, kDay + 700, "code", "budget");
     assign(kDay, kDay + 700, acme);
-    add_stretch(kDay + 1000, kDay + 1300, "word", "Budget 2025");  // open time caught by "budget"
-    add_stretch(kDay + 2000, kDay + 2100, "code", "budget", std::nullopt, true);
-
     const std::vector<Range> ranges = {{kDay, kDay + 700}};
-    EXPECT_EQ(ok(propose_rules(store(), kDay, kUtc, ranges, acme)),
-              (std::vector<RuleProposal>{{"title", "budget", 300}, {"title", "review", 0}}));
+    std::vector<Rule> measured;
+    const SecsTaken taken = [&](const Rule& plain) {
+        measured.push_back(plain);
+        return static_cast<int64_t>(100 * measured.size());
+    };
+
+    EXPECT_EQ(ok(propose_rules(store(), ranges, rules(), acme, taken)),
+              (std::vector<RuleProposal>{{"title", "budget", 100}, {"title", "review", 200}}));
+    EXPECT_EQ(measured, (std::vector<Rule>{plain_rule(RuleKind::TitleKeyword, "budget", acme),
+                                           plain_rule(RuleKind::TitleKeyword, "review", acme)}));
 
     // A disabled rule of the same client in another case suppresses; another client's does not.
     Rule own = rule_of(RuleKind::TitleKeyword, "BUDGET", acme);
     own.spec.disabled = true;
     save(own);
     save(rule_of(RuleKind::TitleKeyword, "review", globex));
-    EXPECT_EQ(ok(propose_rules(store(), kDay, kUtc, ranges, acme)),
-              (std::vector<RuleProposal>{{"title", "review", 0}}));
+    measured.clear();
+    EXPECT_EQ(ok(propose_rules(store(), ranges, rules(), acme, taken)),
+              (std::vector<RuleProposal>{{"title", "review", 100}}));
 
-    EXPECT_TRUE(ok(propose_rules(store(), kDay, kUtc, {}, acme)).empty());
+    EXPECT_TRUE(ok(propose_rules(store(), {}, rules(), acme, taken)).empty());
 }
 
 TEST_F(Learning, AcceptedKindAndPatternAreCheckedFirst) {
@@ -77,8 +83,11 @@ TEST_F(Learning, CaughtBlocksGoWholeToTheClientAndOthersKeepTheirState) {
 
     ok(learn_rule(store(), RuleKind::TitleKeyword, "budget", acme));
     Rule rule = parse_accepted_rule("title", " budget ", acme).value();
-    ok(assign_caught_blocks(store(), rule, ok(store().samples_between(kDay, kDay + 86400)), blocks,
-                            kUtc));
+    const auto day = ok(store().samples_between(kDay, kDay + 86400));
+    const std::vector<Range> caught = caught_blocks(rule, day, blocks, kUtc);
+    EXPECT_EQ(caught, (std::vector<Range>{{kDay, kDay + 200}}));
+    EXPECT_EQ(secs_taken(day, caught), 200);
+    ok(assign_blocks(store(), caught, acme));
 
     EXPECT_EQ(client_at(kDay), acme);
     EXPECT_EQ(client_at(kDay + 100), acme);
@@ -88,6 +97,11 @@ TEST_F(Learning, CaughtBlocksGoWholeToTheClientAndOthersKeepTheirState) {
     EXPECT_EQ(client_at(kDay + 900), std::nullopt);
     ASSERT_EQ(rules().size(), 1u);
     EXPECT_EQ(rules()[0].hits, 1);
+
+    // A range cuts the stretches it crosses, as assigning it splits them.
+    EXPECT_EQ(
+        secs_taken(day, std::vector<Range>{{kDay + 50, kDay + 150}, {kDay + 950, kDay + 2000}}),
+        150);
 }
 
 }  // namespace

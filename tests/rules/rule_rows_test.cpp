@@ -42,6 +42,19 @@ class RuleRows : public ::testing::Test {
         return rules.value_or(std::vector<Rule>{});
     }
 
+    // learn_rule, checking that the rule list it leaves is the one
+    // rules_after_learning foretold from the list before.
+    void learn(RuleKind kind, std::string_view pattern, int64_t client) {
+        Rule plain;
+        plain.kind = kind;
+        plain.pattern = std::string(pattern);
+        plain.client_id = client;
+        const std::vector<Rule> foretold = rules_after_learning(loaded(), plain);
+        auto learnt = learn_rule(store(), kind, pattern, client);
+        ASSERT_TRUE(learnt) << learnt.error();
+        EXPECT_EQ(loaded(), foretold) << pattern;
+    }
+
     std::filesystem::path dir_;
     std::optional<Store> store_;
 };
@@ -140,7 +153,7 @@ TEST_F(RuleRows, UnreadableRowsFallBackOrDropOut) {
 }
 
 TEST_F(RuleRows, LearningUpdatesOnlyPlainRulesIgnoringAsciiCase) {
-    ASSERT_TRUE(learn_rule(store(), RuleKind::Location, "Shop.Example", 1));
+    learn(RuleKind::Location, "Shop.Example", 1);
     auto rules = loaded();
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0].hits, 1);
@@ -149,18 +162,21 @@ TEST_F(RuleRows, LearningUpdatesOnlyPlainRulesIgnoringAsciiCase) {
     EXPECT_EQ(raw_spec, 1);
 
     // ASCII case differs: the same rule, new client, one more hit, its own case kept.
-    ASSERT_TRUE(learn_rule(store(), RuleKind::Location, "shop.example", 2));
+    learn(RuleKind::Location, "shop.example", 2);
     rules = loaded();
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0].pattern, "Shop.Example");
     EXPECT_EQ(rules[0].client_id, 2);
     EXPECT_EQ(rules[0].hits, 2);
 
-    // Another kind, or a case difference outside ASCII, makes a new rule.
-    ASSERT_TRUE(learn_rule(store(), RuleKind::TitleKeyword, "shop.example", 3));
-    ASSERT_TRUE(learn_rule(store(), RuleKind::TitleKeyword, "Ärger", 3));
-    ASSERT_TRUE(learn_rule(store(), RuleKind::TitleKeyword, "ärger", 4));
-    EXPECT_EQ(loaded().size(), 4u);
+    // Another kind, or a case difference outside ASCII, makes a new rule,
+    // placed above a rule ordered below the others.
+    ASSERT_TRUE(write_rule(store(), rule_of(RuleKind::Program, "late", 5, -1)));
+    learn(RuleKind::TitleKeyword, "shop.example", 3);
+    learn(RuleKind::TitleKeyword, "Ärger", 3);
+    learn(RuleKind::TitleKeyword, "ärger", 4);
+    EXPECT_EQ(loaded().size(), 5u);
+    EXPECT_EQ(loaded().back().pattern, "late");
 
     // A rule with settings is never taught; a plain one beside it is.
     Rule named = rule_of(RuleKind::Program, "code", 5);
@@ -169,10 +185,10 @@ TEST_F(RuleRows, LearningUpdatesOnlyPlainRulesIgnoringAsciiCase) {
     Rule off = rule_of(RuleKind::Program, "vim", 5);
     off.spec.disabled = true;
     ASSERT_TRUE(named_id && write_rule(store(), off));
-    ASSERT_TRUE(learn_rule(store(), RuleKind::Program, "CODE", 6));
-    ASSERT_TRUE(learn_rule(store(), RuleKind::Program, "vim", 6));
+    learn(RuleKind::Program, "CODE", 6);
+    learn(RuleKind::Program, "vim", 6);
     rules = loaded();
-    EXPECT_EQ(rules.size(), 8u);
+    EXPECT_EQ(rules.size(), 9u);
     for (const Rule& r : rules) {
         if (!is_plain(r)) {
             EXPECT_EQ(r.client_id, 5) << r.pattern;
@@ -182,7 +198,7 @@ TEST_F(RuleRows, LearningUpdatesOnlyPlainRulesIgnoringAsciiCase) {
     // Of two plain rules equal but for ASCII case, the smaller id learns.
     insert_raw("meeting", "Standup", std::nullopt, 1);
     insert_raw("meeting", "STANDUP", std::nullopt, 1);
-    ASSERT_TRUE(learn_rule(store(), RuleKind::Meeting, "standup", 9));
+    learn(RuleKind::Meeting, "standup", 9);
     rules = loaded();
     std::vector<Rule> meetings;
     for (const Rule& r : rules) {

@@ -154,7 +154,8 @@ TEST(ShellParts, LanesStopWithinTheirLimit) {
 }
 
 // The page's calls go to the background under the bridge's own numbers and
-// come back under the page's; the small-window commands are answered here.
+// come back under the page's; the small-window commands and the drag
+// region's move are answered here.
 TEST(ShellParts, BridgeCarriesCallsAndAnswersTheWindowsOwn) {
     app();
     struct Window : WindowControl {
@@ -169,11 +170,12 @@ TEST(ShellParts, BridgeCarriesCallsAndAnswersTheWindowsOwn) {
     };
     auto window = std::make_shared<Window>();
     std::vector<std::tuple<uint64_t, std::string, std::string>> sent;
+    int moves = 0;
     CommandBridge bridge(
         [&](uint64_t call, const QString& name, const QString& args) {
             sent.emplace_back(call, name.toStdString(), args.toStdString());
         },
-        window);
+        window, [&] { ++moves; });
     std::vector<std::tuple<int, bool, std::string>> replies;
     QObject::connect(&bridge, &CommandBridge::replied, [&](int id, bool ok, const QString& text) {
         replies.emplace_back(id, ok, text.toStdString());
@@ -183,22 +185,25 @@ TEST(ShellParts, BridgeCarriesCallsAndAnswersTheWindowsOwn) {
     bridge.invoke(8, "day_view", "{\"dayStart\":0}");
     bridge.invoke(9, "enter_mini", "{}");
     bridge.invoke(10, "exit_mini", "{}");
+    bridge.invoke(11, "drag_window", "{}");
     EXPECT_TRUE(replies.empty()) << "nothing is answered inside invoke";
+    EXPECT_EQ(moves, 1) << "the move starts while the press lasts";
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(std::get<1>(sent[1]), "day_view");
     EXPECT_EQ(std::get<2>(sent[1]), "{\"dayStart\":0}");
-    ASSERT_TRUE(pump_until([&] { return replies.size() == 2; }));
+    ASSERT_TRUE(pump_until([&] { return replies.size() == 3; }));
     EXPECT_EQ(window->entered, 1);
     EXPECT_EQ(replies[0], std::make_tuple(9, true, std::string("null")));
     EXPECT_EQ(replies[1], std::make_tuple(10, false, std::string("No window")));
+    EXPECT_EQ(replies[2], std::make_tuple(11, true, std::string("null")));
 
     bridge.answer(std::get<0>(sent[1]), true, "{\"day\":1}");
     bridge.answer(std::get<0>(sent[0]), false, "Not now.");
     bridge.answer(std::get<0>(sent[0]), true, "again");  // settled already
     bridge.answer(999, true, "unknown");
-    ASSERT_EQ(replies.size(), 4u);
-    EXPECT_EQ(replies[2], std::make_tuple(8, true, std::string("{\"day\":1}")));
-    EXPECT_EQ(replies[3], std::make_tuple(7, false, std::string("Not now.")));
+    ASSERT_EQ(replies.size(), 5u);
+    EXPECT_EQ(replies[3], std::make_tuple(8, true, std::string("{\"day\":1}")));
+    EXPECT_EQ(replies[4], std::make_tuple(7, false, std::string("Not now.")));
 }
 
 TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {

@@ -215,6 +215,10 @@ export class BackendApi {
   exitMini() {
     return invokeCommand<unknown>("exit_mini");
   }
+  /** The window's own: the window manager moves the window under the pointer while the press lasts. */
+  dragWindow() {
+    return invokeCommand<unknown>("drag_window");
+  }
   programIcons() {
     return invokeCommand<ProgramMap>("program_icons");
   }

@@ -510,6 +510,9 @@ export class DemoApi implements Api {
   exitMini() {
     return answer(null);
   }
+  dragWindow() {
+    return answer(null);
+  }
   programIcons() {
     const icons: ProgramMap = {};
     for (const [key, colour] of Object.entries(ICON_COLOURS)) icons[key] = iconAddress(PROGRAM_NAMES[key][0], colour);

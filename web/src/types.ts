@@ -230,8 +230,8 @@ export interface SendStatus {
   status: string;
   message: string | null;
   sentAt: number | null;
-  /** Given by the send state's reading, when signed in and the day can be sent. */
-  toSend?: SendPreview;
+  /** In every send state reading (null unless signed in and the day can be sent); never in send_day's reply. */
+  toSend?: SendPreview | null;
 }
 
 export interface PendingReturn {

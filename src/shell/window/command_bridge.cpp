@@ -4,10 +4,19 @@
 
 namespace tidemark::shell {
 
-CommandBridge::CommandBridge(Send send, std::shared_ptr<WindowControl> window, QObject* parent)
-    : QObject(parent), send_(std::move(send)), window_(std::move(window)) {}
+CommandBridge::CommandBridge(Send send, std::shared_ptr<WindowControl> window, Move move,
+                             QObject* parent)
+    : QObject(parent), send_(std::move(send)), window_(std::move(window)), move_(std::move(move)) {}
 
 void CommandBridge::invoke(int id, const QString& name, const QString& args) {
+    if (name == QLatin1String("drag_window")) {
+        // At once: the window manager takes the move only while the button is down.
+        if (move_) move_();
+        QMetaObject::invokeMethod(
+            this, [this, id] { emit replied(id, true, QStringLiteral("null")); },
+            Qt::QueuedConnection);
+        return;
+    }
     const bool enter = name == QLatin1String("enter_mini");
     if (enter || name == QLatin1String("exit_mini")) {
         QMetaObject::invokeMethod(

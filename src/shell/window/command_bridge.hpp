@@ -9,8 +9,10 @@
 // The commands are carried out by the background process: each call is
 // handed to `send` under a number of the bridge's own, and `answer` with that
 // number settles it. The small-window commands change this process's window
-// and are answered here. Answers are given from the event loop, never inside
-// `invoke`. User-interface thread only.
+// and are answered here, and so is "drag_window", the page's drag region
+// (the small window's head row) pressed: `move` hands the window to the
+// window manager's own move under the pointer. Answers are given from the
+// event loop, never inside `invoke`. User-interface thread only.
 #pragma once
 
 #include <QObject>
@@ -30,7 +32,9 @@ class CommandBridge final : public QObject {
     Q_OBJECT
   public:
     using Send = std::function<void(uint64_t call, const QString& name, const QString& args)>;
-    CommandBridge(Send send, std::shared_ptr<WindowControl> window, QObject* parent = nullptr);
+    using Move = std::function<void()>;
+    CommandBridge(Send send, std::shared_ptr<WindowControl> window, Move move = {},
+                  QObject* parent = nullptr);
 
     Q_INVOKABLE void invoke(int id, const QString& name, const QString& args);
 
@@ -43,6 +47,7 @@ class CommandBridge final : public QObject {
   private:
     Send send_;
     std::shared_ptr<WindowControl> window_;
+    Move move_;
     uint64_t next_call_ = 1;
     std::map<uint64_t, int> waiting_;
 };

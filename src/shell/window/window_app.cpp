@@ -55,7 +55,7 @@ std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(
             link->send(
                 {{"call", call}, {"name", name.toStdString()}, {"args", args.toStdString()}});
         },
-        control);
+        control, [control] { control->start_move(); });
     self->bridge_ = bridge;
     self->window_ = std::make_unique<MainWindow>(self->profile_, bridge);
     self->look_->attach(self->window_->page(), kLookSettling);

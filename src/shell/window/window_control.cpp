@@ -231,4 +231,9 @@ std::expected<void, std::string> ShellWindowControl::exit_mini() {
     return switch_form(tidemark::exit_mini, false);
 }
 
+void ShellWindowControl::start_move() {
+    if (window_.isNull() || window_->windowHandle() == nullptr) return;
+    window_->windowHandle()->startSystemMove();
+}
+
 }  // namespace tidemark::shell

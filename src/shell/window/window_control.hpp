@@ -26,6 +26,13 @@ class ShellWindowControl final : public WindowControl {
     std::expected<void, std::string> enter_mini() override;
     std::expected<void, std::string> exit_mini() override;
 
+    // Hands the window to the window manager's own move under the pointer,
+    // as a press on a title bar would (EWMH's _NET_WM_MOVERESIZE, sent to
+    // the root window by Qt), so it snaps and stays on screen as the
+    // desktop's windows do. For a press still held; user-interface thread
+    // only. Nothing happens without a window or such a window manager.
+    void start_move();
+
   private:
     using Switch = std::expected<void, std::string> (*)(WindowOps*, SavedWindowState&);
     // Runs `form` over the window on the user-interface thread; `small` when

@@ -12,6 +12,7 @@ import { DayHead } from "./DayHead";
 import { DaySide } from "./DaySide";
 import { DayToolbar } from "./DayToolbar";
 import { isDayConfirmed, isOpen, kindsOfWork, meetingsToOffer } from "./dayLogic";
+import { useFirstTileInSight } from "./firstSight";
 import { useAway, useDayData, useTabSignal, type TabListen } from "./dayData";
 import { useDayEdits } from "./dayEdits";
 import { useDayKeys } from "./dayKeys";
@@ -62,6 +63,7 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
   const [visit, setVisit] = useState(0);
   const findBox = useRef<HTMLInputElement>(null);
   const screen = useRef<HTMLElement>(null);
+  useFirstTileInSight(screen);
   const questions = useQuestionsInView();
   // While the pointer or the keyboard is on the side column, its rows stay
   // where they are drawn: the clients keep their order, and the assign

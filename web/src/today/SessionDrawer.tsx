@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useDialogFocus } from "../ui/dialogFocus";
 import { refusalText, type Api } from "../api";
 import { formatClock, formatDuration } from "../format";
@@ -18,26 +18,29 @@ function scrollsOn(node: Element, down: boolean) {
 }
 
 /**
- * The wheel over the drawer scrolls the drawer, or a field in it, and never
- * the page behind it, also when the drawer has nothing to scroll (where the
- * web engine would otherwise hand the wheel on to the page). The page's own
- * scrolling is left as it is: locking it made the whole window be drawn again.
+ * While the drawer is open the page behind it holds still: the wheel scrolls
+ * only the drawer, a field in it, or a dialog opened over it, and never the
+ * page, also when the drawer has nothing to scroll (where the web engine
+ * would otherwise hand the wheel on to the page). The page's own scrolling
+ * is not switched off: locking it made the whole window be drawn again.
  */
-function useWheelKept(ref: RefObject<HTMLElement | null>) {
+function useWheelKept() {
   useEffect(() => {
-    const el = ref.current;
-    if (!el) return;
     const onWheel = (e: WheelEvent) => {
       if (e.ctrlKey || e.deltaY === 0) return;
-      const down = e.deltaY > 0;
-      for (let node = e.target instanceof Element ? e.target : null; node && el.contains(node); node = node.parentElement) {
-        if (scrollsOn(node, down)) return;
+      const target = e.target instanceof Element ? e.target : null;
+      const holder = target?.closest("[role=dialog]") ?? null;
+      if (holder) {
+        const down = e.deltaY > 0;
+        for (let node: Element | null = target; node && holder.contains(node); node = node.parentElement) {
+          if (scrollsOn(node, down)) return;
+        }
       }
       e.preventDefault();
     };
-    el.addEventListener("wheel", onWheel, { passive: false });
-    return () => el.removeEventListener("wheel", onWheel);
-  }, [ref]);
+    window.addEventListener("wheel", onWheel, { passive: false });
+    return () => window.removeEventListener("wheel", onWheel);
+  }, []);
 }
 
 /** What one block was made of, with its note and kind of work. */
@@ -61,7 +64,7 @@ export function SessionDrawer(props: {
   const [asking, setAsking] = useState<{ name: string; key: string; removePast: boolean; error: string | null } | null>(null);
   const noteField = useRef<HTMLTextAreaElement>(null);
   const drawer = useRef<HTMLDivElement>(null);
-  useWheelKept(drawer);
+  useWheelKept();
   // Escape leaves a field first (the drawer keeps the keyboard), then closes it.
   useDialogFocus(
     drawer,

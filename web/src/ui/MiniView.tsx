@@ -49,7 +49,16 @@ export function MiniView(props: {
 
   return (
     <section className="mini-view" aria-label="Tidemark, small window">
-      <div className="mini-head" {...DRAG}>
+      <div
+        className="mini-head"
+        {...DRAG}
+        onMouseDown={(e) => {
+          // A press on the row, not on its button, moves the window while it lasts.
+          if (e.button !== 0 || (e.target as Element).closest("button")) return;
+          e.preventDefault();
+          api.dragWindow().catch(() => undefined);
+        }}
+      >
         <StateLine status={status} drag />
         <span className="spacer" {...DRAG} />
         <button className="btn icon ghost" title="Back to the full window" aria-label="Expand" onClick={props.onExpand}>

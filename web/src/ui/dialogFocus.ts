@@ -84,7 +84,16 @@ export function useDialogFocus(
     }
     open.push(entry);
     (ends.current.first?.() ?? box.current)?.focus();
+    // A control that had the focus and went (the bin's last Restore) leaves
+    // it on the page's body: give it to a control of this dialog again.
+    const lost = new MutationObserver(() => {
+      const at = box.current;
+      if (!at || top() !== at || (document.activeElement !== document.body && document.activeElement !== null)) return;
+      (ends.current.first?.() ?? focusables(at)[0] ?? at).focus();
+    });
+    if (box.current) lost.observe(box.current, { childList: true, subtree: true });
     return () => {
+      lost.disconnect();
       open.splice(open.indexOf(entry), 1);
       if (open.length === 0) {
         window.removeEventListener("keydown", onKey, true);
