@@ -373,8 +373,15 @@ function interactions(page, probe, origin, turns) {
         await moveTo((n) => [...document.querySelectorAll(".client-button")].filter((b) => !b.closest(".client-chip-row"))[n % 2], turn);
       },
       input: "click",
+      // A tile given the client its neighbour has joins it, so its range
+      // grows: the tile that keeps the range's start or end is the one.
       after: async () => {
-        await clickOn((r) => document.querySelector(`[aria-label="Unassign ${r}"]`), assigned);
+        await clickOn((r) => {
+          const [from, to] = r.split(" to ");
+          const buttons = [...document.querySelectorAll('[aria-label^="Unassign "]')];
+          const range = (b) => b.getAttribute("aria-label").replace(/^Unassign /, "");
+          return buttons.find((b) => range(b) === r) ?? buttons.find((b) => range(b).startsWith(`${from} to `) || range(b).endsWith(` to ${to}`));
+        }, assigned);
       },
     },
     "open Confirm day": {
