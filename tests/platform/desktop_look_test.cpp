@@ -276,8 +276,19 @@ TEST_F(Watcher, RefusesHostilePropertiesAndUsesTheNextSource) {
 // The portal is asked once it is there, though it came after the watcher,
 // and its announcements are followed.
 TEST_F(Watcher, FollowsTheSettingsPortal) {
-    std::optional<ChildProcess> bus =
-        ChildProcess::start({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+    // A bus that starts no service of its own: where the desktop's real
+    // portal is installed, the watcher's first question would otherwise
+    // start it, and it would hold the name the stand-in needs.
+    const fs::path bus_config = config_ / "bus.conf";
+    write(bus_config,
+          "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+          "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+          "<auth>EXTERNAL</auth><policy context=\"default\">"
+          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+          "<allow own=\"*\"/></policy></busconfig>\n");
+    std::optional<ChildProcess> bus = ChildProcess::start(
+        {"dbus-daemon", "--config-file=" + bus_config.string(), "--nofork", "--print-address=1"});
     std::optional<std::string> address;
     if (bus) address = bus->read_line(20s);
     ASSERT_TRUE(address && !address->empty())
