@@ -50,27 +50,45 @@ std::expected<Rule, std::string> parse_accepted_rule(std::string_view kind,
     return plain_rule(*parsed, std::string(trimmed), client_id);
 }
 
+namespace {
+
+// The first stretch of `day` (in start order) that starts at or after `at`.
+std::span<const ActivitySample>::iterator first_from(std::span<const ActivitySample> day,
+                                                     int64_t at) {
+    return std::ranges::partition_point(day,
+                                        [at](const ActivitySample& s) { return s.start < at; });
+}
+
+}  // namespace
+
 std::vector<Range> caught_blocks(const Rule& rule, std::span<const ActivitySample> day,
                                  std::span<const BlockSpan> blocks, int64_t offset) {
     const PreparedRule prepared(rule);
     std::vector<Range> out;
     for (const BlockSpan& block : blocks) {
         if (block.has_client || block.confirmed) continue;
-        const bool caught = std::ranges::any_of(day, [&](const ActivitySample& s) {
-            return s.start >= block.start && s.start < block.end && !s.client_id &&
-                   prepared.matches(PreparedStretch(s), local_moment(s.start, offset));
-        });
+        bool caught = false;
+        for (auto it = first_from(day, block.start);
+             !caught && it != day.end() && it->start < block.end; ++it)
+            caught = !it->client_id &&
+                     prepared.matches(PreparedStretch(*it), local_moment(it->start, offset));
         if (caught) out.push_back({block.start, block.end});
     }
     return out;
 }
 
 int64_t secs_taken(std::span<const ActivitySample> day, std::span<const Range> ranges) {
+    // A stretch reaches into a range only when it starts at most its own
+    // length before the range, so each range looks back no further than the
+    // day's longest stretch.
+    int64_t longest = 0;
+    for (const ActivitySample& s : day) longest = std::max(longest, s.end - s.start);
     int64_t secs = 0;
     for (const Range& range : ranges) {
-        for (const ActivitySample& s : day) {
-            const int64_t from = std::max(s.start, range.from);
-            const int64_t to = std::min(s.end, range.to);
+        for (auto it = first_from(day, saturating_add(range.from, -longest));
+             it != day.end() && it->start < range.to; ++it) {
+            const int64_t from = std::max(it->start, range.from);
+            const int64_t to = std::min(it->end, range.to);
             if (from < to) secs = saturating_add(secs, secs_between(from, to));
         }
     }

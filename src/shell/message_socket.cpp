@@ -8,6 +8,11 @@
 namespace tidemark::shell {
 namespace {
 
+// The key of a line that says how long a text follows it.
+constexpr const char* kTextBytes = "+textBytes";
+// Far above any reply; a longer text means the other end is broken.
+constexpr uint64_t kMostTextBytes = uint64_t{1} << 30;
+
 std::optional<ucred> peer_of(const QLocalSocket* socket) {
     ucred cred{};
     socklen_t size = sizeof cred;
@@ -37,7 +42,7 @@ MessageSocket::MessageSocket(QLocalSocket* socket, QObject* parent)
     QMetaObject::invokeMethod(this, &MessageSocket::read_lines, Qt::QueuedConnection);
 }
 
-void MessageSocket::on_message(std::function<void(const nlohmann::json&)> handler) {
+void MessageSocket::on_message(Handler handler) {
     on_message_ = std::move(handler);
     QMetaObject::invokeMethod(this, &MessageSocket::read_lines, Qt::QueuedConnection);
 }
@@ -49,6 +54,14 @@ void MessageSocket::send(const nlohmann::json& message) {
     std::string line = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     line += '\n';
     socket_->write(line.data(), static_cast<qint64>(line.size()));
+}
+
+void MessageSocket::send(const nlohmann::json& message, std::string_view text) {
+    if (!connected()) return;
+    nlohmann::json head = message;
+    head[kTextBytes] = text.size();
+    send(head);
+    socket_->write(text.data(), static_cast<qint64>(text.size()));
 }
 
 bool MessageSocket::connected() const { return socket_->state() == QLocalSocket::ConnectedState; }
@@ -68,14 +81,35 @@ bool MessageSocket::peer_is_this_user() const {
 }
 
 void MessageSocket::read_lines() {
-    while (on_message_ && socket_->canReadLine()) {
-        const QByteArray line = socket_->readLine();
-        const auto message =
-            nlohmann::json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
-        if (!message.is_object()) continue;
+    while (on_message_) {
+        QByteArray text;
+        nlohmann::json message;
+        if (waiting_) {
+            if (socket_->bytesAvailable() < waiting_bytes_) return;
+            text = socket_->read(waiting_bytes_);
+            message = std::move(*waiting_);
+            waiting_.reset();
+        } else {
+            if (!socket_->canReadLine()) return;
+            const QByteArray line = socket_->readLine();
+            message = nlohmann::json::parse(line.constData(), line.constData() + line.size(),
+                                            nullptr, false);
+            if (!message.is_object()) continue;
+            if (const auto bytes = message.find(kTextBytes); bytes != message.end()) {
+                if (!bytes->is_number_unsigned() || bytes->get<uint64_t>() > kMostTextBytes) {
+                    // Where its text ends cannot be known, so nothing after it can be read.
+                    socket_->abort();
+                    return;
+                }
+                waiting_bytes_ = static_cast<qint64>(bytes->get<uint64_t>());
+                message.erase(bytes);
+                waiting_ = std::move(message);
+                continue;
+            }
+        }
         // A copy: the handler may replace itself.
         const auto handler = on_message_;
-        handler(message);
+        handler(message, text);
     }
 }
 

@@ -1,17 +1,23 @@
 // One end of the private local socket between the program's two processes
 // (and of a later start asking the running copy to show its window).
 //
-// Messages are JSON objects, one per line. `on_message` is called for each
-// complete line that reads as an object (anything else is skipped, since
-// only this user's own processes can reach the socket); `on_closed` once when
-// the other end goes. Lines already read before the handlers were set are
-// handed on at the next turn of the event loop. User-interface thread only.
+// Messages are JSON objects, one per line. A message may carry one text,
+// sent as it is right after its line: a command's reply can be a JSON text
+// of a megabyte, which written into the line would be escaped, parsed and
+// copied over again. `on_message` is called for each complete message that
+// reads as an object, with its text (empty when it has none); anything else
+// is skipped, since only this user's own processes can reach the socket.
+// `on_closed` is called once when the other end goes. Lines already read before the handlers
+// were set are handed on at the next turn of the event loop. User-interface thread only.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QLocalSocket;
 
@@ -26,10 +32,13 @@ class MessageSocket final : public QObject {
     // Takes `socket` over, as a child.
     explicit MessageSocket(QLocalSocket* socket, QObject* parent = nullptr);
 
-    void on_message(std::function<void(const nlohmann::json&)> handler);
+    using Handler = std::function<void(const nlohmann::json& message, const QByteArray& text)>;
+    void on_message(Handler handler);
     void on_closed(std::function<void()> handler);
     // Queues `message`; nothing happens once the socket is closed.
     void send(const nlohmann::json& message);
+    // Queues `message` with `text`.
+    void send(const nlohmann::json& message, std::string_view text);
     bool connected() const;
     // Waits (a second at most) until what was sent has left; for the end.
     void flush();
@@ -42,9 +51,12 @@ class MessageSocket final : public QObject {
     void read_lines();
 
     QLocalSocket* socket_;
-    std::function<void(const nlohmann::json&)> on_message_;
+    Handler on_message_;
     std::function<void()> on_closed_;
     bool closed_ = false;
+    // A message whose text has not all arrived yet, and the text's length.
+    std::optional<nlohmann::json> waiting_;
+    qint64 waiting_bytes_ = 0;
 };
 
 }  // namespace tidemark::shell

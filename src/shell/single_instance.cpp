@@ -96,7 +96,7 @@ void SingleInstance::take_connections() {
             continue;
         }
         link->on_closed([link] { link->deleteLater(); });
-        link->on_message([this, link](const nlohmann::json& m) {
+        link->on_message([this, link](const nlohmann::json& m, const QByteArray&) {
             if (message_text(m, "do") == "show") {
                 emit show_requested();
             } else if (message_text(m, "hello") == "window") {

@@ -85,7 +85,7 @@ void WindowHost::adopt(MessageSocket* link) {
     }
     link_ = link;
     link->setParent(this);
-    link->on_message([this](const nlohmann::json& m) { on_message(m); });
+    link->on_message([this](const nlohmann::json& m, const QByteArray&) { on_message(m); });
     link->on_closed([this, link] {
         if (link_ == link) link_ = nullptr;
         link->deleteLater();
@@ -113,7 +113,7 @@ void WindowHost::on_message(const nlohmann::json& message) {
                 [host, generation, call, changes_status, answer = std::move(answer)] {
                     if (changes_status && answer.ok) emit host->status_changed();
                     if (host->link_ == nullptr || host->generation_ != generation) return;
-                    host->link_->send({{"reply", call}, {"ok", answer.ok}, {"text", answer.text}});
+                    host->link_->send({{"reply", call}, {"ok", answer.ok}}, answer.text);
                 },
                 Qt::QueuedConnection);
         };

@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -14,11 +17,13 @@
 #include "shell/command_lanes.hpp"
 #include "shell/desktop_fixture.hpp"
 #include "shell/event_pump.hpp"
+#include "shell/message_socket.hpp"
 #include "shell/private_folder.hpp"
 #include "shell/shell_app.hpp"
 #include "shell/tray.hpp"
 #include "shell/window/command_bridge.hpp"
 #include "shell/window/page_scheme.hpp"
+#include "shell/window/reply_shelf.hpp"
 
 using namespace tidemark;
 using namespace tidemark::shell;
@@ -204,6 +209,105 @@ TEST(ShellParts, BridgeCarriesCallsAndAnswersTheWindowsOwn) {
     ASSERT_EQ(replies.size(), 5u);
     EXPECT_EQ(replies[3], std::make_tuple(8, true, std::string("{\"day\":1}")));
     EXPECT_EQ(replies[4], std::make_tuple(7, false, std::string("Not now.")));
+}
+
+// A large reply waits on the shelf for the page, once; small ones and
+// refusals still go through the channel.
+TEST(ShellParts, BridgeShelvesLargeRepliesForThePage) {
+    app();
+    auto shelf = std::make_shared<ReplyShelf>();
+    std::vector<uint64_t> sent;
+    CommandBridge bridge(
+        [&](uint64_t call, const QString&, const QString&) { sent.push_back(call); }, nullptr, {},
+        shelf);
+    std::vector<std::pair<int, std::string>> replies;
+    std::vector<std::pair<int, double>> shelved;
+    QObject::connect(&bridge, &CommandBridge::replied, [&](int id, bool, const QString& text) {
+        replies.emplace_back(id, text.toStdString());
+    });
+    QObject::connect(&bridge, &CommandBridge::shelved,
+                     [&](int id, double call) { shelved.emplace_back(id, call); });
+    for (int id = 1; id <= 3; ++id) bridge.invoke(id, "day_view", "{}");
+    ASSERT_EQ(sent.size(), 3u);
+
+    const QByteArray big = "[\"" + QByteArray(ReplyShelf::kShelvedBytes, 'x') + "\u00e9\"]";
+    bridge.answer(sent[0], true, big);
+    bridge.answer(sent[1], false, QByteArray("No " + QByteArray(ReplyShelf::kShelvedBytes, 'y')));
+    bridge.answer(sent[2], true, "{\"day\":1}");
+    ASSERT_EQ(shelved.size(), 1u);
+    EXPECT_EQ(shelved[0].first, 1);
+    const auto call = static_cast<uint64_t>(shelved[0].second);
+    EXPECT_EQ(shelf->take(call), big);
+    EXPECT_EQ(shelf->take(call), std::nullopt) << "given out once";
+    ASSERT_EQ(replies.size(), 2u) << "the refusal and the small reply";
+    EXPECT_EQ(replies[1], std::make_pair(3, std::string("{\"day\":1}")));
+
+    // Replies never fetched do not pile up: the oldest go.
+    for (uint64_t c = 100; c < 100 + ReplyShelf::kMostShelved + 2; ++c) shelf->put(c, "[]");
+    EXPECT_EQ(shelf->take(100), std::nullopt);
+    EXPECT_EQ(shelf->take(101), std::nullopt);
+    EXPECT_EQ(shelf->take(102), QByteArray("[]"));
+}
+
+// A message may carry a text of any bytes after its line; it arrives whole
+// and in order however the bytes are cut on the way. A length that cannot be
+// right ends the connection, since nothing after it can be found.
+TEST(ShellParts, MessagesCarryTheirTextWholeAcrossTheSocket) {
+    app();
+    QTemporaryDir dir;
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(dir.filePath("s")));
+    QLocalSocket writer;
+    writer.connectToServer(server.fullServerName());
+    ASSERT_TRUE(pump_until([&] { return server.hasPendingConnections(); }));
+    MessageSocket reader(server.nextPendingConnection());
+    std::vector<std::pair<nlohmann::json, QByteArray>> got;
+    bool closed = false;
+    reader.on_message(
+        [&](const nlohmann::json& m, const QByteArray& text) { got.emplace_back(m, text); });
+    reader.on_closed([&] { closed = true; });
+
+    // The text as a program's reply holds it: quotes, a line break, UTF-8.
+    std::string text = "{\"t\":\"a \\\"b\\\"\\n\u00e9\"}\n";
+    while (text.size() < 300 * 1024) text += text;
+    const std::string head =
+        "{\"reply\":7,\"ok\":true,\"+textBytes\":" + std::to_string(text.size()) + "}\n";
+    const std::string all = "{\"do\":\"show\"}\n" + head + text + "{\"do\":\"status\"}\n";
+    // Cut inside the head, inside the text and right after it.
+    size_t from = 0;
+    for (const size_t cut :
+         {size_t{20}, head.size() / 2 + 14, all.size() / 2, all.size() - 18, all.size()}) {
+        writer.write(all.data() + from, static_cast<qint64>(cut - from));
+        writer.flush();
+        from = cut;
+        pump_until([] { return false; }, std::chrono::milliseconds(30));
+    }
+    ASSERT_TRUE(pump_until([&] { return got.size() == 3; }));
+    EXPECT_EQ(got[0].first, nlohmann::json({{"do", "show"}}));
+    EXPECT_EQ(got[1].first, nlohmann::json({{"reply", 7}, {"ok", true}}))
+        << "the length is not a key of the message";
+    EXPECT_EQ(got[1].second.toStdString(), text);
+    EXPECT_TRUE(got[2].second.isEmpty());
+
+    // MessageSocket's own sending makes the same.
+    auto* pipe = new QLocalSocket();
+    pipe->connectToServer(server.fullServerName());
+    ASSERT_TRUE(pump_until([&] { return server.hasPendingConnections(); }));
+    MessageSocket sender(server.nextPendingConnection());
+    MessageSocket receiver(pipe);
+    std::vector<std::pair<nlohmann::json, QByteArray>> round;
+    receiver.on_message(
+        [&](const nlohmann::json& m, const QByteArray& t) { round.emplace_back(m, t); });
+    sender.send({{"reply", 8}, {"ok", false}}, "Not now.");
+    sender.send({{"do", "quit"}});
+    ASSERT_TRUE(pump_until([&] { return round.size() == 2; }));
+    EXPECT_EQ(round[0].second, QByteArray("Not now."));
+    EXPECT_EQ(round[1].first, nlohmann::json({{"do", "quit"}}));
+
+    writer.write("{\"reply\":9,\"+textBytes\":\"lots\"}\n{\"do\":\"show\"}\n");
+    writer.flush();
+    EXPECT_TRUE(pump_until([&] { return closed; }));
+    EXPECT_EQ(got.size(), 3u) << "nothing after a broken length is read";
 }
 
 TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {

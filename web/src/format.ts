@@ -76,8 +76,20 @@ export function secsToTimeInput(secs: number): string {
   return `${pad2(Math.floor(secs / 3600))}:${pad2(Math.floor((secs % 3600) / 60))}`;
 }
 
-const dateForm = (options: Intl.DateTimeFormatOptions) => (t: number) =>
-  new Date(t * 1000).toLocaleDateString(undefined, options);
+/**
+ * A day's name as `toLocaleDateString` gives it. That makes a new format at
+ * each call, which the day head's chips felt at every drawing; this one is
+ * made once, in UTC, and given the local day's date and time as if they were
+ * UTC, so a change of the computer's time zone still shows at once.
+ */
+const dateForm = (options: Intl.DateTimeFormatOptions) => {
+  let form: Intl.DateTimeFormat | null = null;
+  return (t: number) => {
+    form ??= new Intl.DateTimeFormat(undefined, { ...options, timeZone: "UTC" });
+    const at = new Date(t * 1000);
+    return form.format(new Date(at.getTime() - at.getTimezoneOffset() * 60_000));
+  };
+};
 
 /** "Monday, 3 March": the day heading and the day chips' names. */
 export const formatLongDate = dateForm({ weekday: "long", day: "numeric", month: "long" });

@@ -1,12 +1,17 @@
 #include "shell/window/command_bridge.hpp"
 
 #include "commands/mini_window.hpp"
+#include "shell/window/reply_shelf.hpp"
 
 namespace tidemark::shell {
 
 CommandBridge::CommandBridge(Send send, std::shared_ptr<WindowControl> window, Move move,
-                             QObject* parent)
-    : QObject(parent), send_(std::move(send)), window_(std::move(window)), move_(std::move(move)) {}
+                             std::shared_ptr<ReplyShelf> shelf, QObject* parent)
+    : QObject(parent),
+      send_(std::move(send)),
+      window_(std::move(window)),
+      move_(std::move(move)),
+      shelf_(std::move(shelf)) {}
 
 void CommandBridge::invoke(int id, const QString& name, const QString& args) {
     if (name == QLatin1String("drag_window")) {
@@ -37,12 +42,17 @@ void CommandBridge::invoke(int id, const QString& name, const QString& args) {
     send_(call, name, args);
 }
 
-void CommandBridge::answer(uint64_t call, bool ok, const QString& text) {
+void CommandBridge::answer(uint64_t call, bool ok, const QByteArray& text) {
     const auto it = waiting_.find(call);
     if (it == waiting_.end()) return;
     const int id = it->second;
     waiting_.erase(it);
-    emit replied(id, ok, text);
+    if (ok && shelf_ && text.size() > ReplyShelf::kShelvedBytes) {
+        shelf_->put(call, text);
+        emit shelved(id, static_cast<double>(call));
+        return;
+    }
+    emit replied(id, ok, QString::fromUtf8(text));
 }
 
 }  // namespace tidemark::shell

@@ -40,11 +40,12 @@ QWebEngineScript bridge_script() {
 
 }  // namespace
 
-QWebEngineProfile* make_page_profile(const QString& storage_folder, QObject* parent) {
+QWebEngineProfile* make_page_profile(const QString& storage_folder,
+                                     std::shared_ptr<ReplyShelf> shelf, QObject* parent) {
     auto* profile = new QWebEngineProfile(QStringLiteral("tidemark"), parent);
     profile->setPersistentStoragePath(storage_folder);
     profile->setCachePath(storage_folder + QStringLiteral("/cache"));
-    profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
+    profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(std::move(shelf), profile));
     return profile;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QWebEngineView>
+#include <memory>
 
 class QWebEngineProfile;
 class QWebChannel;
@@ -33,8 +34,12 @@ class MainWindow final : public QWebEngineView {
     void hideEvent(QHideEvent* event) override;
 };
 
+class ReplyShelf;
+
 // The disk-backed profile of the page, under `storage_folder`, with the
-// page's files served from it. Its web storage survives a restart.
-QWebEngineProfile* make_page_profile(const QString& storage_folder, QObject* parent);
+// page's files and the replies on `shelf` served from it. Its web storage
+// survives a restart.
+QWebEngineProfile* make_page_profile(const QString& storage_folder,
+                                     std::shared_ptr<ReplyShelf> shelf, QObject* parent);
 
 }  // namespace tidemark::shell

@@ -7,6 +7,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "shell/app_config.hpp"
+#include "shell/window/reply_shelf.hpp"
 
 namespace tidemark::shell {
 
@@ -57,10 +58,27 @@ QByteArray with_content_policy(const QByteArray& html) {
     return out;
 }
 
+PageSchemeHandler::PageSchemeHandler(std::shared_ptr<ReplyShelf> shelf, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), shelf_(std::move(shelf)) {}
+
 void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
     if (job->requestMethod() != "GET" || url.host() != QLatin1String(kPageHost)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    static const QLatin1String kReplies("/reply/");
+    if (const QString at = url.path(QUrl::FullyDecoded); at.startsWith(kReplies)) {
+        bool number = false;
+        const qulonglong call = at.mid(kReplies.size()).toULongLong(&number);
+        auto reply = number && shelf_ ? shelf_->take(call) : std::nullopt;
+        if (!reply) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* body = new QBuffer(job);
+        body->setData(std::move(*reply));
+        job->reply(QByteArrayLiteral("application/json"), body);
         return;
     }
     // QUrl has already resolved "." and ".." segments, so the path cannot

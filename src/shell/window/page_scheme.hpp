@@ -1,8 +1,11 @@
-// Serves the page's files, built into the program, on tidemark://app/.
+// Serves the page's files, built into the program, on tidemark://app/, and
+// the large command replies waiting on the reply shelf on
+// tidemark://app/reply/<call>.
 //
 // `register_page_scheme` must run before the QApplication exists. The
-// handler answers only GET requests for files that exist under the built-in
-// page folder, with the file's exact MIME type; anything else is not found.
+// handler answers only GET requests: for files that exist under the built-in
+// page folder, with the file's exact MIME type, and for a reply on the shelf
+// (once); anything else is not found.
 // Pages go out with a content security policy that lets them load and reach
 // nothing but the program's own origin (and pictures written inline), so a
 // fault in the page can never fetch or send anything elsewhere.
@@ -11,6 +14,7 @@
 
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
+#include <memory>
 
 namespace tidemark::shell {
 
@@ -26,11 +30,16 @@ extern const char* const kContentPolicy;
 // text, when it has no head element).
 QByteArray with_content_policy(const QByteArray& html);
 
+class ReplyShelf;
+
 class PageSchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
   public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    explicit PageSchemeHandler(std::shared_ptr<ReplyShelf> shelf, QObject* parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+  private:
+    std::shared_ptr<ReplyShelf> shelf_;
 };
 
 }  // namespace tidemark::shell

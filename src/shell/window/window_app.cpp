@@ -10,6 +10,7 @@
 #include "shell/window/command_bridge.hpp"
 #include "shell/window/main_window.hpp"
 #include "shell/window/page_look.hpp"
+#include "shell/window/reply_shelf.hpp"
 #include "shell/window/window_control.hpp"
 
 namespace tidemark::shell {
@@ -47,7 +48,9 @@ std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(
     }
     self->link_->send({{"hello", "window"}});
 
-    self->profile_ = make_page_profile(QString::fromStdString((*folder / "web").string()), nullptr);
+    auto shelf = std::make_shared<ReplyShelf>();
+    self->profile_ =
+        make_page_profile(QString::fromStdString((*folder / "web").string()), shelf, nullptr);
     auto control = std::make_shared<ShellWindowControl>();
     MessageSocket* link = self->link_;
     auto* bridge = new CommandBridge(
@@ -55,7 +58,7 @@ std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(
             link->send(
                 {{"call", call}, {"name", name.toStdString()}, {"args", args.toStdString()}});
         },
-        control, [control] { control->start_move(); });
+        control, [control] { control->start_move(); }, shelf);
     self->bridge_ = bridge;
     self->window_ = std::make_unique<MainWindow>(self->profile_, bridge);
     self->look_->attach(self->window_->page(), kLookSettling);
@@ -65,20 +68,20 @@ std::expected<std::unique_ptr<WindowApp>, std::string> WindowApp::start(
     });
 
     WindowApp* raw = self.get();
-    link->on_message([raw](const nlohmann::json& m) { raw->on_message(m); });
+    link->on_message(
+        [raw](const nlohmann::json& m, const QByteArray& text) { raw->on_message(m, text); });
     // Without the background there is nothing to show or to answer the page.
     link->on_closed([] { QCoreApplication::quit(); });
     return self;
 }
 
-void WindowApp::on_message(const nlohmann::json& message) {
+void WindowApp::on_message(const nlohmann::json& message, const QByteArray& text) {
     const auto call = message.find("reply");
     if (call != message.end() && call->is_number_unsigned()) {
         if (!bridge_) return;
         const auto ok = message.find("ok");
         bridge_->answer(call->get<uint64_t>(),
-                        ok != message.end() && ok->is_boolean() && ok->get<bool>(),
-                        QString::fromStdString(message_text(message, "text")));
+                        ok != message.end() && ok->is_boolean() && ok->get<bool>(), text);
         return;
     }
     const std::string what = message_text(message, "do");

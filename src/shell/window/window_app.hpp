@@ -37,7 +37,7 @@ class WindowApp final : public QObject {
 
   private:
     WindowApp() = default;
-    void on_message(const nlohmann::json& message);
+    void on_message(const nlohmann::json& message, const QByteArray& text);
 
     MessageSocket* link_ = nullptr;
     QWebEngineProfile* profile_ = nullptr;

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { flushSync } from "react-dom";
 import type { Api } from "../api";
 import { fromTimeInput, toTimeInput } from "../format";
 import type { Block, Client, DayView, RuleProposal, TimeRange } from "../types";
@@ -127,12 +128,15 @@ export function useDayEdits(api: Api, day: number, data: DayData, s: EditSelecti
     const reply = await runGuarded(() => api.assign(day, ranges, client.id, projectId));
     if (!reply) return;
     // With the view, in the same drawing: the assign panel goes at once,
-    // not after a moment showing the tiles' new client.
-    setView(reply);
-    s.setSelection([]);
-    setJobClient(null);
-    onAssigned();
-    questions.setOverridden(overruled);
+    // not after a moment showing the tiles' new client. Drawn before
+    // anything else runs, so the next frame shows it.
+    flushSync(() => {
+      setView(reply);
+      s.setSelection([]);
+      setJobClient(null);
+      onAssigned();
+      questions.setOverridden(overruled);
+    });
     await questions.propose(ranges, client);
   };
 

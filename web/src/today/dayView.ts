@@ -10,15 +10,31 @@ export const LOADING_AFTER_MS = 300;
 
 const text = (x: unknown) => JSON.stringify(x);
 
-/** Whether two blocks hold the same: their fields are plain values or lists of them. */
+/** Whether two lists hold the same plain values in the same order. */
+function sameList(x: unknown[], y: unknown[]): boolean {
+  if (x.length !== y.length) return false;
+  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
+  return true;
+}
+
+/**
+ * Whether two blocks hold the same: their fields are plain values or lists
+ * of them. Run over every block of a day at each reply, so it walks the
+ * fields in place rather than listing them.
+ */
 function sameBlock(a: Block, b: Block): boolean {
-  for (const key of Object.keys(b) as (keyof Block)[]) {
-    const x = a[key];
-    const y = b[key];
-    if (x === y) continue;
-    if (!Array.isArray(x) || !Array.isArray(y) || x.length !== y.length || x.some((v, i) => v !== y[i])) return false;
+  const x = a as unknown as Record<string, unknown>;
+  const y = b as unknown as Record<string, unknown>;
+  let fields = 0;
+  for (const key in y) {
+    fields++;
+    const u = x[key];
+    const v = y[key];
+    if (u === v) continue;
+    if (!Array.isArray(u) || !Array.isArray(v) || !sameList(u, v)) return false;
   }
-  return Object.keys(a).length === Object.keys(b).length;
+  for (const key in x) if (--fields < 0 || !(key in y)) return false;
+  return fields === 0;
 }
 
 /**

@@ -11,6 +11,7 @@
 
   new QWebChannel(qt.webChannelTransport, (channel) => {
     bridge = channel.objects.tidemark;
+    const unreadable = 'The program sent a reply that could not be read.';
     bridge.replied.connect((id, ok, text) => {
       const call = pending.get(id);
       if (!call) return;
@@ -22,8 +23,27 @@
       try {
         call.resolve(JSON.parse(text));
       } catch (e) {
-        call.reject('The program sent a reply that could not be read.');
+        call.reject(unreadable);
       }
+    });
+    // A large reply is read as the program wrote it, from the page's own
+    // origin, rather than through the channel's message.
+    bridge.shelved.connect((id, shelf) => {
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      const request = new XMLHttpRequest();
+      request.open('GET', `tidemark://app/reply/${shelf}`);
+      request.onload = () => {
+        try {
+          if (request.status !== 200) throw new Error(String(request.status));
+          call.resolve(JSON.parse(request.responseText));
+        } catch (e) {
+          call.reject(unreadable);
+        }
+      };
+      request.onerror = () => call.reject(unreadable);
+      request.send();
     });
     for (const send of waiting.splice(0)) send();
   });
