@@ -277,6 +277,43 @@ describe("today over the program's bridge", () => {
     await page.close();
   });
 
+  // On a long day the program's reply takes a moment: the tile shows its
+  // client at once, and a refusal puts everything back.
+  it("shows an assigned tile's client before the reply and puts it back on a refusal", async () => {
+    const assigned = { ...view, assignedSecs: 1200, unassignedSecs: 2400, blocks: [{ ...view.blocks[0], clientId: 100 }, ...view.blocks.slice(1)] };
+    const page = await env.open("", { bridge: { ...bridge, assign: ["hold"] } });
+    await page.waitForSelector(".tile");
+    const state = () =>
+      page.evaluate(() => ({
+        first: document.querySelector(".tile").classList.contains("assigned"),
+        panel: !!document.querySelector("[aria-label=Assign]"),
+        confirm: !document.querySelector(".confirm-button").disabled,
+        error: document.querySelector(".error-line")?.textContent ?? null,
+      }));
+    for (const [outcome, after] of [
+      ["reject", { first: false, panel: true, confirm: false, error: "That client is gone." }],
+      ["resolve", { first: true, panel: false, confirm: true, error: null }],
+    ]) {
+      if (!(await page.$(".tile.picked"))) await page.click(".tile .tile-time");
+      await page.waitForSelector("[aria-label=Assign]");
+      await clickClient(page, "Client 00");
+      assert.deepEqual(await state(), { first: true, panel: false, confirm: true, error: null }, "before the reply");
+      await page.waitForFunction(() => window.__held.length === 1);
+      await page.evaluate(
+        ([how, reply]) => {
+          const call = window.__held.shift();
+          if (how === "reject") call.reject("That client is gone.");
+          else call.resolve(reply);
+        },
+        [outcome, assigned],
+      );
+      await page.waitForFunction((panel) => !!document.querySelector("[aria-label=Assign]") === panel, {}, after.panel);
+      assert.deepEqual(await state(), after, `after ${outcome}`);
+      if (outcome === "reject") assert.ok(await page.$(".tile.picked"), "the selection stays");
+    }
+    await page.close();
+  });
+
   it("keeps the tiles from showing through the confirm button while it is disabled", async () => {
     for (const scheme of ["light", "dark"]) {
       // Short enough that the confirm area sticks over the tiles.

@@ -43,6 +43,22 @@ function overruledBy(chosen: Block[], client: Client, clients: Client[]): Overri
   };
 }
 
+/**
+ * `view` as the program answers an assignment of the whole `chosen` blocks,
+ * before it joins neighbours of one client: the blocks on the client and
+ * job, and the time of those that had no client counted as assigned.
+ */
+function givenTo(view: DayView, chosen: Block[], clientId: number, projectId: string | null): DayView {
+  const taken = new Set(chosen.map((b) => b.start));
+  let moved = 0;
+  const blocks = view.blocks.map((b) => {
+    if (!taken.has(b.start)) return b;
+    if (b.clientId === null) moved += b.notedSecs;
+    return { ...b, clientId, projectId };
+  });
+  return { ...view, blocks, assignedSecs: view.assignedSecs + moved, unassignedSecs: Math.max(0, view.unassignedSecs - moved) };
+}
+
 /** The undo row of the last deletion, for 8 s and only on its own day. */
 function useUndoRow(day: number) {
   const [undo, setUndo] = useState<Undo | null>(null);
@@ -125,8 +141,29 @@ export function useDayEdits(api: Api, day: number, data: DayData, s: EditSelecti
     if (chosen.length === 0) return;
     const ranges = assignedRanges(day, chosen, s, dropped);
     const overruled = overruledBy(chosen, client, data.clients.list);
+    // Whole tiles show their new client at once, with the assign panel gone:
+    // on a long day the program's reply takes a moment. The reply then
+    // replaces the view; a refusal puts back the tiles, the selection and
+    // the job question as they were.
+    const shown = data.view.view;
+    const whole = ranges.every((r, i) => r.from === chosen[i].start && r.to === chosen[i].end);
+    const before = shown && whole ? { view: shown, selection: s.selection, job: jobClient } : null;
+    if (before) {
+      flushSync(() => {
+        setView(givenTo(before.view, chosen, client.id, projectId));
+        s.setSelection([]);
+        setJobClient(null);
+      });
+    }
     const reply = await runGuarded(() => api.assign(day, ranges, client.id, projectId));
-    if (!reply) return;
+    if (!reply) {
+      if (before) {
+        setView(before.view);
+        s.setSelection(before.selection);
+        setJobClient(before.job);
+      }
+      return;
+    }
     // With the view, in the same drawing: the assign panel goes at once,
     // not after a moment showing the tiles' new client. Drawn before
     // anything else runs, so the next frame shows it.
