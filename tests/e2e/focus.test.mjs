@@ -2,8 +2,8 @@
 // came from when closed, and Escape closes the top one; driven by real keys.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startBrowser, waitForText } from "./harness.mjs";
-import { block, bridgeFor, clients, dayOf } from "./dayfixture.mjs";
+import { press, startBrowser, waitForText } from "./harness.mjs";
+import { STATUS, block, bridgeFor, clients, dayOf } from "./dayfixture.mjs";
 
 let env;
 before(async () => {
@@ -103,4 +103,57 @@ describe("dialogs and the keyboard", () => {
     assert.match((await focus(page)).on, /^Details for/);
     await page.close();
   });
+
+  // Each opens with its first choice or field taking the keys, so Enter or
+  // typing works before any Tab.
+  const TWO = { email: "ann@example.com", orgId: "org-1", orgName: "Harbour & Co", orgs: [{ id: "org-1", name: "Harbour & Co" }, { id: "org-2", name: "Tern Works" }] };
+  const day = bridgeFor([block(9 * 3600, 10 * 3600)], clients(2), { list_rules: [{ ok: [] }] });
+  const opening = [
+    {
+      what: "the business choice",
+      bridge: {
+        get_status: [{ ok: { ...STATUS, needsSignIn: true, consented: false, running: false } }],
+        sso_discover: [{ ok: { sso: false, enforce: false, label: null } }],
+        send_code: [{ ok: null }],
+        verify_code: [{ ok: TWO }],
+      },
+      open: async (page) => {
+        await waitForText(page, "Sign in to Tidemark");
+        await page.type("input[type=email]", "ann@example.com");
+        await press(page, "Continue");
+        await page.waitForSelector("input[aria-label='Sign-in code']");
+        await page.type("input[aria-label='Sign-in code']", "123456");
+        await waitForText(page, "Which business is this for?");
+      },
+      focus: { on: "Harbour & Co", dialog: null },
+    },
+    {
+      what: "the rule editor",
+      bridge: day,
+      open: async (page) => {
+        await press(page, "Rules");
+        await press(page, "New rule");
+        await page.waitForSelector("[role=dialog][aria-label='New rule']");
+      },
+      focus: { on: "Condition: what to look at", dialog: "New rule" },
+    },
+    {
+      what: "Add time",
+      bridge: day,
+      open: async (page) => {
+        await page.waitForSelector(".tile");
+        await press(page, "Add time");
+        await page.waitForSelector("[role=dialog][aria-label='Add time']");
+      },
+      focus: { on: "Client", dialog: "Add time" },
+    },
+  ];
+  for (const { what, bridge, open, focus: wanted } of opening) {
+    it(`opens ${what} with the focus on its first choice or field`, async () => {
+      const page = await env.open("", { bridge });
+      await open(page);
+      assert.deepEqual(await focus(page), wanted);
+      await page.close();
+    });
+  }
 });

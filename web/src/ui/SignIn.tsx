@@ -53,9 +53,11 @@ export function BusinessChoice({ api, session, onDone }: { api: Api; session: Se
       <h1 id="business-title">Which business is this for?</h1>
       <p>Signed in as {session.email}. Your confirmed time goes to the business you pick. You can change it later on the Business tab.</p>
       <div className="stack">
-        {session.orgs.map((org) => (
+        {session.orgs.map((org, i) => (
           <button
             key={org.id}
+            // The screen opens ready for Enter, on the first business.
+            autoFocus={i === 0}
             className={org.id === session.orgId ? "btn primary" : "btn"}
             disabled={busy}
             onClick={async () => {

@@ -15,6 +15,9 @@ const drawn = (el: HTMLElement) => el.getClientRects().length > 0;
 
 const focusables = (box: HTMLElement) => [...box.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(drawn);
 
+/** The first control of `box` that takes the focus, if any. */
+export const firstControl = (box: HTMLElement | null): HTMLElement | null => (box && focusables(box)[0]) ?? null;
+
 const last = <T,>(list: T[]) => list[list.length - 1];
 
 const top = () => last(open)?.box.current ?? null;
@@ -89,7 +92,7 @@ export function useDialogFocus(
     const lost = new MutationObserver(() => {
       const at = box.current;
       if (!at || top() !== at || (document.activeElement !== document.body && document.activeElement !== null)) return;
-      (ends.current.first?.() ?? focusables(at)[0] ?? at).focus();
+      (ends.current.first?.() ?? firstControl(at) ?? at).focus();
     });
     if (box.current) lost.observe(box.current, { childList: true, subtree: true });
     return () => {
