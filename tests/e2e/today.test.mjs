@@ -279,6 +279,39 @@ describe("today over the program's bridge", () => {
 
   // On a long day the program's reply takes a moment: the tile shows its
   // client at once, and a refusal puts everything back.
+  it("measures the other proposals again after one is taken, dropping one whose time it took", async () => {
+    // Before: four proposals. After "budget" is taken the program measures
+    // again: "invoice" caught the same tiles, "plan" some of them, "notes"
+    // none before or after.
+    const offer = (pattern, matchingSecs) => ({ kind: "title", pattern, matchingSecs });
+    const page = await env.open("", {
+      bridge: {
+        ...bridge,
+        accept_rule: [{ ok: view }],
+        propose_rules: [
+          { ok: [offer("budget", 4500), offer("invoice", 4500), offer("plan", 1800), offer("notes", 0)] },
+          { ok: [offer("invoice", 0), offer("plan", 600), offer("notes", 0)] },
+        ],
+      },
+    });
+    await page.waitForSelector(".tile");
+    await page.click(".tile .tile-time");
+    await clickClient(page, "Client 00");
+    const texts = () => page.$$eval("[aria-label='Suggested rules'] .proposal > span:first-child", (s) => s.map((e) => e.textContent));
+    await page.waitForFunction(() => document.querySelectorAll("[aria-label='Suggested rules'] .proposal").length === 4);
+    assert.match((await texts())[1], /That also takes 1h 15m of today\.$/);
+    await page.$eval("[aria-label='Suggested rules'] .proposal .accent", (b) => b.click());
+    await page.waitForFunction(() => document.querySelectorAll("[aria-label='Suggested rules'] .proposal").length === 2);
+    assert.deepEqual(await texts(), [
+      "Always put windows with “plan” in the title on Client 00? That also takes 10m of today.",
+      "Always put windows with “notes” in the title on Client 00?",
+    ]);
+    const asked = await page.evaluate(() => window.__calls.filter((c) => c.name === "propose_rules").map((c) => c.args));
+    assert.equal(asked.length, 2);
+    assert.deepEqual(asked[1], asked[0], "measured again for the same time and client");
+    await page.close();
+  });
+
   it("shows an assigned tile's client before the reply and puts it back on a refusal", async () => {
     const assigned = { ...view, assignedSecs: 1200, unassignedSecs: 2400, blocks: [{ ...view.blocks[0], clientId: 100 }, ...view.blocks.slice(1)] };
     const page = await env.open("", { bridge: { ...bridge, assign: ["hold"] } });

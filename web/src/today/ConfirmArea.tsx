@@ -16,6 +16,8 @@ export interface Proposals {
   clientId: number;
   clientName: string;
   day: number;
+  /** The time just given to the client, which the proposals come from. */
+  ranges: TimeRange[];
   list: RuleProposal[];
 }
 

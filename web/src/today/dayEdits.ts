@@ -5,6 +5,7 @@ import { fromTimeInput, toTimeInput } from "../format";
 import type { Block, Client, DayView, RuleProposal, TimeRange } from "../types";
 import type { Overridden, Proposals, Undo } from "./ConfirmArea";
 import type { DayData } from "./dayData";
+import { remeasured, sameProposal } from "./dayLogic";
 
 const UNDO_MS = 8000;
 
@@ -76,12 +77,9 @@ function useRuleQuestions(api: Api, day: number, data: DayData) {
   const { setView } = data.view;
   const [proposals, setProposals] = useState<Proposals | null>(null);
   const [overridden, setOverridden] = useState<Overridden | null>(null);
-  const dropProposal = (p: RuleProposal) =>
-    setProposals((held) => {
-      if (!held) return held;
-      const list = held.list.filter((x) => x !== p);
-      return list.length > 0 ? { ...held, list } : null;
-    });
+  // `held` with `list`, or nothing once the list is empty.
+  const withList = (held: Proposals, list: RuleProposal[]) => (list.length > 0 ? { ...held, list } : null);
+  const dropProposal = (p: RuleProposal) => setProposals((held) => held && withList(held, held.list.filter((x) => !sameProposal(x, p))));
   return {
     overridden,
     setOverridden,
@@ -90,7 +88,7 @@ function useRuleQuestions(api: Api, day: number, data: DayData) {
     /** Asks for the rules that would have caught `ranges` for the client. */
     propose: async (ranges: TimeRange[], client: Client) => {
       const proposed = await runGuarded(() => api.proposeRules(day, ranges, client.id));
-      setProposals(proposed && proposed.length > 0 ? { clientId: client.id, clientName: client.name || "the client", day, list: proposed } : null);
+      setProposals(proposed && proposed.length > 0 ? { clientId: client.id, clientName: client.name || "the client", day, ranges, list: proposed } : null);
     },
     /** The overridden rule now gives its time to the client the user chose. */
     moveRule: (o: Overridden) => {
@@ -103,11 +101,16 @@ function useRuleQuestions(api: Api, day: number, data: DayData) {
     },
     leaveOverridden: () => setOverridden(null),
     acceptProposal: async (p: RuleProposal) => {
-      if (!proposals) return;
-      const reply = await runGuarded(() => api.acceptRule(proposals.day, p.kind, p.pattern, proposals.clientId));
+      const asked = proposals;
+      if (!asked) return;
+      const reply = await runGuarded(() => api.acceptRule(asked.day, p.kind, p.pattern, asked.clientId));
       if (!reply) return;
       setView(reply);
       dropProposal(p);
+      // The accepted rule took time the others may have counted: the
+      // program measures them again, for the questions still on screen.
+      const fresh = await runGuarded(() => api.proposeRules(asked.day, asked.ranges, asked.clientId));
+      if (fresh) setProposals((held) => (held && held.ranges === asked.ranges ? withList(held, remeasured(held.list, fresh)) : held));
     },
     dropProposal,
     forget: () => {

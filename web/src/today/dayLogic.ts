@@ -137,6 +137,21 @@ export function proposalText(p: RuleProposal, client: string, names: ProgramMap,
   return `Always put ${what} on ${client}?` + (p.matchingSecs > 0 ? ` That also takes ${matching} of today.` : "");
 }
 
+/** Whether two proposals offer the same rule. */
+export const sameProposal = (a: RuleProposal, b: RuleProposal) => a.kind === b.kind && a.pattern === b.pattern;
+
+/**
+ * The proposals on screen with the figures of `fresh`, the program's new
+ * measure after one was accepted: one it no longer offers, or whose time the
+ * accepted rule took (it counted some and now counts none), goes.
+ */
+export function remeasured(shown: RuleProposal[], fresh: RuleProposal[]): RuleProposal[] {
+  return shown.flatMap((p) => {
+    const now = fresh.find((f) => sameProposal(f, p));
+    return !now || (p.matchingSecs > 0 && now.matchingSecs === 0) ? [] : [{ ...p, matchingSecs: now.matchingSecs }];
+  });
+}
+
 // The words the program uses when it names a rule by its conditions.
 const CONDITION_FIELDS = ["website or folder", "window title", "program", "calendar meeting title"];
 const CONDITION_OPS = ["contains", "starts with", "is"];
