@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine_fixture.hpp"
 #include "rules/rule_rows.hpp"
 
@@ -87,6 +89,27 @@ TEST_F(RuleOps, AProposalsFigureIsWhatAcceptingItTakes) {
     const DayView after = ok(engine().accept_rule(kDay0, kUtc, "title", "budget", acme));
     EXPECT_GT(budget->matching_secs, 120);
     EXPECT_EQ(budget->matching_secs, after.assigned_secs - before);
+}
+
+// After one proposal is taken, asking again for the same time measures the
+// others on what is left open: the page shows these figures in place of the
+// first ones.
+TEST_F(RuleOps, AskedAgainAfterAnAcceptTheOthersCountOnlyWhatIsStillOpen) {
+    const int64_t acme = ok(side().add_client_named("Acme")).id;
+    stretch(30000, 30300, "code", "Budget invoice");
+    ok(side().assign_range(kDay0 + 30000, kDay0 + 30300, acme, std::nullopt));
+    stretch(36000, 36300, "code", "Budget invoice");
+    const std::vector<Range> given{{kDay0 + 30000, kDay0 + 30300}};
+    const auto figures = [&] {
+        std::map<std::string, int64_t> out;
+        for (const RuleProposal& p : ok(engine().propose_rules(kDay0, kUtc, given, acme)))
+            out[p.pattern] = p.matching_secs;
+        return out;
+    };
+
+    EXPECT_EQ(figures(), (std::map<std::string, int64_t>{{"budget", 300}, {"invoice", 300}}));
+    ok(engine().accept_rule(kDay0, kUtc, "title", "budget", acme));
+    EXPECT_EQ(figures(), (std::map<std::string, int64_t>{{"invoice", 0}}));
 }
 
 TEST_F(RuleOps, RuleListOperationsGoThroughTheEngine) {
