@@ -44,8 +44,8 @@ PictureFailure drawing_failure(const LimitedRun& run, const ProcessLimits& limit
 
 std::expected<IconBitmap, PictureFailure> ChildPictureDecoder::decode(const PictureFile& file,
                                                                       uint32_t size) {
-    const LimitedRun run =
-        run_(program_, {format_name(file.format), std::to_string(size)}, file.bytes, limits_);
+    const LimitedRun run = run_limited(program_, {format_name(file.format), std::to_string(size)},
+                                       file.bytes, limits_);
     if (run.end != LimitedRun::End::Exited || run.code != 0) {
         return std::unexpected(drawing_failure(run, limits_));
     }

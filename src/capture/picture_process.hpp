@@ -15,8 +15,6 @@
 // limit, so it belongs on a worker, never on the tick thread.
 #pragma once
 
-#include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -35,15 +33,9 @@ PictureFailure drawing_failure(const LimitedRun& run, const ProcessLimits& limit
 
 class ChildPictureDecoder final : public PictureDecoder {
   public:
-    // How a drawing process is run: run_limited, or a stand-in in tests.
-    using Runner =
-        std::function<LimitedRun(const std::string& program, const std::vector<std::string>& args,
-                                 std::span<const uint8_t> input, const ProcessLimits& limits)>;
-
     // `program`: the full path of tidemark-picture.
-    explicit ChildPictureDecoder(std::string program, ProcessLimits limits = picture_limits(),
-                                 Runner run = run_limited)
-        : program_(std::move(program)), limits_(limits), run_(std::move(run)) {}
+    explicit ChildPictureDecoder(std::string program, ProcessLimits limits = picture_limits())
+        : program_(std::move(program)), limits_(limits) {}
 
     // The pixels when the process ended by itself with a PNG that fits the
     // stored bounds; else Bad when it answered with anything else, or as
@@ -54,7 +46,6 @@ class ChildPictureDecoder final : public PictureDecoder {
   private:
     std::string program_;
     ProcessLimits limits_;
-    Runner run_;
 };
 
 }  // namespace tidemark

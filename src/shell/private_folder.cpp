@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,18 +24,43 @@ constexpr size_t kSocketNameRoom = 40;
 // fixed name was taken.
 constexpr const char* kRecordName = "socket-folder";
 
+// The record is one short line; what lies past this is not read.
+constexpr size_t kMostRecordBytes = 4096;
+
 bool fits_socket_address(const std::filesystem::path& place) {
     return place.string().size() + kSocketNameRoom <= sizeof(sockaddr_un{}.sun_path);
+}
+
+// The first line of the record, when the record is a plain file. It is
+// opened without waiting and without following a link, so that a FIFO or
+// a device in its place cannot hold up the start.
+std::string read_record(const std::filesystem::path& data_folder) {
+    const std::filesystem::path record = data_folder / kRecordName;
+    const int fd = ::open(record.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[kMostRecordBytes];
+        size_t have = 0;
+        while (have < sizeof buffer) {
+            const ssize_t n = ::read(fd, buffer + have, sizeof buffer - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) have = 0;
+            if (n <= 0) break;
+            have += static_cast<size_t>(n);
+        }
+        text.assign(buffer, have);
+    }
+    ::close(fd);
+    return text.substr(0, text.find('\n'));
 }
 
 // The folder the record names, when it is one we could have made: a fresh
 // folder's name in `short_base`, after the fixed name `fixed`.
 std::optional<std::filesystem::path> recorded_folder(const std::filesystem::path& data_folder,
                                                      const std::filesystem::path& fixed) {
-    std::ifstream in(data_folder / kRecordName);
-    std::string text;
-    std::getline(in, text);
-    const std::filesystem::path named(text);
+    const std::filesystem::path named(read_record(data_folder));
     const std::string prefix = fixed.filename().string() + "-";
     const std::string name = named.filename().string();
     if (named.parent_path() != fixed.parent_path() || !name.starts_with(prefix) ||
@@ -46,31 +70,58 @@ std::optional<std::filesystem::path> recorded_folder(const std::filesystem::path
     return named;
 }
 
-// Writes the record whole or not at all; a record that cannot be written
-// only means a fresh folder again at the next start.
-void record_folder(const std::filesystem::path& data_folder, const std::filesystem::path& folder) {
-    const std::filesystem::path record = data_folder / kRecordName;
-    const std::filesystem::path draft = data_folder / (std::string(kRecordName) + ".part");
-    const int fd =
-        ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    const std::string text = folder.string() + "\n";
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (::close(fd) == 0 && written && ::rename(draft.c_str(), record.c_str()) == 0) return;
-    ::unlink(draft.c_str());
+// The fixed name in `short_base`: one per user, whatever the data folder
+// (the sockets' own names tell data folders apart).
+std::filesystem::path fixed_folder(const std::filesystem::path& short_base) {
+    return short_base / (std::string(kIdentifier) + "-" + std::to_string(::geteuid()));
 }
 
-// A fresh folder of ours with a random name beside the fixed name `fixed`,
-// which another account holds, recorded in the data folder.
+// A fresh folder of ours with a random name beside the fixed name in
+// `short_base`, which another account holds, recorded in the data folder
+// (or the one another start recorded at the same moment).
 std::optional<std::filesystem::path> fresh_folder(const std::filesystem::path& data_folder,
-                                                  const std::filesystem::path& fixed) {
-    std::string name = fixed.string() + "-XXXXXX";
+                                                  const std::filesystem::path& short_base) {
+    std::string name = fixed_folder(short_base).string() + "-XXXXXX";
     if (::mkdtemp(name.data()) == nullptr) return std::nullopt;
-    record_folder(data_folder, name);
-    return std::filesystem::path(name);
+    return record_socket_folder(data_folder, short_base, name);
 }
 
 }  // namespace
+
+std::filesystem::path record_socket_folder(const std::filesystem::path& data_folder,
+                                           const std::filesystem::path& short_base,
+                                           const std::filesystem::path& made) {
+    const std::filesystem::path record = data_folder / kRecordName;
+    std::string draft = record.string() + ".XXXXXX";
+    const int fd = ::mkostemp(draft.data(), O_CLOEXEC);
+    // A record that cannot be written only means a fresh folder again at
+    // the next start.
+    if (fd < 0) return made;
+    const std::string text = made.string() + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (::close(fd) != 0 || !written) {
+        ::unlink(draft.c_str());
+        return made;
+    }
+    // The record is made only where there is none, so of two starts at once
+    // one records its folder and the other finds it.
+    if (::link(draft.c_str(), record.c_str()) == 0) {
+        ::unlink(draft.c_str());
+        return made;
+    }
+    if (errno == EEXIST) {
+        if (auto other = recorded_folder(data_folder, fixed_folder(short_base));
+            other && *other != made && make_private(*other)) {
+            ::unlink(draft.c_str());
+            ::rmdir(made.c_str());
+            return *other;
+        }
+    }
+    // A record that names no folder of ours (or a file system without
+    // links) is replaced whole.
+    if (::rename(draft.c_str(), record.c_str()) != 0) ::unlink(draft.c_str());
+    return made;
+}
 
 bool make_private(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
@@ -101,11 +152,9 @@ std::expected<std::filesystem::path, std::string> private_socket_folder(
         if (make_private(place)) return place;
         passed_over(place, " is not a folder of this user's own");
     }
-    // One per user, whatever the data folder: the sockets' own names tell
-    // data folders apart. Anyone can take that name before us; then a folder
-    // of a new name serves, found again through its record.
-    const std::filesystem::path fixed =
-        short_base / (std::string(kIdentifier) + "-" + std::to_string(::geteuid()));
+    // Anyone can take the fixed name before us; then a folder of a new name
+    // serves, found again through its record.
+    const std::filesystem::path fixed = fixed_folder(short_base);
     if (!fits_socket_address(fixed)) {
         passed_over(fixed, " is too long a path for a socket's address");
     } else if (auto recorded = recorded_folder(data_folder, fixed);
@@ -113,7 +162,7 @@ std::expected<std::filesystem::path, std::string> private_socket_folder(
         return *recorded;
     } else if (make_private(fixed)) {
         return fixed;
-    } else if (auto fresh = fresh_folder(data_folder, fixed)) {
+    } else if (auto fresh = fresh_folder(data_folder, short_base)) {
         return *fresh;
     } else {
         passed_over(fixed,

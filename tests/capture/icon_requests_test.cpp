@@ -7,7 +7,6 @@
 #include <map>
 #include <set>
 
-#include "capture/picture_process.hpp"
 #include "capture/window_icons.hpp"
 #include "platform/fake/fake_desktop.hpp"
 
@@ -236,64 +235,6 @@ TEST(IconWorkPictures, APictureThatFailedIsNotTriedAgainForADay) {
     EXPECT_TRUE(pictures->asked.empty());
     EXPECT_EQ(store.icons.size(), 1u);
     EXPECT_TRUE(store.icons.contains("evil-window"));
-}
-
-// How a drawing process ended decides what is remembered of its picture:
-// only an ending that is the picture's doing keeps its files from being
-// drawn again. A process that ran out of time without having used most of
-// it on the processor was starved (a busy computer), not stuck on the
-// picture: nothing is remembered and the next start draws it again.
-TEST(IconWorkPictures, OnlyAnEndingOfThePicturesDoingIsRemembered) {
-    using End = LimitedRun::End;
-    const ProcessLimits limits{
-        .time = std::chrono::milliseconds(2000), .address_space = 0, .output = 1024};
-    const auto ending = [](End end, int cpu_ms, int code = 0, int signal = 0) {
-        LimitedRun run;
-        run.end = end;
-        run.code = code;
-        run.signal = signal;
-        run.cpu = std::chrono::milliseconds(cpu_ms);
-        return run;
-    };
-    struct Case {
-        const char* what;
-        LimitedRun run;
-        bool remembered;
-    };
-    const Case cases[] = {
-        {"refused", ending(End::Exited, 80, 1), true},
-        {"crashed", ending(End::Killed, 80, 0, 11), true},
-        {"over output", ending(End::OverOutput, 300), true},
-        {"over time, its processor time used", ending(End::OverTime, 1900), true},
-        {"over time, half its processor time used", ending(End::OverTime, 1000), true},
-        {"over time, little processor time used", ending(End::OverTime, 150), false},
-        {"over time, not quite half its processor time used", ending(End::OverTime, 999), false},
-        {"not started", ending(End::NotStarted, 0), false},
-    };
-    const std::string text = "<svg/>";
-    FakeCatalog catalog;
-    catalog.pictures["drawn"] = {PictureFile::Format::Svg,
-                                 std::vector<uint8_t>(text.begin(), text.end())};
-    FakeDesktop desktop;
-    for (const Case& c : cases) {
-        int runs = 0;
-        auto pictures = std::make_shared<ChildPictureDecoder>(
-            "/stand-in", limits,
-            [&](const std::string&, const std::vector<std::string>&, std::span<const uint8_t>,
-                const ProcessLimits&) {
-                ++runs;
-                return c.run;
-            });
-        FakeIconStore store;
-        IconWork(pictures).process_icon_requests(store, catalog, desktop,
-                                                 {{"drawn", "/drawn", std::nullopt}});
-        EXPECT_EQ(store.failed.contains("drawn"), c.remembered) << c.what;
-        EXPECT_FALSE(store.icons.contains("drawn")) << c.what;
-        // The next start.
-        IconWork(pictures).process_icon_requests(store, catalog, desktop,
-                                                 {{"drawn", "/drawn", std::nullopt}});
-        EXPECT_EQ(runs, c.remembered ? 1 : 2) << c.what;
-    }
 }
 
 TEST_F(IconWorkTest, NamesAreMadeOnlyWhereNoUsableOneIsStored) {

@@ -334,14 +334,14 @@ struct StandInTables {
     ~StandInTables() { std::filesystem::remove_all(folder); }
 
     // A row saying that `uid` owns the socket at `end`, connected to the
-    // listener on `port`.
-    void add(const std::string& end, uint16_t port, uid_t uid) {
+    // listener on `port`; with no inode when its process has `let_go` of it.
+    void add(const std::string& end, uint16_t port, uid_t uid, bool let_go = false) {
         char row[200];
         std::snprintf(row, sizeof row,
                       "%4zu: %s 0100007F:%04X 01 00000000:00000000 00:00000000 00000000 %5u "
                       "       0 %zu 1 0000000000000000 20 4 30 10 -1\n",
                       rows.size(), end.c_str(), static_cast<unsigned>(port),
-                      static_cast<unsigned>(uid), 40000 + rows.size());
+                      static_cast<unsigned>(uid), let_go ? 0 : 40000 + rows.size());
         rows += row;
     }
     void write() const {
@@ -415,4 +415,44 @@ TEST(Loopback, TheUsersOwnConnectionFromAnIpv6SocketIsAnswered) {
         << std::strerror(errno);
     EXPECT_EQ(status_line(exchange(fd, "GET /sso?code=six HTTP/1.1\r\n\r\n")), "HTTP/1.1 200 OK");
     EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "six"}}));
+}
+
+// A connection is answered only when the socket tables say the user owns
+// its other end; whenever they cannot say so, it is turned away unanswered
+// and the wait goes on.
+TEST(Loopback, AConnectionWhoseOwnerTheTablesDoNotTellIsTurnedAway) {
+    struct Case {
+        const char* what;
+        bool listed;          // a row for the connecting end
+        uint16_t other_port;  // added to our listener's port in the row
+        bool let_go;          // the row's socket has no inode
+        bool answered;
+    };
+    const Case cases[] = {
+        {"the user's own row", true, 0, false, true},
+        {"no row for it", false, 0, false, false},
+        {"the user's row, for a connection to another listener", true, 1, false, false},
+        {"the user's row, for a socket let go of", true, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInTables stand_in;
+        Waiting wait(60s, stand_in.tables);
+        std::string end;
+        const int fd = bound_client(end);
+        ASSERT_GE(fd, 0);
+        if (c.listed) {
+            stand_in.add(end, static_cast<uint16_t>(wait.port + c.other_port), geteuid(), c.let_go);
+        }
+        stand_in.write();
+        ASSERT_TRUE(connect_bound(fd, wait.port));
+        const std::string answer = exchange(fd, "GET /sso?code=x HTTP/1.1\r\n\r\n");
+        if (c.answered) {
+            EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK");
+            EXPECT_EQ(wait.result.get(), (RedirectQuery{{"code", "x"}}));
+        } else {
+            EXPECT_EQ(answer, "");
+            EXPECT_EQ(wait.result.wait_for(0s), std::future_status::timeout);
+        }
+    }
 }

@@ -1,4 +1,5 @@
 // The shell's pieces inside one process, on Qt's offscreen platform.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -29,6 +33,7 @@ using namespace tidemark;
 using namespace tidemark::shell;
 
 using tidemark::testing::pump_until;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -382,6 +387,79 @@ TEST(ShellParts, PagesCarryTheContentPolicyFirstInTheirHead) {
     }
 }
 
+namespace {
+
+// XDG_RUNTIME_DIR as `value` (unset when null) while it lives.
+struct RuntimeFolder {
+    std::optional<std::string> saved;
+    explicit RuntimeFolder(const char* value) {
+        if (const char* was = std::getenv("XDG_RUNTIME_DIR")) saved = was;
+        set(value);
+    }
+    ~RuntimeFolder() { set(saved ? saved->c_str() : nullptr); }
+    static void set(const char* value) {
+        if (value) {
+            ::setenv("XDG_RUNTIME_DIR", value, 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+};
+
+unsigned mode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+bool own_private_folder(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+// A data folder too deep for a socket's address, no runtime folder, and a
+// stand-in for /tmp: the socket folder is a short one there.
+struct ShortPlaces {
+    tidemark::testing::TempDir dir;
+    std::filesystem::path data = dir.path() / std::string(100, 'd');
+    std::filesystem::path base = dir.path() / "tmp";
+    std::string fixed_name = "com.marrowfen.tidemark-" + std::to_string(::geteuid());
+    std::filesystem::path fixed = base / fixed_name;
+    std::filesystem::path record = data / "socket-folder";
+    RuntimeFolder runtime{nullptr};
+
+    ShortPlaces() {
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(base);
+    }
+
+    // A folder of this user's own beside the fixed name, as a start makes
+    // when the fixed name is taken.
+    std::filesystem::path fresh() const {
+        std::string name = fixed.string() + "-XXXXXX";
+        return ::mkdtemp(name.data()) ? std::filesystem::path(name) : std::filesystem::path();
+    }
+
+    // The folders beside the fixed name, as starts have left them.
+    size_t fresh_folders() const {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(base)) {
+            count += entry.path().filename().string().starts_with(fixed_name + "-");
+        }
+        return count;
+    }
+
+    std::string recorded() const {
+        std::ifstream in(record);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+};
+
+}  // namespace
+
 // The socket folder is one only this user can reach; a place someone else
 // holds, or a link, is passed over for the data folder's own.
 TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
@@ -391,22 +469,18 @@ TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
     const auto runtime = dir.path() / "runtime";
     const auto ours = runtime / "com.marrowfen.tidemark";
     std::filesystem::create_directories(runtime);
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved_value = saved ? saved : "";
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    const auto mode_of = [](const std::filesystem::path& p) {
-        struct stat st {};
-        ::lstat(p.c_str(), &st);
-        return st.st_mode & 0777;
-    };
+    RuntimeFolder runtime_folder(runtime.c_str());
 
     auto folder = private_socket_folder(data);
     ASSERT_TRUE(folder) << folder.error();
     EXPECT_EQ(*folder, ours);
     EXPECT_EQ(mode_of(ours), 0700u);
-    std::filesystem::permissions(ours, std::filesystem::perms::all);
-    EXPECT_EQ(private_socket_folder(data), ours);
-    EXPECT_EQ(mode_of(ours), 0700u) << "a loose folder of ours is tightened";
+    // A loose folder of ours is tightened, whoever it let in.
+    for (const unsigned loose : {0777u, 0750u, 0705u}) {
+        ASSERT_EQ(::chmod(ours.c_str(), loose), 0);
+        EXPECT_EQ(private_socket_folder(data), ours);
+        EXPECT_EQ(mode_of(ours), 0700u) << std::oct << loose;
+    }
 
     std::filesystem::remove(ours);
     std::filesystem::create_directory_symlink(dir.path(), ours);
@@ -414,22 +488,17 @@ TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
     EXPECT_EQ(mode_of(data / "run"), 0700u);
     std::filesystem::remove(ours);
 
-    ::setenv("XDG_RUNTIME_DIR", "relative/path", 1);
+    RuntimeFolder::set("relative/path");
     EXPECT_EQ(private_socket_folder(data), data / "run");
-    ::setenv("XDG_RUNTIME_DIR", (dir.path() / std::string(120, 'r')).c_str(), 1);
+    RuntimeFolder::set((dir.path() / std::string(120, 'r')).c_str());
     EXPECT_EQ(private_socket_folder(data), data / "run") << "too long for a socket's address";
 
     if (::geteuid() == 0) {
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        RuntimeFolder::set(runtime.c_str());
         std::filesystem::create_directory(ours);
         ASSERT_EQ(::chown(ours.c_str(), 65534, 65534), 0);
         EXPECT_EQ(private_socket_folder(data), data / "run")
             << "another user's folder is passed over";
-    }
-    if (saved) {
-        ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_RUNTIME_DIR");
     }
 }
 
@@ -440,21 +509,8 @@ TEST(ShellParts, SocketFolderIsPrivateAndNeverAnotherUsers) {
 // same folder again, as long as it is still this user's own. When no place
 // can be had, the sentence says why each would not do.
 TEST(ShellParts, ADeepDataFolderFallsBackToAShortSocketFolder) {
-    tidemark::testing::TempDir dir;
-    const auto data = dir.path() / std::string(100, 'd');
-    std::filesystem::create_directories(data);
-    const auto base = dir.path() / "tmp";
-    std::filesystem::create_directories(base);
-    const std::string fixed_name = "com.marrowfen.tidemark-" + std::to_string(::geteuid());
-    const auto fallback = base / fixed_name;
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved_value = saved ? saved : "";
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const auto own_private_folder = [](const std::filesystem::path& p) {
-        struct stat st {};
-        return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-               (st.st_mode & 0777) == 0700;
-    };
+    ShortPlaces places;
+    const auto& [dir, data, base, fixed_name, fallback, record, runtime] = places;
 
     auto folder = private_socket_folder(data, base);
     ASSERT_TRUE(folder) << folder.error();
@@ -495,7 +551,94 @@ TEST(ShellParts, ADeepDataFolderFallsBackToAShortSocketFolder) {
                   " is too long a path for a socket's address; " + (missing / fixed_name).string() +
                   " is not a folder of this user's own, and no folder of a new "
                   "name could be made beside it.");
-    if (saved) ::setenv("XDG_RUNTIME_DIR", saved_value.c_str(), 1);
+}
+
+// The record of the folder of a new name is taken only from a plain file
+// in its place; anything else there (a FIFO, with or without a writer, or
+// a link) holds up nothing and names no folder, and the fixed name serves.
+TEST(ShellParts, ASocketFolderRecordThatIsNoPlainFileIsPassedOver) {
+    struct Case {
+        const char* what;
+        // Puts the record naming `named` at `record`; an open file the
+        // test keeps until the start is over, or -1.
+        std::function<int(const std::filesystem::path& record, const std::string& named)> put;
+        bool used;
+    };
+    const auto write_file = [](const std::filesystem::path& file, const std::string& text) {
+        std::ofstream(file) << text << "\n";
+    };
+    const Case cases[] = {
+        {"a plain file",
+         [&](const auto& record, const auto& named) {
+             write_file(record, named);
+             return -1;
+         },
+         true},
+        {"a FIFO no one writes to",
+         [](const auto& record, const auto&) {
+             return ::mkfifo(record.c_str(), 0600) == 0 ? -1 : -2;
+         },
+         false},
+        {"a FIFO holding the name",
+         [](const auto& record, const auto& named) {
+             // Held open for reading, so that what was written stays in it
+             // once its writer is gone.
+             if (::mkfifo(record.c_str(), 0600) != 0) return -2;
+             const int holder = ::open(record.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             const int writer = ::open(record.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+             const std::string text = named + "\n";
+             const bool written =
+                 writer >= 0 && ::write(writer, text.data(), text.size()) == ssize_t(text.size());
+             if (writer >= 0) ::close(writer);
+             return holder >= 0 && written ? holder : -2;
+         },
+         false},
+        {"a link to a plain file",
+         [&](const auto& record, const auto& named) {
+             write_file(record.string() + "-target", named);
+             std::filesystem::create_symlink(record.string() + "-target", record);
+             return -1;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortPlaces places;
+        const auto named = places.fresh();
+        const int kept = c.put(places.record, named.string());
+        ASSERT_NE(kept, -2) << std::strerror(errno);
+        // A start that waits on the FIFO fails the test rather than hang it.
+        auto start = std::async(std::launch::async,
+                                [&] { return private_socket_folder(places.data, places.base); });
+        if (start.wait_for(10s) == std::future_status::timeout) {
+            ADD_FAILURE() << "the start waits on the record";
+            const int unblock = ::open(places.record.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (unblock >= 0) ::close(unblock);
+        }
+        const auto folder = start.get();
+        if (kept >= 0) ::close(kept);
+        EXPECT_EQ(folder, c.used ? named : places.fixed);
+    }
+}
+
+// Two starts at once that both find the fixed name taken each make a folder
+// of a new name; the first to record its folder keeps it, and the other
+// removes its own and takes that one, so they meet and /tmp keeps one.
+TEST(ShellParts, AStartThatLosesTheRaceForTheRecordUsesTheWinnersFolder) {
+    ShortPlaces places;
+    const auto first = places.fresh(), second = places.fresh();
+    ASSERT_EQ(places.fresh_folders(), 2u);
+    EXPECT_EQ(record_socket_folder(places.data, places.base, first), first);
+    EXPECT_EQ(record_socket_folder(places.data, places.base, second), first);
+    EXPECT_EQ(places.recorded(), first.string());
+    EXPECT_EQ(places.fresh_folders(), 1u);
+    EXPECT_TRUE(own_private_folder(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    // Nothing but the record is left in the data folder.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(places.data))
+        ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(ShellParts, HiddenFlagCountsOnlyAsWritten) {
