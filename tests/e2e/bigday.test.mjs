@@ -40,18 +40,95 @@ const place = (page, i) =>
     return { top: r.top, bottom: r.bottom, picked: t.querySelector(".tile-check").checked };
   })()`);
 
+// A day whose tiles differ in height: short ones without a suggestion first,
+// then taller ones that each carry a suggestion, so the rows measured near the
+// top stand in badly for the rows below.
+const SHORT = 75;
+const mixed = Array.from({ length: SHORT + 1200 }, (_, i) =>
+  block(6 * 3600 + i * 40, 6 * 3600 + i * 40 + 30, null, {
+    notedSecs: 90,
+    titles: [i < SHORT ? `quiet task ${i}` : `alpha task ${i - SHORT}`],
+    ...(i < SHORT ? {} : { suggestedClientId: 1 + (i % 3), suggestedRuleId: 7, suggestedBecause: "Harbour mail in office hours" }),
+  }),
+);
+/** The first and last drawn tiles' titles and where the last one ends on the screen. */
+const ends = (page) =>
+  page.evaluate(() => {
+    const list = document.querySelectorAll(".tile");
+    const last = list[list.length - 1];
+    return {
+      first: list[0].querySelector(".tile-titles").textContent,
+      last: last.querySelector(".tile-titles").textContent,
+      top: last.getBoundingClientRect().top,
+      bottom: last.getBoundingClientRect().bottom,
+      below: document.documentElement.scrollHeight - scrollY - innerHeight,
+    };
+  });
+/** Moves the view with `go`, and resolves once it has moved and come to rest. */
+async function scrollBy(page, go) {
+  await page.evaluate(() => {
+    window.__moved = false;
+    addEventListener("scroll", () => (window.__moved = true), { once: true });
+  });
+  await go();
+  await page.waitForFunction(() => window.__moved, { timeout: 5000 });
+  // A key's scroll may glide: the view is at rest once it stood still for a few frames.
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let still = 0;
+        let at = scrollY;
+        const frame = () => {
+          still = scrollY === at ? still + 1 : 0;
+          at = scrollY;
+          if (still >= 5) resolve();
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
+  );
+}
+/** The ways to the page's foot. */
+const TO_FOOT = [
+  ["End", (page) => page.keyboard.press("End")],
+  [
+    "Ctrl+End",
+    async (page) => {
+      await page.keyboard.down("Control");
+      await page.keyboard.press("End");
+      await page.keyboard.up("Control");
+    },
+  ],
+  // As the scrollbar's thumb dragged to its foot: the view jumps there at once.
+  ["the scrollbar", (page) => page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight))],
+];
+
 describe("a day of many tiles", () => {
   it("draws only the tiles near the window, however far it is scrolled", async () => {
     const page = await env.open("", { bridge: bridgeFor(blocks, clients(3)) });
     await page.waitForSelector(".tile");
     assert.ok((await drawn(page)) < 150, `only the tiles near the window are drawn, not ${await drawn(page)}`);
-    await page.keyboard.press("End");
-    await waitForTile(page, COUNT - 1);
+    await scrollBy(page, () => page.keyboard.press("End"));
     const last = await place(page, COUNT - 1);
     assert.ok(last.bottom > 0 && last.bottom <= 860, `the last tile is in the window at the end (${last.bottom})`);
     assert.equal(await place(page, 0), null, "the first tile is out of the page");
     assert.ok((await drawn(page)) < 150);
     await page.close();
+  });
+
+  it("shows the last tile whole after one move to the foot, and the first after Home, on a day of tiles of two heights", async () => {
+    for (const [way, go] of TO_FOOT) {
+      const page = await env.open("", { bridge: bridgeFor(mixed, clients(3)) });
+      await page.waitForSelector(".tile");
+      await scrollBy(page, () => go(page));
+      const end = await ends(page);
+      assert.equal(end.last, "alpha task 1199", `${way}: the last tile is drawn (drawn up to ${end.last})`);
+      assert.ok(end.top >= 0 && end.bottom <= 860, `${way}: the last tile is whole in the window (${end.top}..${end.bottom}, ${end.below} px below the view)`);
+      await scrollBy(page, () => page.keyboard.press("Home"));
+      assert.equal((await ends(page)).first, "quiet task 0", `${way}, then Home: the first tile is drawn`);
+      assert.equal(await page.evaluate(() => scrollY), 0, `${way}, then Home: the view is at the top`);
+      await page.close();
+    }
   });
 
   it("walks every tile with Tab, and ticks them all with A", async () => {

@@ -16,7 +16,8 @@ export interface DayKeyActions {
   selectOpen: () => void;
 }
 
-const isTextField = (el: Element | null) =>
+/** Whether `el` takes keys as text: a field other than a box to tick. */
+export const isTextField = (el: EventTarget | null) =>
   !!el && ((el instanceof HTMLInputElement && el.type !== "checkbox") || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement);
 
 /**
