@@ -1,4 +1,4 @@
-import { memo, useLayoutEffect, useRef, useState } from "react";
+import { memo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import type { Api } from "../api";
 import { todayStart } from "../format";
@@ -63,7 +63,7 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
   const [visit, setVisit] = useState(0);
   const findBox = useRef<HTMLInputElement>(null);
   const screen = useRef<HTMLElement>(null);
-  useFirstTileInSight(screen);
+  useFirstTileInSight(screen, onReturn, onLeave);
   const questions = useQuestionsInView();
   // While the pointer or the keyboard is on the side column, its rows stay
   // where they are drawn: the clients keep their order, and the assign
@@ -76,11 +76,6 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
     dock.clearFind();
     if (selection.length > 0) edits.assign(made, null, selection, false);
   });
-  // Built anew (the Week's Open), it starts at its top, not at the place
-  // the Week was scrolled to: a day drawn at once must not open part-way down.
-  useLayoutEffect(() => {
-    window.scrollTo(0, 0);
-  }, []);
   const tileActions = useStableActions({
     toggle: (b) => sel.toggle(b.start),
     remove: (b) => edits.deleteBlocks([b]),
