@@ -31,6 +31,8 @@ export interface DayScreenProps {
   onReturn?: TabListen;
   /** Listens for the screen being left for another tab, while it is kept hidden. */
   onLeave?: TabListen;
+  /** Takes the time noted today from each view of today the screen is given. */
+  onNotedToday?: (secs: number) => void;
   /** The place in the window's header where the screen's search button goes. */
   searchSlot?: HTMLElement | null;
 }
@@ -40,12 +42,12 @@ export interface DayScreenProps {
  * Kept while another tab is shown; on its return the ticks go and it reads
  * everything again, drawing only what changed meanwhile.
  */
-export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLeave, searchSlot }: DayScreenProps) {
+export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLeave, onNotedToday, searchSlot }: DayScreenProps) {
   const [day, setDay] = useState(startDay ?? todayStart());
   const away = useAway(onLeave, onReturn);
   const sel = useSelection(day, onReturn);
   const { selection, selected, setSelection } = sel;
-  const data = useDayData(api, day, sel.idle, away, onReturn);
+  const data = useDayData(api, day, sel.idle, away, onReturn, onNotedToday);
   const { view } = data.view;
   const clients = data.clients.list;
   const { icons, names } = data.programs;
