@@ -79,6 +79,41 @@ describe("the kept Today tab", () => {
     await page.close();
   });
 
+  it("shows no client creation of the last visit, and gives each name its own key", async () => {
+    const page = await env.open("", { bridge: bridgeFor([block(9 * 3600, 10 * 3600)], clients(2), { create_client: ["hold"], week_view: [{ err: "Not today." }] }) });
+    await page.waitForSelector(".tile");
+    const refuse = () => page.evaluate(() => window.__held.splice(0).forEach((h) => h.reject("The server is not reachable.")));
+    const create = async (name, how) => {
+      await page.$eval("[aria-label='Find a client']", (i) => i.select());
+      await page.type("[aria-label='Find a client']", name);
+      await how();
+      await press(page, "Create");
+      await page.waitForFunction(() => window.__held.some((h) => h.name === "create_client"));
+    };
+    await create("Zed", () => press(page, 'Create "Zed"'));
+    // Refused while another tab is shown: the prompt does not come back with Today.
+    await press(page, "Week");
+    await refuse();
+    await press(page, "Today");
+    await page.waitForSelector(".tile");
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.$("[aria-label='Create client']"), null);
+
+    await create("Zed", () => press(page, 'Create "Zed"'));
+    await refuse();
+    await waitForText(page, "The server is not reachable.");
+    // Another name, from the find box while the refused prompt is open.
+    await create("Yew", () => page.keyboard.press("Enter"));
+    const keys = await page.evaluate(() => window.__calls.filter((c) => c.name === "create_client").map((c) => [c.args.name, c.args.key]));
+    assert.deepEqual(
+      keys.map(([name]) => name),
+      ["Zed", "Zed", "Yew"],
+    );
+    assert.equal(keys[1][1], keys[0][1], "a retry of the same name sends its key again");
+    assert.notEqual(keys[2][1], keys[1][1], "another name has a key of its own");
+    await page.close();
+  });
+
   it("says Loading only once the day's reply is late", async () => {
     const blocks = [block(9 * 3600, 10 * 3600)];
     const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { day_view: ["hold"] }) });

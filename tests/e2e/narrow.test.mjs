@@ -1,8 +1,8 @@
 // The Today tab in a narrow window and the built style sheet's numerals.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { startBrowser } from "./harness.mjs";
-import { block, bridgeFor, clients } from "./dayfixture.mjs";
+import { press, startBrowser } from "./harness.mjs";
+import { block, bridgeFor, clients, dayOf } from "./dayfixture.mjs";
 
 let env;
 before(async () => {
@@ -14,6 +14,41 @@ after(async () => {
 
 const BLOCKS = [block(8 * 3600, 9 * 3600, 1), block(9 * 3600, 10 * 3600), block(10 * 3600, 11 * 3600, 2), block(11 * 3600, 12 * 3600)];
 const UPDATE = { check_update: [{ ok: { version: "2.0.0", notes: ["Faster", "Calmer"] } }] };
+
+/** Whether a whole tile, its chip and buttons too, lies between the top of the window and the confirm bar. */
+const wholeTileInSight = (page) =>
+  page.evaluate(() => {
+    const bar = document.querySelector(".kept-tab:not([hidden]) .confirm-bar").getBoundingClientRect().top;
+    const inSight = (el) => {
+      const r = el.getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= bar;
+    };
+    const tiles = document.querySelectorAll(".kept-tab:not([hidden]) .tile");
+    return [...tiles].some((t) => inSight(t) && inSight(t.querySelector(".chip")) && [...t.querySelectorAll(".tile-buttons button")].every(inSight));
+  });
+
+const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// Tiles of eight programs whose long names, once known, make the quick pick row above the tiles several lines high.
+const PROGRAMS = ["code", "firefox", "thunderbird", "writer", "gimp", "inkscape", "terminal", "chat"];
+const MANY = PROGRAMS.map((p, i) => block((8 + i) * 3600, (9 + i) * 3600, i % 3 ? null : 1, { programs: [p] }));
+const NAMES = Object.fromEntries(PROGRAMS.map((p) => [p, `The ${p} program of the office`]));
+const DOT = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+const ICONS = Object.fromEntries(PROGRAMS.map((p) => [p, DOT]));
+
+/** Answers the held name and picture requests, then waits until the names are drawn. */
+async function namesArrive(page) {
+  await page.waitForFunction(() => window.__held.length === 2);
+  await page.evaluate(
+    (names, icons) => {
+      for (const h of window.__held.splice(0)) h.resolve(h.name === "program_names" ? names : icons);
+    },
+    NAMES,
+    ICONS,
+  );
+  await page.waitForFunction((name) => document.querySelector(".kept-tab:not([hidden]) .quick-pick")?.textContent.includes(name), {}, NAMES.chat);
+  await frames(page);
+}
 
 /** Where the tiles and the clients panel lie, and what the bottom bar leaves of the window. */
 const geometry = (page) =>
@@ -56,17 +91,41 @@ describe("narrow window", () => {
         if (bridge) await page.waitForSelector(".update-banner");
         await page.waitForSelector(".tile .tile-buttons button");
         await new Promise((r) => setTimeout(r, 300));
-        const whole = await page.evaluate(() => {
-          const bar = document.querySelector(".confirm-bar").getBoundingClientRect().top;
-          const inSight = (el) => {
-            const r = el.getBoundingClientRect();
-            return r.top >= 0 && r.bottom <= bar;
-          };
-          return [...document.querySelectorAll(".tile")].some((t) => inSight(t) && inSight(t.querySelector(".chip")) && [...t.querySelectorAll(".tile-buttons button")].every(inSight));
-        });
-        assert.ok(whole, `${query || "a day"} at ${width} × 560: a whole tile lies between the top of the window and the confirm bar`);
+        assert.ok(await wholeTileInSight(page), `${query || "a day"} at ${width} × 560: a whole tile lies between the top of the window and the confirm bar`);
         await page.close();
       }
+    }
+  });
+
+  it("keeps the first tile whole above the confirm bar as names and pictures arrive, and on each visit from the Week", async () => {
+    const day = dayOf(MANY);
+    const summary = { dayStart: day.dayStart, notedSecs: day.notedSecs, assignedSecs: day.assignedSecs, unassignedSecs: day.unassignedSecs, confirmedSecs: 0 };
+    const week = { weekStart: day.dayStart, days: [summary], ...summary, totals: [] };
+    for (const width of [720, 740]) {
+      const page = await env.open("", {
+        width,
+        height: 560,
+        bridge: bridgeFor(MANY, clients(12), { program_names: ["hold"], program_icons: ["hold"], week_view: [{ ok: week }] }),
+      });
+      await page.waitForSelector(".tile .tile-buttons button");
+      await frames(page);
+      assert.ok(await wholeTileInSight(page), `${width} × 560: a whole tile on first sight`);
+      await namesArrive(page);
+      assert.ok(await wholeTileInSight(page), `${width} × 560: a whole tile once the names and pictures are in`);
+
+      await press(page, "Week");
+      await page.waitForSelector(".week-row button");
+      await press(page, "Today");
+      await frames(page);
+      assert.ok(await wholeTileInSight(page), `${width} × 560: a whole tile back on the Today tab`);
+
+      await press(page, "Week");
+      await page.waitForSelector(".week-row button");
+      await page.click(".week-row button");
+      await page.waitForSelector(".kept-tab:not([hidden]) .tile .tile-buttons button");
+      await namesArrive(page);
+      assert.ok(await wholeTileInSight(page), `${width} × 560: a whole tile on the day the Week opened`);
+      await page.close();
     }
   });
 

@@ -251,6 +251,52 @@ describe("today over the program's bridge", () => {
     propose_rules: [{ ok: [] }],
   };
 
+  it("says in the header the time noted today that the day says, from an edit's reply on", async () => {
+    const rest = { ...view, notedSecs: 2400, unassignedSecs: 2400, blocks: view.blocks.slice(1) };
+    const page = await env.open("", { bridge: { ...bridge, delete_sessions: ["hold"], restore_session: ["hold"] } });
+    await page.waitForSelector(".tile");
+    await page.evaluate(() => (window.__answers.get_status = ["hold"]));
+    // The figure before " noted" in the day's totals line, and in the header.
+    const figures = () =>
+      page.evaluate(() => [".totals-line", ".noted-today"].map((s) => document.querySelector(s).textContent.split(" noted")[0]));
+    const steps = [
+      ["Delete", () => page.click(".tile button[aria-label^=Delete]"), "delete_sessions", rest, "1h 0m", "40m"],
+      ["Restore", () => press(page, "Restore"), "restore_session", view, "40m", "1h 0m"],
+    ];
+    for (const [button, act, command, reply, before, now] of steps) {
+      // A status poll asked before the edit's reply and answered after it.
+      await page.evaluate(() => window.dispatchEvent(new Event("tidemark-status")));
+      await page.waitForFunction(() => window.__held.some((h) => h.name === "get_status"));
+      await act();
+      await page.waitForFunction((c) => window.__held.some((h) => h.name === c), {}, command);
+      // Both figures as the reply is first drawn.
+      const drawn = await page.evaluate(
+        (c, reply) =>
+          new Promise((resolve) => {
+            const read = () => [".totals-line", ".noted-today"].map((s) => document.querySelector(s).textContent.split(" noted")[0]);
+            const first = read()[0];
+            new MutationObserver((_, watch) => {
+              if (read()[0] === first) return;
+              watch.disconnect();
+              resolve(read());
+            }).observe(document.body, { subtree: true, childList: true, characterData: true });
+            window.__held.find((h) => h.name === c).resolve(reply);
+          }),
+        command,
+        reply,
+      );
+      assert.deepEqual(drawn, [now, now], `${button}: the header says what the day says as the reply is drawn`);
+      await page.evaluate(
+        (secs, status) => window.__held.splice(0).forEach((h) => h.resolve({ ...status, notedSecsToday: secs })),
+        button === "Delete" ? 3600 : 2400,
+        STATUS,
+      );
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.deepEqual(await figures(), [now, now], `${button}: a status asked before the reply leaves the day's figure (${before} before)`);
+    }
+    await page.close();
+  });
+
   it("drops the picked tiles on a client with jobs and asks which job", async () => {
     const page = await env.open("", { bridge });
     await page.waitForSelector(".tile");

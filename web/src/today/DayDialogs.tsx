@@ -1,32 +1,13 @@
 import type { Api } from "../api";
 import { formatDuration } from "../format";
-import type { Block } from "../types";
 import { ConfirmDayDialog } from "./Confirm";
 import type { DayData } from "./dayData";
 import { dayOf } from "./dayLogic";
-import { AddTimeDialog, SearchDialog, WhyDialog, type AddTimeRequest } from "./Dialogs";
+import { AddTimeDialog, SearchDialog, WhyDialog } from "./Dialogs";
 import { RecycleBinDialog } from "./RecycleBinDialog";
 import type { useSendState } from "./sendState";
 import { SessionDrawer } from "./SessionDrawer";
-
-/** The one modal dialog open over the Today screen. */
-export type DayModal =
-  | { kind: "add"; request: AddTimeRequest }
-  | { kind: "why"; reason: string; client: string; ruleId: number | null }
-  | { kind: "search" }
-  | { kind: "bin" }
-  | { kind: "confirm" };
-
-/**
- * What is open over the Today screen: the session drawer of a block, which
- * leaves the page usable, and a modal dialog, which may open over it.
- */
-export interface DayDialog {
-  drawer: Block | null;
-  modal: DayModal | null;
-}
-
-export const NONE_OPEN: DayDialog = { drawer: null, modal: null };
+import type { DayDialog, DayModal } from "./visit";
 
 export interface DayDialogsProps {
   open: DayDialog;

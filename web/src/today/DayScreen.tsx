@@ -1,13 +1,12 @@
-import { memo, useLayoutEffect, useRef, useState } from "react";
+import { memo, useReducer, useRef } from "react";
 import { createPortal } from "react-dom";
 import type { Api } from "../api";
 import { todayStart } from "../format";
 import { ErrorLine } from "../ui/ErrorLine";
 import { SearchIcon } from "../ui/Icons";
-import { DOCK_PAGE } from "./ClientDock";
 import { SendStateLine } from "./Confirm";
 import { ConfirmBar, RulePrompts, useQuestionsInView } from "./ConfirmArea";
-import { DayDialogs, NONE_OPEN, type DayDialog, type DayModal } from "./DayDialogs";
+import { DayDialogs } from "./DayDialogs";
 import { DayHead } from "./DayHead";
 import { DaySide } from "./DaySide";
 import { DayToolbar } from "./DayToolbar";
@@ -23,6 +22,7 @@ import { useSendState } from "./sendState";
 import { isShown, useSideColumn } from "./sideRoom";
 import { TileArea, useStableActions } from "./TileArea";
 import { TimeToAddStrip } from "./TimeToAdd";
+import { visitReducer, visitStart, type DayModal } from "./visit";
 
 export interface DayScreenProps {
   api: Api;
@@ -31,6 +31,8 @@ export interface DayScreenProps {
   onReturn?: TabListen;
   /** Listens for the screen being left for another tab, while it is kept hidden. */
   onLeave?: TabListen;
+  /** Takes the time noted today from each view of today the screen is given. */
+  onNotedToday?: (secs: number) => void;
   /** The place in the window's header where the screen's search button goes. */
   searchSlot?: HTMLElement | null;
 }
@@ -40,52 +42,44 @@ export interface DayScreenProps {
  * Kept while another tab is shown; on its return the ticks go and it reads
  * everything again, drawing only what changed meanwhile.
  */
-export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLeave, searchSlot }: DayScreenProps) {
-  const [day, setDay] = useState(startDay ?? todayStart());
+export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLeave, onNotedToday, searchSlot }: DayScreenProps) {
+  const [visit, dispatch] = useReducer(visitReducer, startDay ?? todayStart(), visitStart);
+  const { day, open } = visit;
+  const setDay = (next: number) => dispatch({ type: "day", day: next });
   const away = useAway(onLeave, onReturn);
   const sel = useSelection(day, onReturn);
   const { selection, selected, setSelection } = sel;
-  const data = useDayData(api, day, sel.idle, away, onReturn);
+  const data = useDayData(api, day, sel.idle, away, onReturn, onNotedToday);
   const { view } = data.view;
   const clients = data.clients.list;
   const { icons, names } = data.programs;
   const blocks = view?.blocks ?? [];
   const single = selection.length === 1 ? blocks.find((b) => b.start === selection[0]) : undefined;
   const range = useSingleRange(single);
-  const [open, setOpen] = useState<DayDialog>(NONE_OPEN);
-  const openModal = (modal: DayModal) => setOpen((o) => ({ ...o, modal }));
-  const closeDrawer = () => setOpen((o) => (o.drawer ? { ...o, drawer: null } : o));
-  const closeConfirm = () => setOpen((o) => (o.modal?.kind === "confirm" ? { ...o, modal: null } : o));
+  const openModal = (modal: DayModal) => dispatch({ type: "modal", modal });
+  const closeDrawer = () => dispatch({ type: "drawer", block: null });
+  const closeConfirm = () => dispatch({ type: "closeConfirm" });
   const send = useSendState(api, day, view, { ...data.actions, setView: data.view.setView, closeConfirm }, away);
-  const [hideAssigned, setHideAssigned] = useState(false);
-  const [addedNote, setAddedNote] = useState<string | null>(null);
-  // Built anew with each visit: the "Find an app" text goes with it.
-  const [visit, setVisit] = useState(0);
   const findBox = useRef<HTMLInputElement>(null);
   const screen = useRef<HTMLElement>(null);
-  useFirstTileInSight(screen);
+  useFirstTileInSight(screen, onReturn, onLeave);
   const questions = useQuestionsInView();
   // While the pointer or the keyboard is on the side column, its rows stay
   // where they are drawn: the clients keep their order, and the assign
   // panel's room stays when the selection goes. Both follow once it leaves.
   const side = useSideColumn(onReturn);
-  const dock = useClientDock(clients, blocks, side.held);
+  const dock = useClientDock(clients, blocks, side.held, visit, dispatch);
   const edits = useDayEdits(api, day, data, { selection, setSelection, single, ...range }, dock.reset);
-  const creation = useClientCreation(api, (made) => {
+  const creation = useClientCreation(api, visit.create, dispatch, (made) => {
     data.clients.set((list) => (list.some((c) => c.id === made.id) ? list : [...list, made]));
     dock.clearFind();
     if (selection.length > 0) edits.assign(made, null, selection, false);
   });
-  // Built anew (the Week's Open), it starts at its top, not at the place
-  // the Week was scrolled to: a day drawn at once must not open part-way down.
-  useLayoutEffect(() => {
-    window.scrollTo(0, 0);
-  }, []);
   const tileActions = useStableActions({
     toggle: (b) => sel.toggle(b.start),
     remove: (b) => edits.deleteBlocks([b]),
     unassign: (b) => edits.clearEach([b], true),
-    details: (b) => setOpen((o) => ({ ...o, drawer: b })),
+    details: (b) => dispatch({ type: "drawer", block: b }),
     why: (b, client) => openModal({ kind: "why", reason: b.suggestedBecause ?? "", client, ruleId: b.suggestedRuleId }),
     dragStart: (b, e) => sel.startDrag(b)(e),
     dragEnd: () => sel.endDrag(),
@@ -106,19 +100,12 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
     if (selection.length > 0 && top) edits.handTo(top);
   };
 
-  // Leaving the tab ends what a screen built anew would not have: it comes
-  // back on its start day with every other state fresh. Only what is held
-  // is dropped, so a plain change of tab draws nothing here.
+  // Leaving the tab ends the visit: the screen comes back on its start day
+  // (today's date then, unless the Week opened it) with nothing open and no
+  // question of the last visit asked.
   useTabSignal(onLeave, () => {
-    const first = startDay ?? todayStart();
-    if (day !== first) setDay(first);
-    if (hideAssigned) setHideAssigned(false);
-    if (addedNote) setAddedNote(null);
-    if (open !== NONE_OPEN) setOpen(NONE_OPEN);
-    if (dock.find !== "" || dock.pageSize !== DOCK_PAGE) dock.reset();
-    if (creation.create) creation.cancelCreate();
+    dispatch({ type: "left", first: startDay ?? todayStart() });
     if (edits.holds) edits.forget();
-    setVisit((n) => n + 1);
   });
 
   useDayKeys({
@@ -176,8 +163,8 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
             onApplyRules={() => edits.applyRules(null)}
             binCount={data.bin.entries.length}
             onOpenBin={openBin}
-            hideAssigned={hideAssigned}
-            onHideAssigned={setHideAssigned}
+            hideAssigned={visit.hideAssigned}
+            onHideAssigned={(hide) => dispatch({ type: "hideAssigned", hide })}
             hint={blocks.length > 0}
           />
           <TimeToAddStrip
@@ -190,19 +177,19 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
             pending={day === today ? data.calendar.pending : null}
             away={view.away}
             onAdd={(request) => {
-              setAddedNote(null);
+              dispatch({ type: "added", note: null });
               openModal({ kind: "add", request });
             }}
             onDismissReturn={() => api.dismissReturn().then(() => data.calendar.setPending(null), () => undefined)}
           />
-          {addedNote && (
+          {visit.addedNote && (
             <p className="small" role="status">
-              {addedNote}
+              {visit.addedNote}
             </p>
           )}
-          <QuickPickByApp key={visit} blocks={blocks} names={names} icons={icons} selected={selected} onPick={sel.pickGroup} />
+          <QuickPickByApp key={visit.round} blocks={blocks} names={names} icons={icons} selected={selected} onPick={sel.pickGroup} />
           {data.account && !clients.some((c) => c.nonBillable === null) && <p className="muted">{business} has no clients yet. The owner adds them in Marrowfen.</p>}
-          <TileArea blocks={blocks} hideAssigned={hideAssigned} selected={selected} bands={sel.bands} clients={clients} icons={icons} names={names} actions={tileActions} />
+          <TileArea blocks={blocks} hideAssigned={visit.hideAssigned} selected={selected} bands={sel.bands} clients={clients} icons={icons} names={names} actions={tileActions} />
           <RulePrompts
             box={questions.box}
             overridden={edits.overridden}
@@ -256,7 +243,7 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
         )}
       <DayDialogs
         open={open}
-        onClose={(what) => setOpen((o) => ({ ...o, [what]: null }))}
+        onClose={(what) => dispatch(what === "drawer" ? { type: "drawer", block: null } : { type: "modal", modal: null })}
         api={api}
         day={day}
         data={data}
@@ -264,7 +251,7 @@ export const DayScreen = memo(function DayScreen({ api, startDay, onReturn, onLe
         business={business}
         kinds={kindsOfWork(blocks)}
         onOpenDay={setDay}
-        onAdded={setAddedNote}
+        onAdded={(note) => dispatch({ type: "added", note })}
       />
     </section>
   );

@@ -57,7 +57,7 @@ function useGuard() {
  * guard. On the screen's return from another tab all of it is read again;
  * what depends on the clock is drawn again each minute.
  */
-export function useDayData(api: Api, day: number, idle: boolean, away: RefObject<boolean>, onReturn?: TabListen) {
+export function useDayData(api: Api, day: number, idle: boolean, away: RefObject<boolean>, onReturn?: TabListen, onNotedToday?: (secs: number) => void) {
   const { error, runGuarded } = useGuard();
   const [clients, setClients] = useState<Client[]>([]);
   const [account, setAccount] = useState<SessionInfo | null>(null);
@@ -78,7 +78,7 @@ export function useDayData(api: Api, day: number, idle: boolean, away: RefObject
   }, [api, runGuarded]);
   useEffect(readClients, [readClients, day]);
 
-  const view = useDayView(api, day, idle, away, runGuarded);
+  const view = useDayView(api, day, idle, away, runGuarded, onNotedToday);
   const bin = useRecycleBin(api);
   const calendar = useTimeToAdd(api, day, away);
   const programs = useProgramMaps(api, view.view);

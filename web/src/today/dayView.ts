@@ -68,13 +68,20 @@ let lastShown: DayView | null = null;
  * The shown day's view: read when the day changes (a late reply marks the
  * screen as loading), again every 15 s while today is shown, nothing is
  * ticked or dragged and the screen is not `away`, and on `reread`.
+ * `setView` shows a view, and gives the time noted today to `onNotedToday`
+ * with a view of today, in the same drawing.
  */
-export function useDayView(api: Api, day: number, idle: boolean, away: RefObject<boolean>, runGuarded: RunGuarded) {
+export function useDayView(api: Api, day: number, idle: boolean, away: RefObject<boolean>, runGuarded: RunGuarded, onNotedToday?: (secs: number) => void) {
   const [view, setHeld] = useState<DayView | null>(null);
   const [late, setLate] = useState(false);
   const shownDay = useRef(day);
   shownDay.current = day;
-  const setView = useCallback((next: DayView) => setHeld((held) => (lastShown = keepSame(held, next))), []);
+  const noted = useRef(onNotedToday);
+  noted.current = onNotedToday;
+  const setView = useCallback((next: DayView) => {
+    if (next.dayStart === todayStart()) noted.current?.(next.notedSecs);
+    setHeld((held) => (lastShown = keepSame(held, next)));
+  }, []);
 
   /** A fresh view for the day shown, unless the user has moved to another day meanwhile. */
   const take = useCallback((forDay: number) => (v: DayView | undefined) => v && shownDay.current === forDay && setView(v), [setView]);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { refusalText, type Api } from "../api";
 import type { DayStatus, SessionInfo } from "../types";
 import { ConsentScreen, OffCard } from "./Consent";
@@ -27,13 +27,27 @@ export function AppRoot({ api }: { api: Api }) {
   // for a sign-in.
   const [choosing, setChoosing] = useState<SessionInfo | null>(null);
 
+  // Counts the figures the Today screen gave for the time noted today.
+  const dayFigures = useRef(0);
+
   const runStatusCommand = useCallback(async (command: () => Promise<DayStatus>) => {
     setShellError(null);
+    const asked = dayFigures.current;
     try {
-      setStatus(await command());
+      const reply = await command();
+      // A status read before the day's latest reply may still count time an
+      // edit has since taken away or put back: the day's figure stays.
+      setStatus(asked === dayFigures.current ? reply : (held) => ({ ...reply, notedSecsToday: held?.notedSecsToday ?? reply.notedSecsToday }));
     } catch (reason) {
       setShellError(refusalText(reason));
     }
+  }, []);
+
+  // Today's view, from an edit's reply or a read, is newer than the last
+  // status: the header and the small window say what the day says.
+  const onNotedToday = useCallback((secs: number) => {
+    dayFigures.current++;
+    setStatus((held) => (held && held.notedSecsToday !== secs ? { ...held, notedSecsToday: secs } : held));
   }, []);
 
   useEffect(() => {
@@ -113,6 +127,7 @@ export function AppRoot({ api }: { api: Api }) {
       tab={tab}
       onTab={setTab}
       runStatusCommand={runStatusCommand}
+      onNotedToday={onNotedToday}
       startDay={startDay}
       onOpenDay={(day) => {
         setStartDay(day);

@@ -37,6 +37,8 @@ export interface ShellProps {
   tab: Tab;
   onTab: (tab: Tab) => void;
   runStatusCommand: (command: () => Promise<DayStatus>) => void;
+  /** Takes the time noted today from a view of today the Today screen was given. */
+  onNotedToday: (secs: number) => void;
   onSmallWindow: () => void;
   /** The day the Today tab opens on; null for today. */
   startDay: number | null;
@@ -97,7 +99,7 @@ function useKeptToday(tab: Tab, onOpenDay: (day: number) => void) {
   return { kept: seen.current, opened, listen: returned.listen, listenLeave: left.listen, openDay };
 }
 
-export function MainShell({ api, status, error, tab, onTab, runStatusCommand, onSmallWindow, startDay, onOpenDay }: ShellProps) {
+export function MainShell({ api, status, error, tab, onTab, runStatusCommand, onNotedToday, onSmallWindow, startDay, onOpenDay }: ShellProps) {
   const paused = status.pausedUntil !== null;
   const today = useKeptToday(tab, onOpenDay);
   const [searchSlot, setSearchSlot] = useState<HTMLDivElement | null>(null);
@@ -146,7 +148,15 @@ export function MainShell({ api, status, error, tab, onTab, runStatusCommand, on
         <ErrorLine text={error} />
         {today.kept && (
           <div className="kept-tab" hidden={tab !== "today"}>
-            <DayScreen key={today.opened} api={api} startDay={startDay} onReturn={today.listen} onLeave={today.listenLeave} searchSlot={searchSlot} />
+            <DayScreen
+              key={today.opened}
+              api={api}
+              startDay={startDay}
+              onReturn={today.listen}
+              onLeave={today.listenLeave}
+              onNotedToday={onNotedToday}
+              searchSlot={searchSlot}
+            />
           </div>
         )}
         {tab !== "today" && <TabPage key={tab} tab={tab} api={api} onOpenDay={today.openDay} runStatusCommand={runStatusCommand} />}
