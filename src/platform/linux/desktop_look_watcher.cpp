@@ -1,10 +1,16 @@
 // Follows the desktop's look on a thread of its own: the settings portal
 // on the session bus (asked once, then its SettingChanged signal), the
-// XSETTINGS owner window's property (read again whenever it changes or a
-// new settings daemon takes over), and the two settings files, read again
-// with each change. The thread waits on the bus's and the display's
-// connections and a wake-up pipe; nothing it does ever runs on the caller's
-// threads.
+// XSETTINGS owner window's property (read again when it changes or a new
+// settings daemon takes over), and the two settings files (read again when
+// their folders announce a change). The thread waits on the bus's and the
+// display's connections, the files' inotify descriptor and a wake-up pipe;
+// nothing it does ever runs on the caller's threads.
+//
+// Whoever owns the portal's name, or a settings window, or can write the
+// config folder, can announce changes as fast as the machine allows: each
+// announcement only notes what changed, and the reading, the working out
+// and the telling happen at most once every kLookChangeGap, with what is
+// latest then.
 #include <dbus/dbus.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +25,9 @@
 #include <string>
 #include <thread>
 
+#include "base/latest_throttle.hpp"
 #include "platform/desktop_look.hpp"
+#include "platform/linux/look_files_watch.hpp"
 #include "platform/linux/look_sources.hpp"
 #include "platform/linux/session_bus.hpp"
 
@@ -119,8 +127,9 @@ class PortalScheme {
     }
 
     // Takes in what has arrived; true when the scheme may have changed,
-    // which is then in `scheme`. Only the portal's present owner is heard:
-    // a signal sent straight to this connection by anyone else is not.
+    // which is then in `scheme`, or is to be asked for with `settle` (a new
+    // portal came). Only the portal's present owner is heard: a signal sent
+    // straight to this connection by anyone else is not.
     bool take(std::optional<uint32_t>& scheme) {
         if (!bus_) return false;
         if (!dbus_connection_read_write(bus_, 0)) {
@@ -148,12 +157,20 @@ class PortalScheme {
                                              DBUS_TYPE_INVALID) &&
                        std::string_view(first) == kPortal) {
                 owner_ = third;
-                scheme = owner_.empty() ? std::nullopt : read();
+                scheme = std::nullopt;
+                ask_ = !owner_.empty();
                 changed = true;
             }
             dbus_message_unref(m);
         }
         return changed;
+    }
+
+    // Asks a portal that came since the last `take` for its scheme.
+    void settle(std::optional<uint32_t>& scheme) {
+        if (!ask_) return;
+        ask_ = false;
+        scheme = read();
     }
 
   private:
@@ -165,6 +182,7 @@ class PortalScheme {
 
     DBusConnection* bus_ = nullptr;
     std::string owner_;  // the portal's unique name on the bus, once known
+    bool ask_ = false;   // a new owner is still to be asked
 };
 
 // The XSETTINGS of the default screen, read from the settings daemon's
@@ -203,6 +221,7 @@ class XSettingsSource {
     // The settings as the owner window holds them now; nothing without an
     // owner, or when the property is refused (too large, not the format).
     std::optional<XSettings> read() {
+        if (conn_ && find_) find_owner();
         if (!conn_ || owner_ == XCB_NONE) return std::nullopt;
         // One word more than the bound: a property that still has bytes
         // after it is too large, whatever it says it holds.
@@ -237,7 +256,7 @@ class XSettingsSource {
                 }
                 case XCB_DESTROY_NOTIFY:
                     if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == owner_) {
-                        find_owner();
+                        find_ = true;
                         changed = true;
                     }
                     break;
@@ -245,7 +264,7 @@ class XSettingsSource {
                     auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
                     if (m->window == root_ && m->type == manager_ && m->format == 32 &&
                         m->data.data32[1] == selection_) {
-                        find_owner();
+                        find_ = true;
                         changed = true;
                     }
                     break;
@@ -275,6 +294,7 @@ class XSettingsSource {
     }
 
     void find_owner() {
+        find_ = false;
         owner_ = XCB_NONE;
         xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
             conn_, xcb_get_selection_owner(conn_, selection_), nullptr);
@@ -293,6 +313,7 @@ class XSettingsSource {
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = XCB_NONE, owner_ = XCB_NONE;
     xcb_atom_t selection_ = XCB_ATOM_NONE, settings_ = XCB_ATOM_NONE, manager_ = XCB_ATOM_NONE;
+    bool find_ = false;  // the selection's owner is to be looked up again
 };
 
 class LinuxDesktopLookWatcher final : public DesktopLookWatcher {
@@ -329,37 +350,65 @@ class LinuxDesktopLookWatcher final : public DesktopLookWatcher {
 
   private:
     void run() {
+        using Clock = std::chrono::steady_clock;
         PortalScheme portal(session_bus_address());
         XSettingsSource xsettings;
+        LookFilesWatch files(config_home_);
         LookSources sources;
+        files.rearm();
         sources.portal_scheme = portal.read();
         sources.xsettings = xsettings.read();
+        read_look_files(sources, config_home_);
         publish(sources);
         {
             std::lock_guard lock(mutex_);
             settled_ = true;
         }
         settled_changed_.notify_all();
+        // What is throttled is the count of announcements taken in: a new
+        // count is something to read, once the gap allows.
+        uint64_t announced = 0;
+        LatestThrottle<uint64_t> throttle(kLookChangeGap, announced);
+        bool xsettings_stale = false, files_stale = false;
         for (;;) {
-            bool changed = portal.take(sources.portal_scheme);
+            if (portal.take(sources.portal_scheme)) ++announced;
             if (xsettings.take()) {
-                sources.xsettings = xsettings.read();
-                changed = true;
+                xsettings_stale = true;
+                ++announced;
             }
-            // Events that came in while reading are taken before waiting.
-            if (changed) {
+            if (files.take()) {
+                files_stale = true;
+                ++announced;
+            }
+            throttle.offer(announced);
+            const Clock::time_point now = Clock::now();
+            if (throttle.take(now)) {
+                portal.settle(sources.portal_scheme);
+                if (xsettings_stale) sources.xsettings = xsettings.read();
+                if (files_stale) {
+                    files.rearm();
+                    read_look_files(sources, config_home_);
+                }
+                xsettings_stale = files_stale = false;
                 publish(sources);
+                // Events that came in while reading are taken before waiting.
                 continue;
             }
-            pollfd fds[] = {
-                {wake_[0], POLLIN, 0}, {portal.fd(), POLLIN, 0}, {xsettings.fd(), POLLIN, 0}};
-            if (::poll(fds, 3, -1) < 0 && errno != EINTR) return;
+            int wait_ms = -1;
+            if (const auto due = throttle.due()) {
+                wait_ms = static_cast<int>(
+                    std::chrono::ceil<std::chrono::milliseconds>(*due - now).count());
+            }
+            pollfd fds[] = {{wake_[0], POLLIN, 0},
+                            {portal.fd(), POLLIN, 0},
+                            {xsettings.fd(), POLLIN, 0},
+                            {files.fd(), POLLIN, 0}};
+            if (::poll(fds, 4, wait_ms) < 0 && errno != EINTR) return;
             if (fds[0].revents != 0) return;
         }
     }
 
-    void publish(LookSources sources) {
-        read_look_files(sources, config_home_);
+    void publish(const LookSources& sources) {
         const DesktopLook look = look_from(sources);
         {
             std::lock_guard lock(mutex_);
