@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -41,6 +42,11 @@ constexpr int kPortalLimitMs = 1000;
 // No message the portal sends us comes near this size.
 constexpr long kMaxPortalMessageBytes = 64 << 10;
 constexpr long kMaxPortalPendingBytes = 1 << 20;
+// The library reads a few kilobytes at a time: this many pieces is a few
+// megabytes, far more than a real portal ever sends at once.
+constexpr int kMaxPortalPiecesPerTake = 2048;
+// How often announcements are taken in while a change waits out its gap.
+constexpr std::chrono::milliseconds kBatchEvery{10};
 
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
@@ -131,37 +137,22 @@ class PortalScheme {
     // portal came). Only the portal's present owner is heard: a signal sent
     // straight to this connection by anyone else is not.
     bool take(std::optional<uint32_t>& scheme) {
-        if (!bus_) return false;
-        if (!dbus_connection_read_write(bus_, 0)) {
-            close_connection(bus_);
-            return false;
-        }
         bool changed = false;
-        while (DBusMessage* m = dbus_connection_pop_message(bus_)) {
-            const char* from = dbus_message_get_sender(m);
-            const std::string_view sender = from ? from : "";
-            DBusMessageIter it;
-            const char* first = nullptr;
-            const char* second = nullptr;
-            const char* third = nullptr;
-            if (dbus_message_is_signal(m, kSettings, "SettingChanged") && !owner_.empty() &&
-                sender == owner_ && dbus_message_iter_init(m, &it) && next_string(it, first) &&
-                next_string(it, second) && std::string_view(first) == kAppearance &&
-                std::string_view(second) == kColorScheme) {
-                scheme = scheme_value(it);
-                changed = true;
-            } else if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
-                       sender == DBUS_SERVICE_DBUS &&
-                       dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING,
-                                             &second, DBUS_TYPE_STRING, &third,
-                                             DBUS_TYPE_INVALID) &&
-                       std::string_view(first) == kPortal) {
-                owner_ = third;
-                scheme = std::nullopt;
-                ask_ = !owner_.empty();
-                changed = true;
+        // Everything that has come, in the small pieces the library reads
+        // at a time; bounded, so that a bus that never stops sending still
+        // leaves time to tell the look.
+        bool more = true;
+        for (int piece = 0; bus_ && more && piece < kMaxPortalPiecesPerTake; ++piece) {
+            if (!dbus_connection_read_write(bus_, 0)) {
+                close_connection(bus_);
+                break;
             }
-            dbus_message_unref(m);
+            more = false;
+            while (DBusMessage* m = dbus_connection_pop_message(bus_)) {
+                more = true;
+                changed |= take_one(m, scheme);
+                dbus_message_unref(m);
+            }
         }
         return changed;
     }
@@ -174,6 +165,33 @@ class PortalScheme {
     }
 
   private:
+    bool take_one(DBusMessage* m, std::optional<uint32_t>& scheme) {
+        const char* from = dbus_message_get_sender(m);
+        const std::string_view sender = from ? from : "";
+        DBusMessageIter it;
+        const char* first = nullptr;
+        const char* second = nullptr;
+        const char* third = nullptr;
+        if (dbus_message_is_signal(m, kSettings, "SettingChanged") && !owner_.empty() &&
+            sender == owner_ && dbus_message_iter_init(m, &it) && next_string(it, first) &&
+            next_string(it, second) && std::string_view(first) == kAppearance &&
+            std::string_view(second) == kColorScheme) {
+            scheme = scheme_value(it);
+            return true;
+        }
+        if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
+            sender == DBUS_SERVICE_DBUS &&
+            dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING, &second,
+                                  DBUS_TYPE_STRING, &third, DBUS_TYPE_INVALID) &&
+            std::string_view(first) == kPortal) {
+            owner_ = third;
+            scheme = std::nullopt;
+            ask_ = !owner_.empty();
+            return true;
+        }
+        return false;
+    }
+
     static bool next_string(DBusMessageIter& it, const char*& out) {
         if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_STRING) return false;
         dbus_message_iter_get_basic(&it, &out);
@@ -394,16 +412,23 @@ class LinuxDesktopLookWatcher final : public DesktopLookWatcher {
                 // Events that came in while reading are taken before waiting.
                 continue;
             }
-            int wait_ms = -1;
-            if (const auto due = throttle.due()) {
-                wait_ms = static_cast<int>(
-                    std::chrono::ceil<std::chrono::milliseconds>(*due - now).count());
-            }
+            // Within the gap after a change, what comes is taken in by the
+            // batch, every few milliseconds, not one announcement at a time
+            // as it comes: a storm then costs a few wake-ups a gap, not one
+            // an announcement, and nothing piles up unread.
             pollfd fds[] = {{wake_[0], POLLIN, 0},
                             {portal.fd(), POLLIN, 0},
                             {xsettings.fd(), POLLIN, 0},
                             {files.fd(), POLLIN, 0}};
-            if (::poll(fds, 4, wait_ms) < 0 && errno != EINTR) return;
+            int wait_ms = -1;
+            nfds_t count = 4;
+            if (const auto due = throttle.due()) {
+                wait_ms = static_cast<int>(
+                    std::min(std::chrono::ceil<std::chrono::milliseconds>(*due - now), kBatchEvery)
+                        .count());
+                count = 1;
+            }
+            if (::poll(fds, count, wait_ms) < 0 && errno != EINTR) return;
             if (fds[0].revents != 0) return;
         }
     }
