@@ -81,7 +81,10 @@ const fake = await startFakeServer(join(bin, "tidemark-fake-server"));
 const xvfb = await startXvfb();
 const wm = await startWindowManager(xvfb);
 const run = await launch(home, xvfb.display, { ...env, TIDEMARK_API: fake.base, DBUS_SESSION_BUS_ADDRESS: address }, { program: join(bin, "tidemark") });
-const scheme = () => run.page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+// A page swamped by queued changes may not answer for minutes: a question
+// unanswered within 5 s counts as no answer.
+const scheme = () =>
+  Promise.race([run.page.evaluate(() => getComputedStyle(document.body).backgroundColor), sleep(5000).then(() => "no answer within 5 s")]);
 const DARK = "rgb(11, 13, 22)";
 const LIGHT = "rgb(244, 245, 251)";
 try {
@@ -95,9 +98,6 @@ try {
   portal.kill("SIGTERM");
   await sleep(seconds * 1000);
   const after = processTree(run.child.pid);
-  // Its end leaves the portal's name without an owner: no preference, so
-  // the files decide, and these say nothing: light.
-  const ended = await scheme();
 
   console.log(`A storm of colour-scheme announcements for ${seconds} s, then ${seconds} s of quiet:`);
   console.log("process                 cpu during (s)  rss before  at end  after quiet (MiB)");
@@ -110,7 +110,10 @@ try {
         `  ${cell(d ? d.rss.toFixed(1) : "-", 6)}  ${cell(a ? a.rss.toFixed(1) : "-", 11)}`,
     );
   }
-  console.log(`the page after the storm: ${ended === LIGHT ? "light, as last announced" : `not light (${ended})`}`);
+  // The stand-in's end leaves the portal's name without an owner: no
+  // preference, so the files decide, and these say nothing: light.
+  const ended = await scheme();
+  console.log(`the page ${seconds} s after the storm: ${ended === LIGHT ? "light, as last announced" : `not light (${ended})`}`);
 } finally {
   await tearDown(run, [portal, bus, wm, xvfb?.process, fake.server], home);
 }
