@@ -12,13 +12,14 @@
 //
 // Needs `make` to have built everything, and dbus-daemon and openbox.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
   binDir as builtBin,
   launch,
   lines,
+  processesBelow,
   signedInHome,
   sleep,
   startFakeServer,
@@ -39,21 +40,8 @@ const TICKS = 100; // the kernel's clock ticks a second for /proc times
 
 /** The process `pid` and all below it: name, processor seconds, resident MiB. */
 function processTree(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const parent = Number(fields[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-    } catch {
-      // ended meanwhile
-    }
-  }
   const out = new Map();
-  const visit = (p) => {
+  for (const p of [pid, ...processesBelow(pid)]) {
     try {
       const stat = readFileSync(`/proc/${p}/stat`, "utf8");
       const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
@@ -62,11 +50,9 @@ function processTree(pid) {
       const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${p}/status`, "utf8"))?.[1] ?? 0) / 1024;
       out.set(p, { name, cpu, rss });
     } catch {
-      return;
+      // Gone meanwhile.
     }
-    for (const c of children.get(p) ?? []) visit(c);
-  };
-  visit(pid);
+  }
   return out;
 }
 

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { execFile, execFileSync, spawn } from "node:child_process";
 import { EventEmitter } from "node:events";
-import { closeSync, existsSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -107,6 +107,30 @@ export function watch(child, name, output = () => "", { quietEnd = () => false }
     if (asked || quietEnd(code, signal)) watched.delete(entry);
   });
   return child;
+}
+
+/** The processes below `pid` (its children, theirs, and so on), as /proc lists them now. */
+export function processesBelow(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const below = [];
+  const walk = (p) => {
+    for (const child of children.get(p) ?? []) {
+      below.push(child);
+      walk(child);
+    }
+  };
+  walk(pid);
+  return below;
 }
 
 /** The lines a child has written to `stream` so far, filled in as they come. */
