@@ -38,7 +38,7 @@
 // hides the text caret (its blink would never let the screen settle); it is
 // not used while an input is timed. Needs `make` to have built everything.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -47,6 +47,7 @@ import {
   binDir,
   fakeServer,
   launch,
+  processesBelow,
   runHarness,
   samples,
   sleep,
@@ -209,29 +210,14 @@ const prepareBusyDay = (count, secs) => (dataDir, env, zone) => {
 
 /** The proportional set size of the processes the program started (its window), in MiB. */
 function windowMemory(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
+  let kib = 0;
+  for (const child of processesBelow(pid)) {
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${child}/smaps_rollup`, "utf8"))?.[1] ?? 0);
     } catch {
       // Gone meanwhile.
     }
   }
-  let kib = 0;
-  const walk = (p) => {
-    for (const child of children.get(p) ?? []) {
-      try {
-        kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${child}/smaps_rollup`, "utf8"))?.[1] ?? 0);
-      } catch {
-        // Gone meanwhile.
-      }
-      walk(child);
-    }
-  };
-  walk(pid);
   return kib / 1024;
 }
 

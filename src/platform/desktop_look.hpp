@@ -15,6 +15,11 @@
 
 namespace tidemark {
 
+// How often at most a change of look is passed on, however fast the
+// desktop (or whoever speaks for it) announces changes: a storm of them is
+// absorbed, and the latest is what holds in the end.
+inline constexpr std::chrono::milliseconds kLookChangeGap{150};
+
 struct DesktopLook {
     bool dark = false;
     std::string icon_theme;  // "" when the desktop names none: hicolor only
@@ -35,8 +40,9 @@ class DesktopLookWatcher {
 // Starts following the desktop's look on a thread of its own. `current()`
 // answers at once: with what the desktop's files say until the desktop's
 // services have answered (within about a second), then with what they say.
-// `changed` (may be empty) is called on the watcher's thread with each new
-// look once it differs from the last. The watcher stops when destroyed.
+// `changed` (may be empty) is called on the watcher's thread with the
+// latest look when it differs from the last one told, at most once every
+// kLookChangeGap. The watcher stops when destroyed.
 std::unique_ptr<DesktopLookWatcher> watch_desktop_look(
     std::function<void(const DesktopLook&)> changed);
 

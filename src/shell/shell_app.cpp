@@ -14,6 +14,7 @@
 #include "shell/app_config.hpp"
 #include "shell/command_runner.hpp"
 #include "shell/data_folder.hpp"
+#include "shell/look_follower.hpp"
 #include "shell/notifications.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/tray.hpp"
@@ -81,6 +82,10 @@ std::expected<std::unique_ptr<ShellApp>, std::string> ShellApp::start(
     connect(self->window_.get(), &WindowHost::status_changed, raw,
             [raw] { raw->show_status(false); });
     connect(self->tray_.get(), &Tray::menu_opening, raw, [raw] { raw->show_status(false); });
+    Tray* tray = self->tray_.get();
+    self->tray_look_ = std::make_unique<LookFollower>([tray](bool dark) { tray->set_dark(dark); });
+    // What the desktop's files say at once; its services' answer follows.
+    self->tray_look_->apply_current(std::chrono::milliseconds(0));
     self->notifications_ = std::make_unique<Notifications>(self->tray_.get());
     if (engine && api) {
         CaptureParts capture;

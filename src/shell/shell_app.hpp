@@ -31,6 +31,7 @@ enum class PauseLength;
 
 namespace tidemark::shell {
 
+class LookFollower;
 class Notifications;
 class SingleInstance;
 class Tray;
@@ -76,6 +77,8 @@ class ShellApp final : public QObject {
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<WindowHost> window_;
     std::unique_ptr<Tray> tray_;
+    // Before the tray goes, its look stops.
+    std::unique_ptr<LookFollower> tray_look_;
     std::unique_ptr<Notifications> notifications_;
     // Last, so the loops end before the tray and notifier they use go.
     std::unique_ptr<BackgroundLoops> loops_;

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { execFile, execFileSync, spawn } from "node:child_process";
 import { EventEmitter } from "node:events";
-import { closeSync, existsSync, mkdirSync, openSync, readFileSync, rmSync } from "node:fs";
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -107,6 +107,64 @@ export function watch(child, name, output = () => "", { quietEnd = () => false }
     if (asked || quietEnd(code, signal)) watched.delete(entry);
   });
   return child;
+}
+
+/** The processes below `pid` (its children, theirs, and so on), as /proc lists them now. */
+export function processesBelow(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const below = [];
+  const walk = (p) => {
+    for (const child of children.get(p) ?? []) {
+      below.push(child);
+      walk(child);
+    }
+  };
+  walk(pid);
+  return below;
+}
+
+/** The lines a child has written to `stream` so far, filled in as they come. */
+export function lines(stream) {
+  const seen = [];
+  let text = "";
+  stream.setEncoding("utf8");
+  stream.on("data", (d) => {
+    text += d;
+    const parts = text.split("\n");
+    text = parts.pop();
+    seen.push(...parts);
+  });
+  return seen;
+}
+
+/**
+ * A session bus of its own, in `folder`, that starts no service, so that no
+ * desktop portal installed on the machine can take a name a stand-in needs
+ * or answer where none should: the daemon and its address.
+ */
+export async function startPrivateBus(folder) {
+  const config = join(folder, "bus.conf");
+  writeFileSync(
+    config,
+    '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n' +
+      '<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth><policy context="default">' +
+      '<allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n',
+  );
+  const bus = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
+  const said = lines(bus.stdout);
+  watch(bus, "dbus-daemon");
+  const address = await until(() => said[0], "the private session bus's address");
+  return { bus, address };
 }
 
 /** Why a wait cannot end well: how the first watched process that died ended, and what it said; null while all live. */

@@ -2,16 +2,17 @@
 // a settings portal on the session bus (here a stand-in on a private bus)
 // that says dark and then light; and a settings daemon (xsettingsd) on the
 // display naming a dark GTK theme and an icon theme laid out as
-// "apps/48", then a light theme. The page takes the desktop's scheme and
-// follows a change without a reload; a program's tile shows the picture of
-// the icon theme the daemon names, not hicolor's.
+// "apps/48", then a light theme; and a desktop with neither, where GTK's
+// settings.ini alone says dark once it is written. The page takes the
+// desktop's scheme and follows a change without a reload; a program's tile
+// shows the picture of the icon theme the daemon names, not hicolor's.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, renameSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { binDir, launch, missing, mustRun, pixelsOf, signedInHome, startFakeServer, startWindowManager, startXvfb, tearDown, until, watch } from "./desktop.mjs";
+import { binDir, launch, lines, missing, mustRun, pixelsOf, signedInHome, startFakeServer, startPrivateBus, startWindowManager, startXvfb, tearDown, until, watch } from "./desktop.mjs";
 
 const portalHelper = join(binDir, "settings_portal_helper");
 const fakeServer = join(binDir, "tidemark-fake-server");
@@ -44,19 +45,6 @@ const pageKept = (run) =>
   }));
 const KEPT = { mark: "kept", typed: "typed before the change", focused: "look-test-field" };
 
-function lines(stream) {
-  const seen = [];
-  let text = "";
-  stream.setEncoding("utf8");
-  stream.on("data", (d) => {
-    text += d;
-    const parts = text.split("\n");
-    text = parts.pop();
-    seen.push(...parts);
-  });
-  return seen;
-}
-
 describe("the dark preference from the desktop's settings portal", () => {
   before(mustRun(skip));
   let home;
@@ -73,10 +61,8 @@ describe("the dark preference from the desktop's settings portal", () => {
     assert.equal(missingTool, undefined, `${missingTool} is not installed (scripts/apt-packages.txt)`);
     home = mkdtempSync(join(tmpdir(), "tidemark-look-e2e-"));
     const env = signedInHome(home);
-    bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
-    const busLines = lines(bus.stdout);
-    watch(bus, "dbus-daemon");
-    const address = await until(() => busLines[0], "the private session bus's address");
+    let address;
+    ({ bus, address } = await startPrivateBus(home));
     portal = spawn(portalHelper, ["1"], { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address } });
     portalSaid = lines(portal.stdout);
     watch(portal, "the stand-in settings portal");
@@ -183,6 +169,44 @@ describe("the desktop's settings daemon: a dark theme and an icon theme", () => 
     writeFileSync(conf, 'Net/ThemeName "Tidal"\nNet/IconThemeName "Tidal"\n');
     process.kill(daemon.pid, "SIGHUP");
     await until(async () => (await background(run)) === LIGHT, "the page in the light scheme");
+    assert.deepEqual(await pageKept(run), KEPT);
+  });
+});
+
+describe("GTK's settings.ini on a desktop without a portal or a settings daemon", () => {
+  before(mustRun(skip));
+  let home;
+  let xvfb;
+  let wm;
+  let bus;
+  let server;
+  let run;
+
+  before(async () => {
+    home = mkdtempSync(join(tmpdir(), "tidemark-gtkfile-e2e-"));
+    const env = signedInHome(home);
+    // No portal answers on this bus, and no settings daemon runs.
+    let address;
+    ({ bus, address } = await startPrivateBus(home));
+    const fake = await startFakeServer(fakeServer);
+    server = fake.server;
+    xvfb = await startXvfb();
+    wm = await startWindowManager(xvfb);
+    run = await launch(home, xvfb.display, { ...env, TIDEMARK_API: fake.base, DBUS_SESSION_BUS_ADDRESS: address });
+  });
+
+  after(() => tearDown(run, [bus, wm, xvfb?.process, server], home));
+
+  it("turns dark once settings.ini is written in a folder made after the start, and light when it is replaced", async () => {
+    await until(async () => (await background(run)) === LIGHT, "the page in the light scheme");
+    await markPage(run);
+    const gtk = join(home, "config", "gtk-3.0");
+    mkdirSync(gtk, { recursive: true });
+    writeFileSync(join(gtk, "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=1\n");
+    await until(async () => (await background(run)) === DARK, "the page in the dark scheme");
+    writeFileSync(join(gtk, "settings.ini.new"), "[Settings]\ngtk-theme-name=Adwaita\n");
+    renameSync(join(gtk, "settings.ini.new"), join(gtk, "settings.ini"));
+    await until(async () => (await background(run)) === LIGHT, "the page in the light scheme again");
     assert.deepEqual(await pageKept(run), KEPT);
   });
 });

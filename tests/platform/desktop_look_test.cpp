@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -112,6 +113,11 @@ TEST(XSettingsParser, RefusesWhatDoesNotKeepToTheFormat) {
     unknown_type[12] = 9;
     std::string huge_string = good;  // a length near 4 GiB: no wrap-around
     for (size_t i = 0; i < 4; ++i) huge_string[12 + 4 + 20 + 4 + i] = '\xff';
+    // "Papirus" is 7 bytes and its padding 1: the value whole, its padding
+    // gone, alone and with the count saying another setting follows.
+    const std::string unpadded = good.substr(0, good.size() - 1);
+    const std::string unpadded_before_another =
+        PropertyBuilder().string("Net/IconThemeName", "Papirus").done(2).substr(0, good.size() - 1);
     const struct {
         const char* what;
         std::string bytes;
@@ -124,6 +130,8 @@ TEST(XSettingsParser, RefusesWhatDoesNotKeepToTheFormat) {
         {"a count past the bound", PropertyBuilder().done(kMaxXSettingsCount + 1)},
         {"an unknown type", unknown_type},
         {"a string longer than the property", huge_string},
+        {"a value's padding cut off", unpadded},
+        {"a value's padding cut off before another setting", unpadded_before_another},
         {"a name that is not UTF-8", PropertyBuilder().string("Net/\xff", "x").done()},
         {"a value with a NUL",
          PropertyBuilder().string("Net/ThemeName", std::string("a\0b", 3)).done()},
@@ -197,6 +205,41 @@ class Watcher : public ::testing::Test {
         }
         return false;
     }
+    // A session bus of the test's own that starts no service: where the
+    // desktop's real portal is installed, the watcher's first question
+    // would otherwise start it, and it would hold the name the stand-in
+    // needs. DBUS_SESSION_BUS_ADDRESS names it from then on.
+    void start_bus() {
+        const fs::path bus_config = config_ / "bus.conf";
+        write(bus_config,
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+              "<auth>EXTERNAL</auth><policy context=\"default\">"
+              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+              "<allow own=\"*\"/></policy></busconfig>\n");
+        bus_ = ChildProcess::start({"dbus-daemon", "--config-file=" + bus_config.string(),
+                                    "--nofork", "--print-address=1"});
+        std::optional<std::string> address;
+        if (bus_) address = bus_->read_line(20s);
+        ASSERT_TRUE(address && !address->empty())
+            << "dbus-daemon could not be started (Debian's dbus-daemon is not installed)";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
+    }
+    // The stand-in portal, started with `args`; nothing when it did not say
+    // it is ready.
+    static std::optional<ChildProcess> start_portal(std::vector<std::string> args) {
+        args.insert(args.begin(),
+                    (testing::built_programs_dir() / "settings_portal_helper").string());
+        std::optional<ChildProcess> portal = ChildProcess::start(args);
+        if (portal && portal->read_line(20s) != "ready") portal.reset();
+        return portal;
+    }
+    size_t seen_count() {
+        std::lock_guard lock(mutex_);
+        return seen_.size();
+    }
+
     std::string describe() const {
         const DesktopLook look = watcher_->current();
         return std::string(look.dark ? "dark, " : "light, ") + "\"" + look.icon_theme + "\"";
@@ -206,6 +249,7 @@ class Watcher : public ::testing::Test {
         fs::temp_directory_path() / ("tidemark-look-" + std::to_string(::getpid()));
     const fs::path config_ = root_ / "config";
     Xvfb xvfb_;
+    std::optional<ChildProcess> bus_;
     std::unique_ptr<DesktopLookWatcher> watcher_;
     std::mutex mutex_;
     std::vector<DesktopLook> seen_;
@@ -276,40 +320,92 @@ TEST_F(Watcher, RefusesHostilePropertiesAndUsesTheNextSource) {
 // The portal is asked once it is there, though it came after the watcher,
 // and its announcements are followed.
 TEST_F(Watcher, FollowsTheSettingsPortal) {
-    // A bus that starts no service of its own: where the desktop's real
-    // portal is installed, the watcher's first question would otherwise
-    // start it, and it would hold the name the stand-in needs.
-    const fs::path bus_config = config_ / "bus.conf";
-    write(bus_config,
-          "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-          "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-          "<auth>EXTERNAL</auth><policy context=\"default\">"
-          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-          "<allow own=\"*\"/></policy></busconfig>\n");
-    std::optional<ChildProcess> bus = ChildProcess::start(
-        {"dbus-daemon", "--config-file=" + bus_config.string(), "--nofork", "--print-address=1"});
-    std::optional<std::string> address;
-    if (bus) address = bus->read_line(20s);
-    ASSERT_TRUE(address && !address->empty())
-        << "dbus-daemon could not be started (Debian's dbus-daemon is not installed)";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(start_bus());
     write(config_ / "kdeglobals", "");
 
     start();
     ASSERT_TRUE(watcher_->wait_settled(10s));
     EXPECT_EQ(watcher_->current(), (DesktopLook{false, ""}));
-    std::optional<ChildProcess> portal = ChildProcess::start(
-        {(testing::built_programs_dir() / "settings_portal_helper").string(), "1"});
-    ASSERT_TRUE(portal);
-    ASSERT_EQ(portal->read_line(20s), "ready") << "the stand-in portal did not start";
+    std::optional<ChildProcess> portal = start_portal({"1"});
+    ASSERT_TRUE(portal) << "the stand-in portal did not start";
     EXPECT_TRUE(holds({true, ""})) << describe();
+    ASSERT_EQ(portal->read_line(20s), "asked 1") << "asked once it came";
 
     ASSERT_TRUE(portal->write_line("0"));
     ASSERT_EQ(portal->read_line(20s), "sent 0");
     EXPECT_TRUE(holds({false, ""})) << describe();
     ASSERT_TRUE(portal->write_line("1"));
     EXPECT_TRUE(holds({true, ""})) << describe();
+}
+
+// A portal's owner that announces as fast as the bus takes it is told on
+// at most once a gap, and what it says in the end is what holds.
+TEST_F(Watcher, AbsorbsAStormOfAnnouncements) {
+    ASSERT_NO_FATAL_FAILURE(start_bus());
+    write(config_ / "kdeglobals", "");
+    std::optional<ChildProcess> portal = start_portal({"1"});
+    ASSERT_TRUE(portal) << "the stand-in portal did not start";
+    start();
+    ASSERT_TRUE(holds({true, ""})) << describe();
+    ASSERT_EQ(portal->read_line(20s), "asked 1");
+
+    const size_t before = seen_count();
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(portal->write_line("flood 10000"));
+    ASSERT_EQ(portal->read_line(60s), "flooded 10000");
+    // Asked anew after the storm, with everything before it taken in; it
+    // answers with the last scheme it announced, light.
+    ASSERT_EQ(portal->read_line(20s), "asked 2");
+    EXPECT_TRUE(holds({false, ""})) << describe();
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_LE(seen_count() - before, 2 + static_cast<size_t>(took / 100ms))
+        << "changes told in " << std::chrono::duration<double>(took).count() << " s";
+}
+
+// A signal that comes straight to the watcher from a connection that does
+// not own the portal's name is not heard; a change of the icon theme in a
+// file, taken in after it, shows the scheme as it was.
+TEST_F(Watcher, HearsOnlyThePortalsOwner) {
+    ASSERT_NO_FATAL_FAILURE(start_bus());
+    write(config_ / "kdeglobals", "[Icons]\nTheme=Before\n");
+    std::optional<ChildProcess> portal = start_portal({"2"});
+    ASSERT_TRUE(portal) << "the stand-in portal did not start";
+    start();
+    ASSERT_TRUE(holds({false, "Before"})) << describe();
+
+    std::optional<ChildProcess> impostor = ChildProcess::start(
+        {(testing::built_programs_dir() / "settings_portal_helper").string(), "impostor", "1"});
+    ASSERT_TRUE(impostor);
+    const std::optional<std::string> said = impostor->read_line(20s);
+    ASSERT_TRUE(said && said->starts_with("sent to ") && *said != "sent to 0") << said.value_or("");
+    write(config_ / "kdeglobals", "[Icons]\nTheme=After\n");
+    EXPECT_TRUE(holds({false, "After"})) << describe();
+}
+
+// The files are followed by themselves, as on a desktop that has neither a
+// portal nor a settings daemon: GTK's folder made later, its file written,
+// replaced by a rename, made a FIFO; kdeglobals rewritten.
+TEST_F(Watcher, FollowsTheSettingsFilesAsTheyChange) {
+    start();
+    ASSERT_TRUE(watcher_->wait_settled(10s));
+    EXPECT_EQ(watcher_->current(), (DesktopLook{false, "FromKde"}));
+
+    const fs::path gtk = config_ / "gtk-3.0";
+    fs::create_directories(gtk);
+    write(gtk / "settings.ini", "[Settings]\ngtk-application-prefer-dark-theme=1\n");
+    EXPECT_TRUE(holds({true, "FromKde"})) << "settings.ini in a folder made later: " << describe();
+
+    write(gtk / "settings.ini.new", "[Settings]\ngtk-theme-name=Adwaita\n");
+    fs::rename(gtk / "settings.ini.new", gtk / "settings.ini");
+    EXPECT_TRUE(holds({false, "FromKde"})) << "settings.ini replaced: " << describe();
+
+    write(config_ / "kdeglobals", "[Icons]\nTheme=Later\n");
+    EXPECT_TRUE(holds({false, "Later"})) << "kdeglobals rewritten: " << describe();
+
+    fs::remove(gtk / "settings.ini");
+    ASSERT_EQ(::mkfifo((gtk / "settings.ini").c_str(), 0600), 0);
+    write(config_ / "kdeglobals", "[Icons]\nTheme=AfterFifo\n");
+    EXPECT_TRUE(holds({false, "AfterFifo"})) << "with a FIFO for settings.ini: " << describe();
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -21,6 +24,7 @@
 #include "shell/command_lanes.hpp"
 #include "shell/desktop_fixture.hpp"
 #include "shell/event_pump.hpp"
+#include "shell/look_follower.hpp"
 #include "shell/message_socket.hpp"
 #include "shell/private_folder.hpp"
 #include "shell/shell_app.hpp"
@@ -347,6 +351,99 @@ TEST(ShellParts, TrayShowsTextsAsWrittenAndTakesChangesFromAnyThread) {
     tray.action("open")->trigger();
     tray.action("quit")->trigger();
     EXPECT_EQ(chosen, (std::vector<std::string>{"open", "quit"}));
+}
+
+namespace {
+
+double luminance(QColor c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast of an item's text as drawn: its most distinct pixel against
+// the menu's colour at the item's left edge.
+double drawn_contrast(const QImage& menu, const QRect& item) {
+    const double ground = luminance(menu.pixelColor(item.left() + 2, item.center().y()));
+    double best = 1;
+    for (int y = item.top(); y <= item.bottom(); ++y) {
+        for (int x = item.left(); x <= item.right(); ++x) {
+            const double l = luminance(menu.pixelColor(x, y));
+            best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// The two lines that say how the day stands are not choices, yet readable
+// (4.5:1 at least) on the light menu and on the dark one, which is dark.
+TEST(ShellParts, TrayMenuIsReadableInBothSchemes) {
+    app();
+    Tray tray([](std::string_view) {});
+    const DayStatus running{.consented = true,
+                            .paused_until = 0,
+                            .running = true,
+                            .noted_secs_today = 3840,
+                            .needs_sign_in = false,
+                            .problem = {}};
+    tray.apply(tray_update_for(running, "Your business can see you are on: Smith & Co"));
+    QMenu* menu = tray.menu();
+    for (bool dark : {false, true}) {
+        tray.set_dark(dark);
+        menu->adjustSize();
+        const QImage drawn = menu->grab().toImage();
+        const double ground = luminance(drawn.pixelColor(drawn.width() / 2, 3));
+        EXPECT_EQ(ground < 0.2, dark) << "the menu's colour, dark: " << dark;
+        for (const char* id : {"status", "live"}) {
+            QAction* line = tray.action(id);
+            EXPECT_FALSE(line->isEnabled()) << id << " is no choice";
+            const QRect at = menu->actionGeometry(line);
+            ASSERT_TRUE(at.isValid() && drawn.rect().contains(at)) << id;
+            EXPECT_GE(drawn_contrast(drawn, at), 4.5) << id << ", dark: " << dark;
+        }
+    }
+}
+
+// 10,000 flips from the watcher's thread reach the user interface as a few
+// changes, about one a gap, and the last one holds.
+TEST(ShellParts, LookFollowerAbsorbsAStorm) {
+    app();
+    struct Quiet : DesktopLookWatcher {
+        DesktopLook current() const override { return {}; }
+        bool wait_settled(std::chrono::milliseconds) override { return true; }
+    };
+    LookFollower::Changed tell;
+    std::vector<bool> applied;
+    LookFollower follower([&](bool dark) { applied.push_back(dark); },
+                          [&](LookFollower::Changed changed) {
+                              tell = std::move(changed);
+                              return std::make_unique<Quiet>();
+                          });
+    follower.apply_current(std::chrono::milliseconds(0));
+    ASSERT_EQ(applied, std::vector<bool>{false});
+
+    const auto began = std::chrono::steady_clock::now();
+    std::atomic<bool> told{false};
+    std::thread storm([&] {
+        // Spread over a second or so, as a flood over the bus comes, so
+        // that the user-interface thread runs many times meanwhile, and
+        // paused at odd counts, so that either scheme is the latest then.
+        for (int i = 1; i <= 10000; ++i) {
+            tell(DesktopLook{.dark = i % 2 == 1, .icon_theme = {}});
+            if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        tell(DesktopLook{.dark = true, .icon_theme = {}});
+        told = true;
+    });
+    const bool settled = pump_until([&] { return told && applied.back(); });
+    storm.join();
+    ASSERT_TRUE(settled);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_LE(applied.size(), 3 + static_cast<size_t>(took / std::chrono::milliseconds(100)))
+        << "changes applied in " << std::chrono::duration<double>(took).count() << " s";
 }
 
 TEST(ShellParts, PageFilesCarryTheirExactTypes) {

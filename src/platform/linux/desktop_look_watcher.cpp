@@ -1,16 +1,23 @@
 // Follows the desktop's look on a thread of its own: the settings portal
 // on the session bus (asked once, then its SettingChanged signal), the
-// XSETTINGS owner window's property (read again whenever it changes or a
-// new settings daemon takes over), and the two settings files, read again
-// with each change. The thread waits on the bus's and the display's
-// connections and a wake-up pipe; nothing it does ever runs on the caller's
-// threads.
+// XSETTINGS owner window's property (read again when it changes or a new
+// settings daemon takes over), and the two settings files (read again when
+// their folders announce a change). The thread waits on the bus's and the
+// display's connections, the files' inotify descriptor and a wake-up pipe;
+// nothing it does ever runs on the caller's threads.
+//
+// Whoever owns the portal's name, or a settings window, or can write the
+// config folder, can announce changes as fast as the machine allows: each
+// announcement only notes what changed, and the reading, the working out
+// and the telling happen at most once every kLookChangeGap, with what is
+// latest then.
 #include <dbus/dbus.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,7 +26,9 @@
 #include <string>
 #include <thread>
 
+#include "base/latest_throttle.hpp"
 #include "platform/desktop_look.hpp"
+#include "platform/linux/look_files_watch.hpp"
 #include "platform/linux/look_sources.hpp"
 #include "platform/linux/session_bus.hpp"
 
@@ -33,6 +42,11 @@ constexpr int kPortalLimitMs = 1000;
 // No message the portal sends us comes near this size.
 constexpr long kMaxPortalMessageBytes = 64 << 10;
 constexpr long kMaxPortalPendingBytes = 1 << 20;
+// The library reads a few kilobytes at a time: this many pieces is a few
+// megabytes, far more than a real portal ever sends at once.
+constexpr int kMaxPortalPiecesPerTake = 2048;
+// How often announcements are taken in while a change waits out its gap.
+constexpr std::chrono::milliseconds kBatchEvery{10};
 
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
@@ -119,44 +133,65 @@ class PortalScheme {
     }
 
     // Takes in what has arrived; true when the scheme may have changed,
-    // which is then in `scheme`. Only the portal's present owner is heard:
-    // a signal sent straight to this connection by anyone else is not.
+    // which is then in `scheme`, or is to be asked for with `settle` (a new
+    // portal came). Only the portal's present owner is heard: a signal sent
+    // straight to this connection by anyone else is not.
     bool take(std::optional<uint32_t>& scheme) {
-        if (!bus_) return false;
-        if (!dbus_connection_read_write(bus_, 0)) {
-            close_connection(bus_);
-            return false;
-        }
         bool changed = false;
-        while (DBusMessage* m = dbus_connection_pop_message(bus_)) {
-            const char* from = dbus_message_get_sender(m);
-            const std::string_view sender = from ? from : "";
-            DBusMessageIter it;
-            const char* first = nullptr;
-            const char* second = nullptr;
-            const char* third = nullptr;
-            if (dbus_message_is_signal(m, kSettings, "SettingChanged") && !owner_.empty() &&
-                sender == owner_ && dbus_message_iter_init(m, &it) && next_string(it, first) &&
-                next_string(it, second) && std::string_view(first) == kAppearance &&
-                std::string_view(second) == kColorScheme) {
-                scheme = scheme_value(it);
-                changed = true;
-            } else if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
-                       sender == DBUS_SERVICE_DBUS &&
-                       dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING,
-                                             &second, DBUS_TYPE_STRING, &third,
-                                             DBUS_TYPE_INVALID) &&
-                       std::string_view(first) == kPortal) {
-                owner_ = third;
-                scheme = owner_.empty() ? std::nullopt : read();
-                changed = true;
+        // Everything that has come, in the small pieces the library reads
+        // at a time; bounded, so that a bus that never stops sending still
+        // leaves time to tell the look.
+        bool more = true;
+        for (int piece = 0; bus_ && more && piece < kMaxPortalPiecesPerTake; ++piece) {
+            if (!dbus_connection_read_write(bus_, 0)) {
+                close_connection(bus_);
+                break;
             }
-            dbus_message_unref(m);
+            more = false;
+            while (DBusMessage* m = dbus_connection_pop_message(bus_)) {
+                more = true;
+                changed |= take_one(m, scheme);
+                dbus_message_unref(m);
+            }
         }
         return changed;
     }
 
+    // Asks a portal that came since the last `take` for its scheme.
+    void settle(std::optional<uint32_t>& scheme) {
+        if (!ask_) return;
+        ask_ = false;
+        scheme = read();
+    }
+
   private:
+    bool take_one(DBusMessage* m, std::optional<uint32_t>& scheme) {
+        const char* from = dbus_message_get_sender(m);
+        const std::string_view sender = from ? from : "";
+        DBusMessageIter it;
+        const char* first = nullptr;
+        const char* second = nullptr;
+        const char* third = nullptr;
+        if (dbus_message_is_signal(m, kSettings, "SettingChanged") && !owner_.empty() &&
+            sender == owner_ && dbus_message_iter_init(m, &it) && next_string(it, first) &&
+            next_string(it, second) && std::string_view(first) == kAppearance &&
+            std::string_view(second) == kColorScheme) {
+            scheme = scheme_value(it);
+            return true;
+        }
+        if (dbus_message_is_signal(m, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
+            sender == DBUS_SERVICE_DBUS &&
+            dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &first, DBUS_TYPE_STRING, &second,
+                                  DBUS_TYPE_STRING, &third, DBUS_TYPE_INVALID) &&
+            std::string_view(first) == kPortal) {
+            owner_ = third;
+            scheme = std::nullopt;
+            ask_ = !owner_.empty();
+            return true;
+        }
+        return false;
+    }
+
     static bool next_string(DBusMessageIter& it, const char*& out) {
         if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_STRING) return false;
         dbus_message_iter_get_basic(&it, &out);
@@ -165,6 +200,7 @@ class PortalScheme {
 
     DBusConnection* bus_ = nullptr;
     std::string owner_;  // the portal's unique name on the bus, once known
+    bool ask_ = false;   // a new owner is still to be asked
 };
 
 // The XSETTINGS of the default screen, read from the settings daemon's
@@ -203,6 +239,7 @@ class XSettingsSource {
     // The settings as the owner window holds them now; nothing without an
     // owner, or when the property is refused (too large, not the format).
     std::optional<XSettings> read() {
+        if (conn_ && find_) find_owner();
         if (!conn_ || owner_ == XCB_NONE) return std::nullopt;
         // One word more than the bound: a property that still has bytes
         // after it is too large, whatever it says it holds.
@@ -237,7 +274,7 @@ class XSettingsSource {
                 }
                 case XCB_DESTROY_NOTIFY:
                     if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == owner_) {
-                        find_owner();
+                        find_ = true;
                         changed = true;
                     }
                     break;
@@ -245,7 +282,7 @@ class XSettingsSource {
                     auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
                     if (m->window == root_ && m->type == manager_ && m->format == 32 &&
                         m->data.data32[1] == selection_) {
-                        find_owner();
+                        find_ = true;
                         changed = true;
                     }
                     break;
@@ -275,6 +312,7 @@ class XSettingsSource {
     }
 
     void find_owner() {
+        find_ = false;
         owner_ = XCB_NONE;
         xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
             conn_, xcb_get_selection_owner(conn_, selection_), nullptr);
@@ -293,6 +331,7 @@ class XSettingsSource {
     xcb_connection_t* conn_ = nullptr;
     xcb_window_t root_ = XCB_NONE, owner_ = XCB_NONE;
     xcb_atom_t selection_ = XCB_ATOM_NONE, settings_ = XCB_ATOM_NONE, manager_ = XCB_ATOM_NONE;
+    bool find_ = false;  // the selection's owner is to be looked up again
 };
 
 class LinuxDesktopLookWatcher final : public DesktopLookWatcher {
@@ -329,37 +368,72 @@ class LinuxDesktopLookWatcher final : public DesktopLookWatcher {
 
   private:
     void run() {
+        using Clock = std::chrono::steady_clock;
         PortalScheme portal(session_bus_address());
         XSettingsSource xsettings;
+        LookFilesWatch files(config_home_);
         LookSources sources;
+        files.rearm();
         sources.portal_scheme = portal.read();
         sources.xsettings = xsettings.read();
+        read_look_files(sources, config_home_);
         publish(sources);
         {
             std::lock_guard lock(mutex_);
             settled_ = true;
         }
         settled_changed_.notify_all();
+        // What is throttled is the count of announcements taken in: a new
+        // count is something to read, once the gap allows.
+        uint64_t announced = 0;
+        LatestThrottle<uint64_t> throttle(kLookChangeGap, announced);
+        bool xsettings_stale = false, files_stale = false;
         for (;;) {
-            bool changed = portal.take(sources.portal_scheme);
+            if (portal.take(sources.portal_scheme)) ++announced;
             if (xsettings.take()) {
-                sources.xsettings = xsettings.read();
-                changed = true;
+                xsettings_stale = true;
+                ++announced;
             }
-            // Events that came in while reading are taken before waiting.
-            if (changed) {
+            if (files.take()) {
+                files_stale = true;
+                ++announced;
+            }
+            throttle.offer(announced);
+            const Clock::time_point now = Clock::now();
+            if (throttle.take(now)) {
+                portal.settle(sources.portal_scheme);
+                if (xsettings_stale) sources.xsettings = xsettings.read();
+                if (files_stale) {
+                    files.rearm();
+                    read_look_files(sources, config_home_);
+                }
+                xsettings_stale = files_stale = false;
                 publish(sources);
+                // Events that came in while reading are taken before waiting.
                 continue;
             }
-            pollfd fds[] = {
-                {wake_[0], POLLIN, 0}, {portal.fd(), POLLIN, 0}, {xsettings.fd(), POLLIN, 0}};
-            if (::poll(fds, 3, -1) < 0 && errno != EINTR) return;
+            // Within the gap after a change, what comes is taken in by the
+            // batch, every few milliseconds, not one announcement at a time
+            // as it comes: a storm then costs a few wake-ups a gap, not one
+            // an announcement, and nothing piles up unread.
+            pollfd fds[] = {{wake_[0], POLLIN, 0},
+                            {portal.fd(), POLLIN, 0},
+                            {xsettings.fd(), POLLIN, 0},
+                            {files.fd(), POLLIN, 0}};
+            int wait_ms = -1;
+            nfds_t count = 4;
+            if (const auto due = throttle.due()) {
+                wait_ms = static_cast<int>(
+                    std::min(std::chrono::ceil<std::chrono::milliseconds>(*due - now), kBatchEvery)
+                        .count());
+                count = 1;
+            }
+            if (::poll(fds, count, wait_ms) < 0 && errno != EINTR) return;
             if (fds[0].revents != 0) return;
         }
     }
 
-    void publish(LookSources sources) {
-        read_look_files(sources, config_home_);
+    void publish(const LookSources& sources) {
         const DesktopLook look = look_from(sources);
         {
             std::lock_guard lock(mutex_);

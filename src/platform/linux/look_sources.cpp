@@ -69,11 +69,16 @@ DesktopLook look_from(const LookSources& s) {
     return look;
 }
 
+LookFiles look_files(const fs::path& config_home) {
+    if (config_home.empty()) return {};
+    return {config_home / "kdeglobals", config_home / "gtk-3.0" / "settings.ini"};
+}
+
 void read_look_files(LookSources& sources, const fs::path& config_home) {
     if (config_home.empty()) return;
-    sources.kdeglobals = read_small_file(config_home / "kdeglobals", kMaxSettingsFileBytes);
-    sources.gtk_settings =
-        read_small_file(config_home / "gtk-3.0" / "settings.ini", kMaxSettingsFileBytes);
+    const LookFiles files = look_files(config_home);
+    sources.kdeglobals = read_small_file(files.kdeglobals, kMaxSettingsFileBytes);
+    sources.gtk_settings = read_small_file(files.gtk_settings, kMaxSettingsFileBytes);
 }
 
 fs::path config_home_from_environment() {

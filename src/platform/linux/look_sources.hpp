@@ -30,6 +30,13 @@ struct LookSources {
 
 DesktopLook look_from(const LookSources& sources);
 
+// Where the two files of `config_home` are; both empty when it is.
+struct LookFiles {
+    std::filesystem::path kdeglobals;
+    std::filesystem::path gtk_settings;
+};
+LookFiles look_files(const std::filesystem::path& config_home);
+
 // `sources` with the two files of `config_home` read (each up to a bound).
 void read_look_files(LookSources& sources, const std::filesystem::path& config_home);
 

@@ -23,22 +23,11 @@ QString look_call(bool dark) {
 
 }  // namespace
 
-PageLook::PageLook() {
-    watcher_ = watch_desktop_look([this](const DesktopLook& look) {
-        const bool dark = look.dark;
-        QMetaObject::invokeMethod(
-            this, [this, dark] { apply(dark); }, Qt::QueuedConnection);
-    });
-}
-
-// The watcher's thread ends before this object does, so no call from it
-// can reach a half-destroyed one.
-PageLook::~PageLook() { watcher_.reset(); }
+PageLook::PageLook() : look_([this](bool dark) { apply(dark); }) {}
 
 void PageLook::attach(QWebEnginePage* page, std::chrono::milliseconds limit) {
     page_ = page;
-    watcher_->wait_settled(limit);
-    apply(watcher_->current().dark);
+    look_.apply_current(limit);
 }
 
 void PageLook::apply(bool dark) {

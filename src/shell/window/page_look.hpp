@@ -7,16 +7,15 @@
 // text).
 //
 // Made before the page, so the desktop's services are asked while the rest
-// of the window is set up; `attach` hands the page over. User-interface
-// thread only.
+// of the window is set up; `attach` hands the page over. A storm of changes
+// reaches the page as a few (see LookFollower). User-interface thread only.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <chrono>
-#include <memory>
 
-#include "platform/desktop_look.hpp"
+#include "shell/look_follower.hpp"
 
 class QWebEnginePage;
 
@@ -26,7 +25,6 @@ class PageLook final : public QObject {
     Q_OBJECT
   public:
     PageLook();
-    ~PageLook() override;
 
     // Gives the page the desktop's scheme, waiting up to `limit` for the
     // desktop's services' first answer, and keeps it in step from then on.
@@ -36,7 +34,7 @@ class PageLook final : public QObject {
     void apply(bool dark);
 
     QPointer<QWebEnginePage> page_;
-    std::unique_ptr<DesktopLookWatcher> watcher_;
+    LookFollower look_;
 };
 
 }  // namespace tidemark::shell
