@@ -48,7 +48,9 @@ export function keepSame(held: DayView | null, next: DayView): DayView {
   let changed = held.blocks.length !== next.blocks.length;
   const blocks = next.blocks.map((b, i) => {
     const kept = byStart.get(b.start);
-    if (kept && sameBlock(kept, b)) {
+    // A view made here from the held one (an assignment drawn before its
+    // reply) shares its unchanged blocks: nothing to compare in those.
+    if (kept && (kept === b || sameBlock(kept, b))) {
       if (held.blocks[i] !== kept) changed = true;
       return kept;
     }
