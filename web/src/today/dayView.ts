@@ -61,6 +61,16 @@ export function keepSame(held: DayView | null, next: DayView): DayView {
   return { ...next, blocks };
 }
 
+/** Runs `fn` once the next frame has been drawn; gives back what cancels it. */
+export function afterFrame(fn: () => void): () => void {
+  let timer = 0;
+  const frame = requestAnimationFrame(() => (timer = window.setTimeout(fn)));
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 // The last view shown, kept for a screen built anew on the same day (the
 // Week's Open, a return): it draws that day at once, and its reply, a moment
 // later, redraws only what changed.
@@ -89,12 +99,7 @@ export function useDayView(api: Api, day: number, idle: boolean, away: RefObject
   useEffect(() => {
     const kept = lastShown;
     if (kept?.dayStart !== day) return;
-    let timer = 0;
-    const frame = requestAnimationFrame(() => (timer = window.setTimeout(() => setHeld((held) => held ?? kept))));
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return afterFrame(() => setHeld((held) => held ?? kept));
   }, []);
 
   useEffect(() => {
