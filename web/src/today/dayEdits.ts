@@ -91,8 +91,8 @@ function useRuleQuestions(api: Api, day: number, data: DayData) {
      * Asks for the rules that would have caught `ranges` for the client,
      * sent at once after the assignment of `ranges` is sent: the program
      * runs the page's local commands one at a time in the order sent, so
-     * they are measured on the day as that assignment leaves it. Read the answer with
-     * `runGuarded`, then show it with `showProposals`.
+     * they are measured on the day as that assignment leaves it. The answer
+     * is read with `runGuarded` and shown with `showProposals`.
      */
     askProposals: (ranges: TimeRange[], client: Client) => {
       const asked = api.proposeRules(day, ranges, client.id);
