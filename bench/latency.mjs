@@ -212,8 +212,11 @@ const prepareBusyDay = (count, secs) => (dataDir, env, zone) => {
   for (let i = 0; i < rules.length; i += 10) runOrFail(dataDir, env, rules.slice(i, i + 10), "the busy day's rules could not be saved");
 };
 
-/** The proportional set size of the processes the program started (its window), in MiB. */
-function windowMemory(pid) {
+/**
+ * A figure of /proc's smaps_rollup summed over the processes the program
+ * started (its window), in MiB: the proportional set size by default.
+ */
+function windowMemory(pid, field = "Pss") {
   const children = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
@@ -229,7 +232,7 @@ function windowMemory(pid) {
   const walk = (p) => {
     for (const child of children.get(p) ?? []) {
       try {
-        kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${child}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+        kib += Number(new RegExp(`^${field}:\\s+(\\d+)`, "m").exec(readFileSync(`/proc/${child}/smaps_rollup`, "utf8"))?.[1] ?? 0);
       } catch {
         // Gone meanwhile.
       }
@@ -583,10 +586,13 @@ async function main() {
   const results = new Map();
   // The window's memory (MiB) with each day open.
   const memory = new Map();
-  // Its course through each program's runs: [when, MiB] by day.
+  // Its course through each program's runs: [when, MiB, anonymous MiB] by
+  // day. The anonymous memory is the processes' own: their share of the
+  // libraries they map (in the proportional set size) moves as other
+  // programs that map them start and end.
   const course = new Map();
-  const follow = (day, when) => course.set(day, [...(course.get(day) ?? []), [when, windowMemory(run.child.pid)]]);
-  const afterScene = (day, scene) => follow(day, `after ${inputsTimed} inputs (${scene})`);
+  const follow = (day, when) => course.set(day, [...(course.get(day) ?? []), [when, windowMemory(run.child.pid), windowMemory(run.child.pid, "Anonymous")]]);
+  const afterScene = (day, scene) => follow(day, `after ${inputsTimed} input${inputsTimed === 1 ? "" : "s"} (${scene})`);
   // A leak in the page's script heap outlives a garbage collection; a cache
   // the heap holds, or memory the engine keeps for reuse, does not grow on.
   const collected = async (page, day) => {
@@ -772,7 +778,8 @@ function report(results, loads, memory, course) {
     if (ratio > MEMORY_GOAL) over++;
     console.log(`window memory (PSS) with ${day} open: ${Math.round(mib)} MiB${base && day !== "the day of eleven tiles" ? `, ${r(ratio)} x the day of eleven tiles (goal ${MEMORY_GOAL})` : ""}`);
   }
-  for (const [day, points] of course) console.log(`window memory (PSS) through the runs on ${day}: ${points.map(([when, mib]) => `${Math.round(mib)} MiB ${when}`).join(", ")}`);
+  for (const [day, points] of course)
+    console.log(`window memory (PSS, anonymous) through the runs on ${day}: ${points.map(([when, mib, own]) => `${Math.round(mib)} MiB, ${Math.round(own)} MiB ${when}`).join("; ")}`);
   console.log(
     `\n${REPEAT} runs of each: the day of eleven tiles at ${SIZES.map((s) => s.join("x")).join(" and ")}, light and dark; loaded and the heavy day at ${SIZES[0].join("x")}, light and dark; ` +
       "the busy day (2,000 stretches, each its own title, 200 rules) and the day of 5,000 stretches of 15 s at the same size, light, each first opened once after a fresh start; the busy day also opened loaded.",
