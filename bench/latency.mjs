@@ -26,6 +26,11 @@
 //   (its processes' PSS) with each day open is set against the day of
 //   eleven tiles.
 //
+// The window's memory is also followed through each program's runs: after
+// each scene, and at the end once more after a garbage collection of the
+// page's script heap, so that a cache that stops growing can be told from
+// a leak.
+//
 //   node bench/latency.mjs [--repeat N] [--only TEXT] [--bin DIR] [--verbose]
 //
 // --bin runs another build of the program (its bin folder); --only runs the
@@ -208,12 +213,16 @@ const prepareBusyDay = (count, secs) => (dataDir, env, zone) => {
   for (let i = 0; i < rules.length; i += 10) runOrFail(dataDir, env, rules.slice(i, i + 10), "the busy day's rules could not be saved");
 };
 
-/** The proportional set size of the processes the program started (its window), in MiB. */
-function windowMemory(pid) {
+/**
+ * A figure of /proc's smaps_rollup summed over the processes the program
+ * started (its window), in MiB: the proportional set size by default.
+ */
+function windowMemory(pid, field = "Pss") {
+  const pattern = new RegExp(`^${field}:\\s+(\\d+)`, "m");
   let kib = 0;
   for (const child of processesBelow(pid)) {
     try {
-      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${child}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+      kib += Number(pattern.exec(readFileSync(`/proc/${child}/smaps_rollup`, "utf8"))?.[1] ?? 0);
     } catch {
       // Gone meanwhile.
     }
@@ -535,6 +544,9 @@ function addRun(results, scene, name, goal, t) {
 /** A focus's time: to the kept target picture when it has one, else to its first and settled change. */
 const focusTime = (focus, t) => (focus?.target ? (t.target === null ? null : { first: t.target, settled: t.target }) : t.focus);
 
+/** The inputs timed so far, for the memory's course. */
+let inputsTimed = 0;
+
 async function runScene(probe, steps, scene, suffix, results) {
   const record = (name, goal, t) => addRun(results, scene, name, goal, t);
   for (const [name, step] of Object.entries(steps)) {
@@ -545,6 +557,7 @@ async function runScene(probe, steps, scene, suffix, results) {
       if (focus) await probe.ask(`focus ${focus.x} ${focus.y} ${focus.w} ${focus.h}`);
       const input = typeof step.input === "function" ? step.input() : step.input;
       const t = await probe.time(input, step.quiet, step.limit);
+      inputsTimed++;
       if (focus) await probe.ask("focus off");
       record(`${name}${suffix}`, step.goal ?? GOAL, t.all);
       if (step.focusName) record(`${step.focusName}${suffix}`, step.focusGoal ?? GOAL, focusTime(focus, t));
@@ -560,6 +573,22 @@ async function main() {
   const results = new Map();
   // The window's memory (MiB) with each day open.
   const memory = new Map();
+  // Its course through each program's runs: [when, MiB, anonymous MiB] by
+  // day. The anonymous memory is the processes' own: their share of the
+  // libraries they map (in the proportional set size) moves as other
+  // programs that map them start and end.
+  const course = new Map();
+  const follow = (day, when) => course.set(day, [...(course.get(day) ?? []), [when, windowMemory(run.child.pid), windowMemory(run.child.pid, "Anonymous")]]);
+  const afterScene = (day, scene) => follow(day, `after ${inputsTimed} input${inputsTimed === 1 ? "" : "s"} (${scene})`);
+  // A leak in the page's script heap outlives a garbage collection; a cache
+  // the heap holds, or memory the engine keeps for reuse, does not grow on.
+  const collected = async (page, day) => {
+    const cdp = await page.target().createCDPSession();
+    await cdp.send("HeapProfiler.collectGarbage");
+    await cdp.detach();
+    await sleep(1000);
+    follow(day, "after a garbage collection");
+  };
   const loads = [];
   const load = () => loadavg()[0].toFixed(1);
   try {
@@ -589,7 +618,10 @@ async function main() {
         ...(process.getuid?.() === 0 ? { QTWEBENGINE_CHROMIUM_FLAGS: "--no-sandbox" } : {}),
       };
       prepare(join(home, "data", "com.marrowfen.tidemark"), env, where);
-      run = await launch(home, xvfb.display, env, { program: join(BIN, "tidemark") });
+      // The page's requests are not followed: DevTools would keep a copy of
+      // each large reply the page reads, and the window's memory would grow
+      // by it as it never does for a user.
+      run = await launch(home, xvfb.display, env, { program: join(BIN, "tidemark"), network: false });
       await run.page.waitForFunction(() => !!document.querySelector(".shell"), { timeout: 60000, polling: 50 });
       // A text field's caret blinks every half second: hidden, so that the
       // screen can be seen to settle after a key.
@@ -619,6 +651,8 @@ async function main() {
       const page = await start(prepareDay);
       await page.waitForFunction(() => document.querySelectorAll(".tile").length >= 11, { timeout: 60000, polling: 50 });
       memory.set("the day of eleven tiles", windowMemory(run.child.pid));
+      inputsTimed = 0;
+      follow("the day of eleven tiles", "at the start");
       if (wanted(light, ""))
         await part("the day of eleven tiles", async () => {
           for (const size of SIZES)
@@ -626,6 +660,7 @@ async function main() {
               const s = await scene(page, size, scheme);
               await runScene(probe, interactions(page, probe, s.area, turns), s.name, "", results);
               await probe.ask("key Escape");
+              afterScene("the day of eleven tiles", s.name);
             }
         });
       if (wanted(light, " · loaded"))
@@ -637,11 +672,13 @@ async function main() {
               const s = await scene(page, SIZES[0], scheme);
               await runScene(probe, interactions(page, probe, s.area, turns), s.name, " · loaded", results);
               await probe.ask("key Escape");
+              afterScene("the day of eleven tiles", `${s.name} loaded`);
             }
           } finally {
             for (const spinner of spinners) spinner.kill("SIGTERM");
           }
         });
+      await collected(page, "the day of eleven tiles");
       await stop(run);
       run = null;
     }
@@ -656,6 +693,8 @@ async function main() {
       const firstOpen = `open ${day.name} from the Week, first after start`;
       if (!wanted(heavyInteractions(null, null, null, null, null, day.name, turns), "") && ONLY && !firstOpen.includes(ONLY) && !`${firstOpen} · loaded`.includes(ONLY)) continue;
       const page = await start(day.prepare, day.where);
+      inputsTimed = 0;
+      follow(day.name, "at the start");
       await part(day.name, async () => {
         for (const scheme of day.schemes) {
           const s = await scene(page, SIZES[0], scheme);
@@ -685,20 +724,22 @@ async function main() {
                 for (const spinner of spinners) spinner.kill("SIGTERM");
               }
             });
+          afterScene(day.name, s.name);
         }
       });
+      await collected(page, day.name);
       await probe.ask("target off");
       await stop(run);
       run = null;
     }
-    report(results, loads, memory);
+    report(results, loads, memory, course);
   } finally {
     await tearDown(run, children, null);
     for (const home of homes) rmSync(home, { recursive: true, force: true });
   }
 }
 
-function report(results, loads, memory) {
+function report(results, loads, memory, course) {
   const f = (ms) => (Number.isFinite(ms) ? `${Math.round(ms)}` : "none");
   const r = (x) => (Number.isFinite(x) ? x.toFixed(2) : "-");
   const rows = [["interaction", "first ms (worst)", "x goal", "settled ms (worst)", "x goal"]];
@@ -724,6 +765,8 @@ function report(results, loads, memory) {
     if (ratio > MEMORY_GOAL) over++;
     console.log(`window memory (PSS) with ${day} open: ${Math.round(mib)} MiB${base && day !== "the day of eleven tiles" ? `, ${r(ratio)} x the day of eleven tiles (goal ${MEMORY_GOAL})` : ""}`);
   }
+  for (const [day, points] of course)
+    console.log(`window memory (PSS, anonymous) through the runs on ${day}: ${points.map(([when, mib, own]) => `${Math.round(mib)} MiB, ${Math.round(own)} MiB ${when}`).join("; ")}`);
   console.log(
     `\n${REPEAT} runs of each: the day of eleven tiles at ${SIZES.map((s) => s.join("x")).join(" and ")}, light and dark; loaded and the heavy day at ${SIZES[0].join("x")}, light and dark; ` +
       "the busy day (2,000 stretches, each its own title, 200 rules) and the day of 5,000 stretches of 15 s at the same size, light, each first opened once after a fresh start; the busy day also opened loaded.",

@@ -406,9 +406,10 @@ export function ended(child) {
  * under `home` and `env` added to its environment, and connects to its page; returns the page, the browser, the
  * DevTools port, the start time and the environment it was given. Its error
  * output goes to `home`/tidemark.log; until it is ended, a wait fails at once
- * when it crashes or ends with an error (see `watch`).
+ * when it crashes or ends with an error (see `watch`). With `network` false
+ * the page's requests are not followed (see `connect`).
  */
-export async function launch(home, display, env = {}, { program: binary = program } = {}) {
+export async function launch(home, display, env = {}, { program: binary = program, network = true } = {}) {
   const port = await freePort();
   const started = Date.now();
   const spawnEnv = {
@@ -431,7 +432,7 @@ export async function launch(home, display, env = {}, { program: binary = progra
   closeSync(logFd);
   watch(child, "the program", () => fileTail(log), { quietEnd: (code) => code === 0 });
   try {
-    return { child, started, port, spawnEnv, ...(await connect(port)) };
+    return { child, started, port, spawnEnv, ...(await connect(port, { network })) };
   } catch (e) {
     child.kill("SIGTERM");
     await ended(child);
@@ -442,8 +443,12 @@ export async function launch(home, display, env = {}, { program: binary = progra
 /**
  * Connects to the program's DevTools endpoint and finds its page; fails at
  * once, saying why, when a watched process (the program among them) died.
+ * With `network` false the page's requests are not followed: while they
+ * are, the page's process keeps a copy of each answer it read for DevTools
+ * (2 MiB more with each assignment on a day of 5,000 stretches), which a
+ * measure of the window's memory must leave out.
  */
-export async function connect(port) {
+export async function connect(port, { network = true } = {}) {
   let browser = null;
   const alive = (what) => {
     const dead = death();
@@ -452,7 +457,7 @@ export async function connect(port) {
   // The window has a process of its own, started once the program is up.
   for (let i = 0; i < 1200 && !browser; i++) {
     try {
-      browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+      browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, networkEnabled: network });
     } catch {
       alive("the program's DevTools endpoint did not come up");
       await sleep(50);

@@ -114,6 +114,24 @@ describe("the kept Today tab", () => {
     await page.close();
   });
 
+  it("shows the tab on return before it sends its reads, then reads everything again", async () => {
+    const blocks = [block(9 * 3600, 10 * 3600)];
+    const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { week_view: [{ err: "Not today." }] }) });
+    await page.waitForSelector(".tile");
+    await press(page, "Week");
+    await page.waitForSelector(".kept-tab[hidden]");
+    const asked = await page.evaluate(() => window.__calls.length);
+    // The calls sent by the time the frame that shows the tab begins.
+    const early = await page.evaluate(() => {
+      const before = window.__calls.length;
+      [...document.querySelectorAll(".tab")].find((t) => t.textContent === "Today").click();
+      return new Promise((resolve) => requestAnimationFrame(() => resolve(window.__calls.slice(before).map((c) => c.name))));
+    });
+    assert.deepEqual(early, [], "nothing is sent before the tab is drawn");
+    await page.waitForFunction((n) => window.__calls.slice(n).some((c) => c.name === "day_view"), {}, asked);
+    await page.close();
+  });
+
   it("says Loading only once the day's reply is late", async () => {
     const blocks = [block(9 * 3600, 10 * 3600)];
     const page = await env.open("", { bridge: bridgeFor(blocks, clients(2), { day_view: ["hold"] }) });

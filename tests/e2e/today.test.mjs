@@ -661,6 +661,53 @@ describe("today at every width", () => {
     await page.close();
   });
 
+  it("draws an assignment's reply and the questions it raises in one frame, with nothing left fading", async () => {
+    // A short day of open tiles in a tall window: the questions come in
+    // view under the tiles, and the first assignment moves the ring and lets
+    // the confirm button be pressed.
+    const blocks = view.blocks.slice(-4).map((b) => ({ ...b, clientId: null, confirmed: false }));
+    const short = { ...view, notedSecs: 4800, assignedSecs: 0, unassignedSecs: 4800, confirmedSecs: 0, blocks };
+    const open = blocks[3];
+    // The program's reply has the tile on Birchwood and a tile more than the page could know of.
+    const reply = { ...short, assignedSecs: 1800, blocks: [...blocks.slice(0, 3), { ...open, clientId: 2 }, { ...open, start: open.end, end: open.end + 600, notedSecs: 600, clientId: 2 }] };
+    const page = await env.open("", { height: 1400, bridge: { ...bridge, day_view: [{ ok: short }], assign: ["hold"], propose_rules: ["hold"] } });
+    await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "no-preference" }]);
+    // Every fade is held at its start, so one still running once the
+    // drawing is done is seen however slow the machine.
+    const cdp = await page.target().createCDPSession();
+    await cdp.send("Animation.enable");
+    await cdp.send("Animation.setPlaybackRate", { playbackRate: 0 });
+    await page.waitForFunction(() => document.querySelectorAll(".tile").length === 4);
+    const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))));
+    await page.$eval(".tile:nth-child(4) .tile-check", (c) => c.click());
+    await page.waitForSelector("[role=group][aria-label=Assign]");
+    // What each frame shows from the click on.
+    await page.evaluate(() => {
+      window.__frames = [];
+      const look = () => {
+        window.__frames.push({ tiles: document.querySelectorAll(".tile").length, questions: !!document.querySelector("[aria-label='Suggested rules']"), pointer: !!document.querySelector(".questions-pointer") });
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await clickClient(page, "Birchwood");
+    await page.waitForFunction(() => window.__held.length > 0);
+    await frames();
+    assert.deepEqual(await page.evaluate(() => window.__held.map((h) => h.name)), ["assign", "propose_rules"], "the rules to propose are asked for with the assignment, not after its answer");
+    await page.evaluate((r) => window.__held.find((h) => h.name === "assign").resolve(r), reply);
+    await frames();
+    await page.evaluate((p) => window.__held.find((h) => h.name === "propose_rules").resolve(p), proposals);
+    await page.waitForSelector("[aria-label='Suggested rules']");
+    await frames();
+    const shown = await page.evaluate(() => window.__frames);
+    assert.ok(shown.some((f) => f.tiles === 5), "the reply is drawn");
+    assert.deepEqual(shown.filter((f) => f.tiles === 5 && !f.questions), [], "the reply is drawn with its questions, not a frame before them");
+    assert.deepEqual(shown.filter((f) => f.pointer), [], "the bar points to no questions that are in view");
+    const fading = await page.evaluate(() => document.getAnimations().map((a) => `${a.effect.target.getAttribute("class")}: ${a.transitionProperty ?? a.animationName}`));
+    assert.deepEqual(fading, [], "nothing fades on after the assignment is drawn");
+    await page.close();
+  });
+
   it("draws no arc on the ring of an empty day", async () => {
     const page = await env.open("", { bridge: { get_status: [{ ok: STATUS }] } });
     await page.waitForSelector(".ring");

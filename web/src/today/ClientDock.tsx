@@ -3,7 +3,7 @@ import { clientColour } from "../colours";
 import { formatDuration } from "../format";
 import type { Block, Client } from "../types";
 import { ErrorLine } from "../ui/ErrorLine";
-import { clientTotals, type DockLists } from "./dayLogic";
+import { clientSums, type DockLists } from "./dayLogic";
 
 export const DOCK_PAGE = 30;
 const KEPT_ROWS = 5;
@@ -42,10 +42,11 @@ export interface DockProps {
 
 export function ClientDock(p: DockProps) {
   const { billable, nonBillable, target } = p.lists;
-  const totals = clientTotals(p.blocks);
+  const sums = clientSums(p.blocks);
+  const totals = sums.noted;
   const [asking, setAsking] = useState<number | null>(null);
-  const unconfirmed = (c: Client) => p.blocks.filter((b) => b.clientId === c.id && !b.confirmed).reduce((s, b) => s + b.notedSecs, 0);
-  const waiting = (c: Client) => p.blocks.filter((b) => b.clientId === null && b.suggestedClientId === c.id).length;
+  const unconfirmed = (c: Client) => sums.unconfirmed.get(c.id) ?? 0;
+  const waiting = (c: Client) => sums.waiting.get(c.id) ?? 0;
   const trimmed = p.find.trim();
 
   const row = (c: Client, chip: boolean) => {

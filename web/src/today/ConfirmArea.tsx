@@ -1,8 +1,11 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { formatClock, formatDuration } from "../format";
 import type { ProgramMap, RuleProposal, SendStatus, TimeRange } from "../types";
 import { becauseText, proposalText, steadyOrder } from "./dayLogic";
 import { useHeldHere } from "./heldHere";
+
+/** The window's bottom that the confirm bar takes: questions only under it are not in view. */
+const BAR_ROOM = 160;
 
 export interface Overridden {
   ruleId: number;
@@ -53,11 +56,15 @@ export function RulePrompts(props: {
   const keyOf = (p: RuleProposal) => `${proposals?.clientId}:${p.kind}:${p.pattern}`;
   const list = proposals ? (held ? steadyOrder(drawn.current, proposals.list, keyOf) : proposals.list) : [];
   drawn.current = list.map(keyOf);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
-    // The bottom of the window is the bar's: questions only under it are not in view.
-    const watch = new IntersectionObserver((entries) => onSeen(entries.some((e) => e.isIntersecting)), { rootMargin: "0px 0px -160px 0px" });
+    // Measured before the questions are first drawn, so that the bar's
+    // pointer to them is right in that frame; the observer's first answer
+    // comes a frame later.
+    const { top, bottom } = el.getBoundingClientRect();
+    onSeen(bottom > 0 && top < innerHeight - BAR_ROOM);
+    const watch = new IntersectionObserver((entries) => onSeen(entries.some((e) => e.isIntersecting)), { rootMargin: `0px 0px -${BAR_ROOM}px 0px` });
     watch.observe(el);
     return () => watch.disconnect();
   }, [shown, box, onSeen]);

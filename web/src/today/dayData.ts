@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { refusalText, type Api } from "../api";
 import type { Client, SessionInfo } from "../types";
-import { useDayView } from "./dayView";
+import { afterFrame, useDayView } from "./dayView";
 import { useProgramMaps, useRecycleBin, useTimeToAdd } from "./dayReads";
 
 const MINUTE_MS = 60_000;
@@ -83,12 +83,16 @@ export function useDayData(api: Api, day: number, idle: boolean, away: RefObject
   const calendar = useTimeToAdd(api, day, away);
   const programs = useProgramMaps(api, view.view);
 
-  // Back from another tab: the tiles may have changed there, so everything is read again.
+  // Back from another tab: the tiles may have changed there, so everything
+  // is read again, once the frame that shows the tab has been drawn: sending
+  // the reads, and the drawing one of them starts, would hold that frame up.
   useTabSignal(onReturn, () => {
-    view.load();
-    readClients();
-    bin.read();
-    calendar.read();
+    afterFrame(() => {
+      view.load();
+      readClients();
+      bin.read();
+      calendar.read();
+    });
   });
 
   return {

@@ -85,11 +85,21 @@ function useRuleQuestions(api: Api, day: number, data: DayData) {
     setOverridden,
     proposals: proposals && proposals.day === day ? proposals : null,
     held: overridden !== null || proposals !== null,
-    /** Asks for the rules that would have caught `ranges` for the client. */
-    propose: async (ranges: TimeRange[], client: Client) => {
-      const proposed = await runGuarded(() => api.proposeRules(day, ranges, client.id));
-      setProposals(proposed && proposed.length > 0 ? { clientId: client.id, clientName: client.name || "the client", day, ranges, list: proposed } : null);
+    /**
+     * Asks for the rules that would have caught `ranges` for the client,
+     * sent at once after the assignment of `ranges` is sent: the program
+     * runs the page's local commands one at a time in the order sent, so
+     * they are measured on the day as that assignment leaves it. The answer
+     * is read with `runGuarded` and shown with `showProposals`.
+     */
+    askProposals: (ranges: TimeRange[], client: Client) => {
+      const asked = api.proposeRules(day, ranges, client.id);
+      // Read later, or never when the assignment is refused.
+      asked.catch(() => undefined);
+      return asked;
     },
+    showProposals: (proposed: RuleProposal[] | undefined, ranges: TimeRange[], client: Client) =>
+      setProposals(proposed && proposed.length > 0 ? { clientId: client.id, clientName: client.name || "the client", day, ranges, list: proposed } : null),
     /** The overridden rule now gives its time to the client the user chose. */
     moveRule: (o: Overridden) => {
       setOverridden(null);
@@ -158,7 +168,9 @@ export function useDayEdits(api: Api, day: number, data: DayData, s: EditSelecti
         setJobClient(null);
       });
     }
-    const reply = await runGuarded(() => api.assign(day, ranges, client.id, projectId));
+    const assigned = runGuarded(() => api.assign(day, ranges, client.id, projectId));
+    const asked = questions.askProposals(ranges, client);
+    const reply = await assigned;
     if (!reply) {
       if (before) {
         setView(before.view);
@@ -167,17 +179,18 @@ export function useDayEdits(api: Api, day: number, data: DayData, s: EditSelecti
       }
       return;
     }
-    // With the view, in the same drawing: the assign panel goes at once,
-    // not after a moment showing the tiles' new client. Drawn before
-    // anything else runs, so the next frame shows it.
+    const proposed = await runGuarded(() => asked);
+    // The reply, the questions it raises and the assign panel's going in
+    // one drawing, made before anything else runs: what is under the tiles
+    // changes once, in the frame after the answers, not over several.
     flushSync(() => {
       setView(reply);
       s.setSelection([]);
       setJobClient(null);
       onAssigned();
       questions.setOverridden(overruled);
+      questions.showProposals(proposed, ranges, client);
     });
-    await questions.propose(ranges, client);
   };
 
   const restore = async (row: Undo) => {

@@ -69,7 +69,8 @@ export function quickPickGroups(blocks: Block[], names: ProgramMap): PickGroup[]
       if (program === PRIVATE_PROGRAM) continue;
       const name = displayName(names, program);
       const group = groups.get(name) ?? { name, program, starts: [] };
-      if (!group.starts.includes(b.start)) group.starts.push(b.start);
+      // A block's programs come together: only its own start can be last.
+      if (group.starts[group.starts.length - 1] !== b.start) group.starts.push(b.start);
       groups.set(name, group);
     }
   }
@@ -80,10 +81,26 @@ export function matchesFind(name: string, find: string): boolean {
   return name.toLowerCase().includes(find.trim().toLowerCase());
 }
 
-export function clientTotals(blocks: Block[]): Map<number, number> {
-  const totals = new Map<number, number>();
-  for (const b of blocks) if (b.clientId !== null) totals.set(b.clientId, (totals.get(b.clientId) ?? 0) + b.notedSecs);
-  return totals;
+export interface ClientSums {
+  /** The time on each client. */
+  noted: Map<number, number>;
+  /** The part of it not yet confirmed. */
+  unconfirmed: Map<number, number>;
+  /** How many tiles on no client are suggested for each. */
+  waiting: Map<number, number>;
+}
+
+/** The day's figures for each client, in one pass over a day of thousands of blocks. */
+export function clientSums(blocks: Block[]): ClientSums {
+  const sums: ClientSums = { noted: new Map(), unconfirmed: new Map(), waiting: new Map() };
+  const add = (to: Map<number, number>, id: number, n: number) => to.set(id, (to.get(id) ?? 0) + n);
+  for (const b of blocks) {
+    if (b.clientId !== null) {
+      add(sums.noted, b.clientId, b.notedSecs);
+      if (!b.confirmed) add(sums.unconfirmed, b.clientId, b.notedSecs);
+    } else if (b.suggestedClientId !== null) add(sums.waiting, b.suggestedClientId, 1);
+  }
+  return sums;
 }
 
 export interface DockLists {
@@ -112,7 +129,7 @@ export function steadyOrder<T, K>(shown: K[], next: T[], key: (item: T) => K): T
  * keeps that order (steadyOrder) in place of the order by today's totals.
  */
 export function dockLists(clients: Client[], blocks: Block[], find: string, heldOrder?: number[]): DockLists {
-  const totals = clientTotals(blocks);
+  const totals = clientSums(blocks).noted;
   const sorted = clients
     .filter((c) => c.nonBillable === null)
     .sort((a, b) => (totals.get(b.id) ?? 0) - (totals.get(a.id) ?? 0) || a.name.localeCompare(b.name));

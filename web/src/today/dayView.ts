@@ -48,7 +48,9 @@ export function keepSame(held: DayView | null, next: DayView): DayView {
   let changed = held.blocks.length !== next.blocks.length;
   const blocks = next.blocks.map((b, i) => {
     const kept = byStart.get(b.start);
-    if (kept && sameBlock(kept, b)) {
+    // A view made here from the held one (an assignment drawn before its
+    // reply) shares its unchanged blocks: nothing to compare in those.
+    if (kept && (kept === b || sameBlock(kept, b))) {
       if (held.blocks[i] !== kept) changed = true;
       return kept;
     }
@@ -57,6 +59,16 @@ export function keepSame(held: DayView | null, next: DayView): DayView {
   });
   if (!changed && text({ ...held, blocks: null }) === text({ ...next, blocks: null })) return held;
   return { ...next, blocks };
+}
+
+/** Runs `fn` once the next frame has been drawn; gives back what cancels it. */
+export function afterFrame(fn: () => void): () => void {
+  let timer = 0;
+  const frame = requestAnimationFrame(() => (timer = window.setTimeout(fn)));
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
 }
 
 // The last view shown, kept for a screen built anew on the same day (the
@@ -94,12 +106,7 @@ export function useDayView(api: Api, day: number, idle: boolean, away: RefObject
   useEffect(() => {
     const kept = lastShown;
     if (kept?.dayStart !== day) return;
-    let timer = 0;
-    const frame = requestAnimationFrame(() => (timer = window.setTimeout(() => setHeld((held) => held ?? kept))));
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return afterFrame(() => setHeld((held) => held ?? kept));
   }, []);
 
   useEffect(() => {

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from "react"
 import type { Api } from "../api";
 import { readSkipConfirm, writeSkipConfirm } from "../storage";
 import type { DayView, SendPreview, SendStatus } from "../types";
-import type { RunGuarded } from "./dayData";
+import { same, type RunGuarded } from "./dayData";
 
 const SEND_STATE_MS = 5000;
 
@@ -32,7 +32,8 @@ export function useSendState(
     (forDay: number) => {
       const n = ++sendSeq.current;
       api.sendState(forDay).then(
-        (s) => n === sendSeq.current && setSendState(s),
+        // The same state again (each assignment reads it) draws nothing.
+        (s) => n === sendSeq.current && setSendState(same(s)),
         () => n === sendSeq.current && setSendState(null),
       );
     },
